@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The batch demo on the bundled examples: make a morph target from the head and its smiling copy,
+# apply it at half weight and pack it into a list. Output goes to build/demo/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cli=build/kalvex-cli
+out=build/demo
+mkdir -p "$out"
+set -x
+"$cli" info examples/head.obj
+"$cli" create examples/head.obj examples/head_smile.obj -o "$out/smile.omt"
+"$cli" apply examples/head.obj "$out/smile.omt" --weight 0.5 -o "$out/head_half_smile.obj"
+"$cli" pack "$out/smile.omt" -o "$out/expressions.lmt"
+"$cli" list "$out/expressions.lmt"
+"$cli" export-gltf examples/head.obj "$out/smile.omt" --weight 0.5 -o "$out/head.glb"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what Kalvex needs on Debian 12 (only what is missing) and builds it into build/.
+# Usage: scripts/setup.sh [--asan]   (--asan also builds build-asan/ with the sanitizers and fuzzers)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  clang libclang-rt-14-dev                     # fuzzers and the sanitizer build
+  libgtest-dev libgmock-dev libbenchmark-dev   # tests and benchmarks
+  libfast-float-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev
+  libtinyobjloader-dev                         # benchmark baseline only
+  qt6-base-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  xvfb xauth fonts-noto-cjk
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# The glTF validator runs on Node.js; keep a Node that is already there.
+if ! command -v npm >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+fi
+if [ ! -x tools/node_modules/.bin/gltf-validator ] && [ ! -f tools/node_modules/gltf-validator/package.json ]; then
+  (cd tools && npm install --silent --no-audit --no-fund >/dev/null 2>&1) || echo "setup: warning: gltf-validator could not be installed"
+fi
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+if [ "${1:-}" = "--asan" ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKALVEX_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$jobs"
+fi

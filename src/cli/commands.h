@@ -1,0 +1,22 @@
+#pragma once
+// The subcommands of kalvex-cli. Each adds itself to the app; its callback throws CliExit with
+// the exit status (0 success, 1 the work failed, 2 usage).
+
+#include <CLI/CLI.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace kalvex::cli {
+
+struct CliExit {
+    int status;
+};
+
+void addInfoCommand(CLI::App& app);
+void addCreateCommand(CLI::App& app);
+void addApplyCommand(CLI::App& app);
+void addListCommand(CLI::App& app);
+void addPackCommand(CLI::App& app);
+void addExportGltfCommand(CLI::App& app);
+
+} // namespace kalvex::cli

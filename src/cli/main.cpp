@@ -1,0 +1,27 @@
+#include "cli/commands.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    CLI::App app{"kalvex-cli: make, apply and convert morph targets of OBJ meshes", "kalvex-cli"};
+    app.require_subcommand(1);
+    kalvex::cli::addInfoCommand(app);
+    kalvex::cli::addCreateCommand(app);
+    kalvex::cli::addApplyCommand(app);
+    kalvex::cli::addListCommand(app);
+    kalvex::cli::addPackCommand(app);
+    kalvex::cli::addExportGltfCommand(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        app.exit(error); // prints the message and the usage to stderr
+        return 2;
+    } catch (const kalvex::cli::CliExit& exit) {
+        return exit.status;
+    }
+    return 0;
+}

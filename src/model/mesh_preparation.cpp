@@ -1,0 +1,200 @@
+#include "model/mesh_preparation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvex {
+namespace {
+
+constexpr double kZeroThreshold = 1e-10;
+
+Vector3 sub(const Vector3& a, const Vector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vector3 add(const Vector3& a, const Vector3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+Vector3 cross(const Vector3& e1, const Vector3& e2) {
+    return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+}
+
+bool validPosition(const CModel& model, int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < model.positions.size();
+}
+
+// A position index outside the table reads as the origin, so no table is read out of range.
+const Vector3& positionOrOrigin(const CModel& model, int32_t index) {
+    static const Vector3 origin;
+    return validPosition(model, index) ? model.positions[static_cast<size_t>(index)] : origin;
+}
+
+Vector3 faceNormal(const CModel& model, const Face& face) {
+    const auto& corners = face.positionIndices;
+    const size_t n = corners.size();
+    Vector3 sum;
+    if (n <= 1)
+        return sum;
+    for (size_t j = 0; j < n; ++j) {
+        const Vector3& a = positionOrOrigin(model, corners[j]);
+        const Vector3& b = positionOrOrigin(model, corners[(j + 1) % n]);
+        const Vector3& c = positionOrOrigin(model, corners[(j + 2) % n]);
+        Vector3 normal = cross(sub(b, a), sub(c, b));
+        if (j == 0)
+            sum = normal; // the accumulator starts as corner 0's raw normal
+        normalize(normal);
+        sum = add(sum, normal);
+        normalize(sum);
+    }
+    sum.mark = false;
+    return sum;
+}
+
+float length(const Vector3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+float dot(const Vector3& a, const Vector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Angle below which a normal joins a cluster: 0 for a zero normal; a cosine outside -1..1 gives
+// NaN, which no comparison accepts.
+bool withinAngle(const Vector3& n, const Vector3& clusterNormal, float smoothAngle) {
+    float p = length(n) * length(clusterNormal);
+    float angle = p == 0.0f ? 0.0f : std::acos(dot(n, clusterNormal) / p);
+    return smoothAngle > angle;
+}
+
+Vector3 normalisedFaceNormal(const CModel& model, int32_t faceIndex) {
+    Vector3 n;
+    if (faceIndex >= 0 && static_cast<size_t>(faceIndex) < model.faceNormals.size())
+        n = model.faceNormals[static_cast<size_t>(faceIndex)];
+    normalize(n);
+    n.mark = false;
+    return n;
+}
+
+void clusterVertex(const CModel& model, VertexLink& link) {
+    link.clusters.clear();
+    link.corners[0].clusterIndex = 0;
+    link.clusters.push_back({normalisedFaceNormal(model, link.corners[0].faceIndex)});
+    for (size_t r = 1; r < link.corners.size(); ++r) {
+        Vector3 n = normalisedFaceNormal(model, link.corners[r].faceIndex);
+        bool matched = false;
+        const size_t existing = link.clusters.size();
+        // Joins every cluster within the angle, not just the first; each absorbs n.
+        for (size_t k = 0; k < existing; ++k) {
+            Vector3& normal = link.clusters[k].normal;
+            if (!withinAngle(n, normal, model.smoothAngle))
+                continue;
+            link.corners[r].clusterIndex = static_cast<int32_t>(k);
+            normal = add(normal, n);
+            normalize(normal);
+            normal.mark = false;
+            matched = true;
+        }
+        if (!matched) {
+            link.corners[r].clusterIndex = static_cast<int32_t>(link.clusters.size());
+            link.clusters.push_back({n});
+        }
+    }
+}
+
+} // namespace
+
+void normalize(Vector3& v) {
+    float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len <= kZeroThreshold)
+        len = 1.0f;
+    v.x /= len;
+    v.y /= len;
+    v.z /= len;
+    if (std::fabs(v.x) < kZeroThreshold)
+        v.x = 0.0f;
+    if (std::fabs(v.y) < kZeroThreshold)
+        v.y = 0.0f;
+    if (std::fabs(v.z) < kZeroThreshold)
+        v.z = 0.0f;
+}
+
+void getBounds(const CModel& model, Vector3& min, Vector3& max) {
+    if (model.positions.empty())
+        return;
+    min = max = model.positions[0];
+    for (const Vector3& p : model.positions) {
+        min.x = std::min(min.x, p.x);
+        min.y = std::min(min.y, p.y);
+        min.z = std::min(min.z, p.z);
+        max.x = std::max(max.x, p.x);
+        max.y = std::max(max.y, p.y);
+        max.z = std::max(max.z, p.z);
+    }
+}
+
+Vector3 boundsCentre(const CModel& model) {
+    Vector3 min, max;
+    getBounds(model, min, max);
+    return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
+}
+
+void computeFaceNormals(CModel& model) {
+    model.faceNormals.assign(model.faces.size(), Vector3{});
+    for (size_t i = 0; i < model.faces.size(); ++i) {
+        model.faceNormals[i] = faceNormal(model, model.faces[i]);
+        model.faces[i].faceNormalIndex = static_cast<int32_t>(i);
+    }
+}
+
+void computeFaceNormals(CModel& model, const std::vector<int32_t>& faceIndices) {
+    for (int32_t i : faceIndices) {
+        auto face = static_cast<size_t>(i);
+        model.faceNormals[face] = faceNormal(model, model.faces[face]);
+        model.faces[face].faceNormalIndex = i;
+    }
+}
+
+void buildVertexLinks(CModel& model) {
+    model.vertexLinks.assign(model.positions.size(), VertexLink{});
+    for (size_t i = 0; i < model.faces.size(); ++i)
+        for (int32_t v : model.faces[i].positionIndices)
+            if (validPosition(model, v))
+                model.vertexLinks[static_cast<size_t>(v)].corners.push_back(
+                    {static_cast<int32_t>(i), 0});
+}
+
+void computeSmoothNormals(CModel& model, bool changedOnly) {
+    for (VertexLink& link : model.vertexLinks) {
+        if ((changedOnly && !link.changed) || link.corners.empty())
+            continue;
+        clusterVertex(model, link);
+    }
+}
+
+void clearChangedFlags(CModel& model) {
+    for (VertexLink& link : model.vertexLinks)
+        link.changed = false;
+}
+
+Vector3 cornerNormal(const CModel& model, int32_t faceIndex, int32_t corner) {
+    if (faceIndex < 0 || static_cast<size_t>(faceIndex) >= model.faces.size())
+        return {};
+    const Face& face = model.faces[static_cast<size_t>(faceIndex)];
+    if (corner < 0 || static_cast<size_t>(corner) >= face.positionIndices.size())
+        return {};
+    int32_t v = face.positionIndices[static_cast<size_t>(corner)];
+    if (v < 0 || static_cast<size_t>(v) >= model.vertexLinks.size())
+        return {};
+    const VertexLink& link = model.vertexLinks[static_cast<size_t>(v)];
+    const CornerRef* found = nullptr;
+    for (const CornerRef& ref : link.corners)
+        if (ref.faceIndex == faceIndex)
+            found = &ref;
+    if (!found || found->clusterIndex < 0 ||
+        static_cast<size_t>(found->clusterIndex) >= link.clusters.size())
+        return {};
+    Vector3 normal = link.clusters[static_cast<size_t>(found->clusterIndex)].normal;
+    normal.mark = false;
+    return normal;
+}
+
+} // namespace kalvex
