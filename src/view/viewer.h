@@ -1,0 +1,73 @@
+#pragma once
+// The one viewer of the run: the morph document (models, list, flags) plus the camera, lights,
+// display lists and display switches of the 3D view. Owned by the entry point, handed by reference.
+// The GL context, the window and the status bar belong to the shell; the view reaches them only
+// through the callbacks it is given.
+
+#include "morph/morph_document.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kalvex {
+
+struct LightRecord {
+    bool enabled = false;
+    float position[4] = {0, 0, 1, 0};
+    float ambient[4] = {0, 0, 0, 1};
+    float diffuse[4] = {0, 0, 0, 1};
+    float specular[4] = {0, 0, 0, 1};
+    float spotDirection[3] = {0, 0, -1};
+    float spotExponent = 0;
+    float spotCutoff = 180;
+    float constantAttenuation = 1;
+    float linearAttenuation = 0;
+    float quadraticAttenuation = 0;
+};
+
+// Display-list kinds, the first index of CViewer::displayLists.
+enum DisplayListKind : int { kListPoints = 0, kListLines, kListFaces, kListNormals, kListMT, kListKinds };
+
+struct CViewer : MorphDocument {
+    CViewer();
+
+    uint32_t axesList = 0;
+    int32_t viewportWidth = 0;
+    int32_t viewportHeight = 0;
+    int32_t dragMode = 0; // 0 none, 1 rotate, 2 pan, 3 zoom
+    int16_t lastMouseX = 0;
+    int16_t lastMouseY = 0;
+    float trackballVector[3] = {0, 0, 0};
+    Vector3 viewCentre;
+    float scale = 10.0f;
+    float rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // column-major
+    Vector3 pivotEye;
+    Vector3 pivotModel;
+    std::array<std::array<uint32_t, 2>, kListKinds> displayLists{}; // [kind][slot], 0: to build
+    std::array<LightRecord, 4> lights{};
+    float lineWidth = 1.0f;
+    float pointSize = 4.0f;
+    float deltaColourMax[4] = {1.0f, 0.5f, 0.5f, 0.0f};
+    float deltaColourMin[4] = {0.5f, 1.0f, 0.5f, 0.0f};
+    bool allowRotate = true;
+    bool allowPan = true;
+    bool allowZoom = true;
+    bool drawPoints = true;
+    bool drawLines = true;
+    bool drawFaces = true;
+    bool drawNormals = false;
+    bool drawMT = true;
+    bool pickPoints = true;
+    bool pickLines = true;
+    bool pickFaces = true;
+    int32_t pivotMode = 1; // 0 origin, 1 model centre, 2 selected point
+};
+
+inline CViewer::CViewer() {
+    LightRecord& key = lights[0];
+    key.enabled = true;
+    key.diffuse[0] = key.diffuse[1] = key.diffuse[2] = 1.0f;
+    key.specular[0] = key.specular[1] = key.specular[2] = 0.2f;
+}
+
+} // namespace kalvex
