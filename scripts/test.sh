@@ -5,10 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --asan
 jobs=$(nproc)
+# One X server for every GUI test of the run (the view tests render headless through EGL).
+x=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  x=(xvfb-run -a -s "-screen 0 1600x1200x24")
+fi
 echo "== tests (release)"
-ctest --test-dir build --output-on-failure -j "$jobs"
+"${x[@]}" ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^bench'
+  "${x[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^bench'
 echo "== fuzzing (bounded)"
 scripts/fuzz.sh 60
