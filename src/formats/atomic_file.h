@@ -1,0 +1,18 @@
+#pragma once
+// Saving that never destroys the file it replaces: the contents go to a temporary file beside the
+// target, every write, the flush to disk and the close are checked, and only then is the
+// temporary renamed over the target. On any failure the temporary is removed and an existing
+// target is left as it was.
+
+#include "formats/file_result.h"
+
+#include <string>
+#include <string_view>
+
+namespace kalvex {
+
+// Error texts say what failed and where: "cannot create <temporary>: <reason>", "cannot write
+// <temporary>: <reason>", "cannot replace <path>: <reason>".
+FileResult writeFileAtomically(const std::string& path, std::string_view contents);
+
+} // namespace kalvex

@@ -1,0 +1,85 @@
+#pragma once
+// Text scanning shared by the line-oriented readers (OBJ, MTL, .omt, .lmt): whole lines over an
+// in-memory buffer, the statement split of those formats, and number scanning that gives exactly
+// the results of the C library's "%f" and "%d" scanning (in the "C" locale), only faster.
+//
+// The tokeniser works byte by byte. Names are code-page-932 (Shift-JIS) byte strings, but no
+// separator used here (",", " ", CR, LF, tab, all below 0x40) can be the trail byte of a
+// double-byte character (0x40..0x7E, 0x80..0xFC), so a byte-wise split never cuts one in two.
+
+#include "formats/file_result.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalvex {
+
+// One line of a buffer: its text without the line end (LF or CR LF) and its 1-based number.
+// The text also ends at the first NUL byte, as the C string functions of these formats see it.
+struct TextLine {
+    std::string_view text;
+    int64_t number = 0;
+};
+
+// Delivers the lines of a buffer one by one, whole, whatever their length. A last line without a
+// line end is a line too; an empty buffer has none.
+class LineReader {
+public:
+    explicit LineReader(std::string_view buffer) : buffer_(buffer) {}
+    bool next(TextLine& line);
+    // Offset of the first byte not yet delivered.
+    size_t position() const { return position_; }
+
+private:
+    std::string_view buffer_;
+    size_t position_ = 0;
+    int64_t number_ = 0;
+};
+
+// The separators of the first token and of face tokens.
+inline constexpr std::string_view kTokenSeparators = ", \r\n\t";
+
+// A line split into its keyword (first token) and what follows it.
+struct Statement {
+    std::string_view keyword; // empty: the line has no token and is skipped
+    // Everything after the single separator that ended the keyword; empty when the keyword ended
+    // the line.
+    std::string_view tail;
+};
+
+Statement splitStatement(std::string_view line);
+
+// The name of a statement: its tail without leading CR/LF bytes, cut at the next CR or LF. It may
+// hold spaces, commas and tabs. Empty when the line has no name.
+std::string_view statementName(const Statement& statement);
+
+// Cuts the next token (separators ", \r\n\t", leading ones skipped) from the front of `text`.
+// Returns an empty view when none is left.
+std::string_view nextToken(std::string_view& text);
+
+// Like sscanf(text, "%f %f %f...", ...) with `max` conversions: stops at the first value that is
+// missing or not a number, returns the number of values stored; out[count..max) are untouched.
+int scanFloats(std::string_view text, float* out, int max);
+
+// Like sscanf(text, "%d", &value): true when a number was converted. Out-of-range numbers wrap as
+// the C library's do (saturated to 64 bits, then cut to 32).
+bool scanInt(std::string_view text, int32_t& value);
+
+// The integer scan of a format step: skips white space, converts a "%d" number from the front of
+// `text` and advances past it. False (text unchanged) when there is no number.
+bool consumeInt(std::string_view& text, int32_t& value);
+
+// Like atof(text): the longest leading number, or 0 when there is none.
+double scanDouble(std::string_view text);
+
+// Reads the whole file at `path` into `contents`. Error: "cannot open <path>: <reason>" (or
+// "cannot read ...").
+FileResult readWholeFile(const std::string& path, std::string& contents);
+
+// The file-name part of a path (after the last '/'); the whole path when it has no '/'.
+std::string_view fileNamePart(std::string_view path);
+// The folder part of a path, up to and including its last '/'; empty when it has none.
+std::string_view folderPart(std::string_view path);
+
+} // namespace kalvex
