@@ -1,1 +1,51 @@
-// (being written)
+#include "morph/creation.h"
+
+#include "morph/application.h"
+
+#include <cmath>
+
+namespace kalvex {
+
+std::string morphTargetNameFor(const std::string& modelName) {
+    return modelName.substr(0, modelName.find('.'));
+}
+
+bool createMorphTarget(MorphDocument& doc, ViewRefresh& view) {
+    const auto& source = doc.model1.positions;
+    const auto& target = doc.model2.positions;
+    if (source.empty() || target.empty() || source.size() != target.size())
+        return false;
+
+    MorphTarget record;
+    reset(record);
+    const float tolerance = matchTolerance(doc.model1, doc.distanceFactor);
+    for (size_t i = 0; i < source.size(); ++i) {
+        const float dx = target[i].x - source[i].x;
+        const float dy = target[i].y - source[i].y;
+        const float dz = target[i].z - source[i].z;
+        if (!(std::fabs(dx) > tolerance || std::fabs(dy) > tolerance || std::fabs(dz) > tolerance))
+            continue;
+        record.indices.push_back(static_cast<int32_t>(i));
+        record.vertices.push_back(source[i]);
+        record.deltas.push_back({dx, dy, dz, false});
+    }
+    record.basept = static_cast<int32_t>(source.size());
+    record.source = doc.model1.name;
+    record.target = doc.model2.name;
+    record.name = morphTargetNameFor(doc.model2.name);
+
+    doc.MTList.push_back(std::move(record));
+    doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
+    updateAllMaxDelta(doc.MTList);
+
+    doc.rebuildApplied = true;
+    applyMorphTargets(doc, view, doc.MTList.back().weight);
+
+    doc.currentSlot = 1;
+    view.reapplyPivotMode();
+    view.redraw();
+    doc.selection[1].clear();
+    return true;
+}
+
+} // namespace kalvex

@@ -4,6 +4,7 @@
 // camera and display fields; the batch tool uses it alone.
 
 #include "model/model.h"
+#include "morph/application_cache.h"
 #include "morph/morph_target.h"
 
 #include <array>
@@ -59,6 +60,8 @@ struct MorphDocument {
     MorphTargetList MTList;
     int32_t selectedMT = 0;
     int32_t shadingMode = 1; // 0 flat, 1 smooth recomputed, 2 smooth from the file's normals
+    // Derived by application; whoever replaces model 2 outside application calls invalidate().
+    ApplicationCache applicationCache;
 
     CModel& currentModel() { return currentSlot == 1 ? model2 : model1; }
     const CModel& currentModel() const { return currentSlot == 1 ? model2 : model1; }

@@ -1,0 +1,17 @@
+#pragma once
+// Application of the morph targets: model 2 = model 1 + sum of weight x delta over the records
+// that take part (only the selected one while selectedOnly is set), by index or by position.
+
+#include "morph/morph_document.h"
+
+namespace kalvex {
+
+// Sets the selected record's weight to `weight` and evaluates model 2 again. False, with nothing
+// changed, when model 1 has no positions, the list is empty or the selected record has no
+// indices; false, with nothing refreshed, when no vertex was moved. On true the normals of model
+// 2 are recomputed (face normals of the faces that use a moved vertex; smooth clusters of the
+// moved vertices in shading mode 1) and the view's display lists are dropped and it is redrawn.
+// Records that break the record's invariants contribute only their sound entries.
+bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight);
+
+} // namespace kalvex
