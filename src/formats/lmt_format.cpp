@@ -1,1 +1,63 @@
-// (being written)
+#include "formats/lmt_format.h"
+
+#include "formats/atomic_file.h"
+#include "formats/omt_format.h"
+#include "formats/text_scan.h"
+
+namespace kalvex {
+
+std::string lmtText(const MorphTargetList& list) {
+    std::string out = "#Created by Kalvex\r\n";
+    for (const MorphTarget& record : list) {
+        out += "\r\nmorphtarget " + record.name + "\r\n";
+        writeMTBody(record, out);
+    }
+    return out;
+}
+
+FileResult writeLmt(const MorphTargetList& list, const std::string& path) {
+    return writeFileAtomically(path, lmtText(list));
+}
+
+FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::string& where) {
+    MorphTargetList read;
+    std::vector<int64_t> openingLines;
+    LineReader lines(text);
+    TextLine line;
+    while (lines.next(line)) {
+        Statement statement = splitStatement(line.text);
+        if (statement.keyword.empty())
+            continue;
+        if (statement.keyword.front() == 'm') {
+            std::string_view name = statementName(statement);
+            if (name.empty())
+                continue;
+            MorphTarget& record = read.emplace_back();
+            reset(record);
+            record.name = name;
+            openingLines.push_back(line.number);
+            continue;
+        }
+        if (!read.empty())
+            readMTBodyLine(read.back(), statement);
+    }
+    for (size_t k = 0; k < read.size(); ++k) {
+        std::string violation = invariantViolation(read[k]);
+        if (!violation.empty())
+            return FileResult::failure(where + ":" + std::to_string(openingLines[k]) +
+                                       ": morph target \"" + read[k].name + "\": " + violation);
+    }
+    list.insert(list.end(), std::make_move_iterator(read.begin()),
+                std::make_move_iterator(read.end()));
+    return FileResult::success();
+}
+
+FileResult readLmt(MorphTargetList& list, const std::string& path) {
+    std::string contents;
+    FileResult result = readWholeFile(path, contents);
+    if (!result)
+        return result;
+    return parseLmt(contents, list, path);
+}
+
+} // namespace kalvex

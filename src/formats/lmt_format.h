@@ -1,0 +1,25 @@
+#pragma once
+// The morph-target list file (.lmt): "#Created by Kalvex", then per record an empty line, a
+// "morphtarget %s" line with its name and the body of the single file (see omt_format.h), CR LF
+// on disk. Reading: an m keyword line opens a record named by the rest of the line; the body
+// lines apply to the record opened last, as in the single file. Body lines before the first
+// morphtarget line, and a morphtarget line without a name, are skipped. A record that breaks
+// the record's invariants makes the whole file be refused with the reason.
+
+#include "formats/file_result.h"
+#include "morph/morph_target.h"
+
+#include <string>
+#include <string_view>
+
+namespace kalvex {
+
+std::string lmtText(const MorphTargetList& list);
+// Writes the list to `path` without ever leaving a half-written file there.
+FileResult writeLmt(const MorphTargetList& list, const std::string& path);
+// Appends the records of the file at `path` to `list`; on failure `list` is unchanged.
+FileResult readLmt(MorphTargetList& list, const std::string& path);
+// The same from text already in memory; `where` names it in errors.
+FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::string& where);
+
+} // namespace kalvex
