@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace kalvex {
 
@@ -26,7 +28,14 @@ struct LightRecord {
 };
 
 // Display-list kinds, the first index of CViewer::displayLists.
-enum DisplayListKind : int { kListPoints = 0, kListLines, kListFaces, kListNormals, kListMT, kListKinds };
+enum DisplayListKind : int {
+    kListPoints = 0,
+    kListLines,
+    kListFaces,
+    kListNormals,
+    kListMT,
+    kListKinds
+};
 
 struct CViewer : MorphDocument {
     CViewer();
@@ -61,7 +70,20 @@ struct CViewer : MorphDocument {
     bool pickLines = true;
     bool pickFaces = true;
     int32_t pivotMode = 1; // 0 origin, 1 model centre, 2 selected point
+
+    // Set by initGLState, cleared by releaseGL: whether the shell's context carries our state.
+    bool glReady = false;
+    // List ids dropped while no context may be current; the next paint deletes them.
+    std::vector<uint32_t> retiredLists;
+    // Asks the shell to repaint the view (QWidget::update); unset means nobody listens.
+    std::function<void()> redrawRequest;
 };
+
+// Calls redrawRequest when the shell has set it: the "invalidate without erase" of the view.
+inline void requestRedraw(CViewer& viewer) {
+    if (viewer.redrawRequest)
+        viewer.redrawRequest();
+}
 
 inline CViewer::CViewer() {
     LightRecord& key = lights[0];
