@@ -1,0 +1,28 @@
+#pragma once
+// Wavefront OBJ writer: positions, texture coordinates (u v only), normals, then the faces group
+// by group with a usemtl line wherever the material changes; numbers as "%f" (six decimals),
+// indices 1-based, LF line ends. No material library is written; the file names the library the
+// model was read with.
+//
+// The item shape of every face follows the model's tables (v/vt/vn, v/vt, v//vn or v); a face
+// that lacks the indices its shape calls for is written with the indices it has. Faces of no
+// group are not written.
+
+#include "formats/file_result.h"
+#include "model/model.h"
+
+#include <string>
+#include <string_view>
+
+namespace kalvex {
+
+// The file's text.
+std::string objText(const CModel& model);
+
+// Saves atomically: an existing file is replaced only by a completely written one.
+FileResult writeObj(const CModel& model, const std::string& path);
+
+// A float as printf("%f") prints it widened to double.
+void appendFixed6(std::string& out, float value);
+
+} // namespace kalvex
