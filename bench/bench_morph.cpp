@@ -1,1 +1,117 @@
-// (being written)
+// Morph-target speed goals, each beside its baseline in the same run:
+// - the position map on a spatial grid against the straightforward full scan (goal: >= 100x);
+// - one trackbar step (applyMorphTargets with a new weight, normals included) against copying
+//   model 1's positions once (goal: at most 10x).
+#include "bench/mesh_generator.h"
+#include "model/mesh_preparation.h"
+#include "morph/application.h"
+#include "morph/position_map.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <random>
+
+namespace kalvex::bench {
+namespace {
+
+// About 200k positions (447 x 447) in shuffled order, and every tenth of the unshuffled grid as
+// the stored source positions of a morph target.
+struct PositionMapInput {
+    std::vector<Vector3> positions;
+    std::vector<Vector3> stored;
+    float tolerance = 0;
+};
+
+const PositionMapInput& positionMapInput() {
+    static const PositionMapInput input = [] {
+        PositionMapInput in;
+        CModel grid;
+        makeGrid(grid, 446, false);
+        for (size_t i = 0; i < grid.positions.size(); i += 10)
+            in.stored.push_back(grid.positions[i]);
+        in.tolerance = matchTolerance(grid, 0.0001f);
+        in.positions = grid.positions;
+        std::shuffle(in.positions.begin(), in.positions.end(), std::mt19937(42));
+        return in;
+    }();
+    return input;
+}
+
+void BM_PositionMapFullScan200k(benchmark::State& state) {
+    const PositionMapInput& in = positionMapInput();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(positionMapFullScan(in.positions, in.stored, in.tolerance));
+    state.counters["positions"] = static_cast<double>(in.positions.size());
+    state.counters["stored"] = static_cast<double>(in.stored.size());
+}
+BENCHMARK(BM_PositionMapFullScan200k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PositionMapGrid200k(benchmark::State& state) {
+    const PositionMapInput& in = positionMapInput();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(positionMapGrid(in.positions, in.stored, in.tolerance));
+    state.counters["positions"] = static_cast<double>(in.positions.size());
+    state.counters["stored"] = static_cast<double>(in.stored.size());
+}
+BENCHMARK(BM_PositionMapGrid200k)->Unit(benchmark::kMillisecond);
+
+// A 1M-vertex grid in model 1 and a morph target that moves the 30% of its vertices in the band
+// of the first 30% of columns, applied once so that the steps measured are trackbar steps.
+struct TrackbarInput {
+    MorphDocument doc;
+    NullViewRefresh view;
+};
+
+TrackbarInput& trackbarInput() {
+    static TrackbarInput input = [] {
+        TrackbarInput in;
+        CModel& m1 = in.doc.model1;
+        makeGrid(m1, 999, false);
+        computeFaceNormals(m1);
+        buildVertexLinks(m1);
+        computeSmoothNormals(m1, false);
+        MorphTarget record;
+        record.name = "band";
+        record.basept = static_cast<int32_t>(m1.positions.size());
+        const int32_t side = 1000;
+        for (int32_t j = 0; j < side; ++j)
+            for (int32_t i = 0; i < side * 3 / 10; ++i) {
+                int32_t v = j * side + i;
+                record.indices.push_back(v);
+                record.vertices.push_back(m1.positions[static_cast<size_t>(v)]);
+                record.deltas.push_back({0.01f * static_cast<float>(i % 7), 0.02f, 0.3f});
+            }
+        updateMaxDelta(record);
+        in.doc.MTList.push_back(std::move(record));
+        in.doc.rebuildApplied = true;
+        applyMorphTargets(in.doc, in.view, 0.05f);
+        return in;
+    }();
+    return input;
+}
+
+void BM_TrackbarStep1M(benchmark::State& state) {
+    TrackbarInput& in = trackbarInput();
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 21;
+        benchmark::DoNotOptimize(
+            applyMorphTargets(in.doc, in.view, static_cast<float>(step) / 20.0f));
+    }
+    state.counters["moved"] = static_cast<double>(in.doc.MTList[0].indices.size());
+}
+BENCHMARK(BM_TrackbarStep1M)->Unit(benchmark::kMillisecond);
+
+void BM_CopyModel1Positions1M(benchmark::State& state) {
+    TrackbarInput& in = trackbarInput();
+    std::vector<Vector3> copy(in.doc.model1.positions.size());
+    for (auto _ : state) {
+        std::copy(in.doc.model1.positions.begin(), in.doc.model1.positions.end(), copy.begin());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyModel1Positions1M)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kalvex::bench

@@ -1,7 +1,151 @@
+// kalvex-cli apply BASE.obj MT_FILE... -o OUT.obj [--weight W]... [--by-position] [--distance F]:
+// the application with "選択MTのみ適用" off, every record taking part with its weight.
 #include "cli/commands.h"
+#include "formats/lmt_format.h"
+#include "formats/obj_reader.h"
+#include "formats/obj_writer.h"
+#include "formats/omt_format.h"
+#include "model/mesh_preparation.h"
+#include "morph/application.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
 
 namespace kalvex::cli {
+namespace {
 
-void addApplyCommand(CLI::App&) {}
+struct ApplyOptions {
+    std::vector<std::string> files;
+    std::string output;
+    std::vector<float> weights;
+    bool byPosition = false;
+    float distance = 0.0001f;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << "kalvex-cli: " << message << "\n";
+    throw CliExit{1};
+}
+
+std::string recordLabel(const MorphTarget& record, size_t k) {
+    return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
+}
+
+void loadBase(CModel& model, const std::string& path) {
+    FileResult result = readObj(model, path);
+    for (const std::string& warning : result.warnings)
+        std::cerr << "kalvex-cli: warning: " << warning << "\n";
+    if (!result)
+        fail(result.error);
+    computeFaceNormals(model);
+    buildVertexLinks(model);
+    computeSmoothNormals(model, false);
+}
+
+// Records that cannot move anything whatever the weight: refused before any work.
+void checkByIndex(const MorphDocument& doc, const std::string& basePath) {
+    for (size_t k = 0; k < doc.MTList.size(); ++k) {
+        const MorphTarget& record = doc.MTList[k];
+        if (record.indices.empty())
+            fail(recordLabel(record, k) + " has no displacements; leave it out");
+        if (!record.byPosition &&
+            static_cast<size_t>(std::max(record.basept, 0)) != doc.model1.positions.size())
+            fail(recordLabel(record, k) + " was made on a mesh of " +
+                 std::to_string(record.basept) + " vertices but " + basePath + " has " +
+                 std::to_string(doc.model1.positions.size()) +
+                 "; apply it with --by-position to match its vertices by position");
+    }
+}
+
+void checkByPosition(const MorphDocument& doc, const std::string& basePath) {
+    for (size_t k = 0; k < doc.MTList.size(); ++k) {
+        const auto& map = doc.MTList[k].positionMap;
+        if (std::none_of(map.begin(), map.end(), [](int32_t j) { return j >= 0; }))
+            fail(recordLabel(doc.MTList[k], k) + " matches no vertex of " + basePath +
+                 " by position within the tolerance " +
+                 std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) +
+                 "; try a larger --distance, or apply by index on the mesh it was made on");
+    }
+}
+
+void runApply(CLI::App& command, const ApplyOptions& options) {
+    const std::string& basePath = options.files[0];
+    if (options.files.size() < 2)
+        fail("apply needs BASE.obj and at least one .omt or .lmt file");
+    if (!hasExtension(basePath, ".obj"))
+        fail(basePath + ": not an OBJ file (.obj)");
+    for (size_t i = 1; i < options.files.size(); ++i)
+        if (!hasExtension(options.files[i], ".omt") && !hasExtension(options.files[i], ".lmt"))
+            fail(options.files[i] + ": not a morph-target file (.omt or .lmt)");
+    if (!hasExtension(options.output, ".obj"))
+        fail(options.output + ": the output must be an .obj file");
+
+    MorphDocument doc;
+    doc.distanceFactor = options.distance;
+    doc.selectedOnly = false;
+    for (size_t i = 1; i < options.files.size(); ++i) {
+        FileResult result = readMorphTargetFile(doc.MTList, options.files[i]);
+        if (!result)
+            fail(result.error);
+    }
+    const size_t count = doc.MTList.size();
+    if (options.weights.size() > 1 && options.weights.size() != count) {
+        std::cerr << "kalvex-cli: " << options.weights.size() << " --weight values for " << count
+                  << " morph targets; give one for all or one per record\n"
+                  << command.help();
+        throw CliExit{2};
+    }
+    if (count == 0)
+        fail("the morph-target files hold no record");
+    for (size_t k = 0; k < count; ++k) {
+        MorphTarget& record = doc.MTList[k];
+        record.weight = options.weights.empty()       ? 1.0f
+                        : options.weights.size() == 1 ? options.weights[0]
+                                                      : options.weights[k];
+        record.byPosition = options.byPosition;
+    }
+
+    loadBase(doc.model1, basePath);
+    checkByIndex(doc, basePath);
+    doc.rebuildApplied = true;
+    doc.selectedMT = 0;
+    NullViewRefresh view;
+    bool moved = applyMorphTargets(doc, view, doc.MTList[0].weight);
+    if (options.byPosition)
+        checkByPosition(doc, basePath);
+    if (!moved)
+        fail("no vertex of " + basePath + " was moved; nothing written");
+
+    FileResult written = writeObj(doc.model2, options.output);
+    for (const std::string& warning : written.warnings)
+        std::cerr << "kalvex-cli: warning: " << warning << "\n";
+    if (!written)
+        fail(written.error);
+    std::cout << "wrote " << options.output << " (" << doc.model2.positions.size() << " vertices, "
+              << count << " morph targets applied)\n";
+}
+
+} // namespace
+
+void addApplyCommand(CLI::App& app) {
+    auto options = std::make_shared<ApplyOptions>();
+    CLI::App* command = app.add_subcommand(
+        "apply", "Apply every record of the morph-target files to BASE.obj and write the result");
+    command->add_option("files", options->files, "BASE.obj MT_FILE... (.omt or .lmt)")->required();
+    command->add_option("-o,--output", options->output, "the .obj file to write")->required();
+    command
+        ->add_option("--weight", options->weights,
+                     "one weight for every record, or one per record in order (default 1)")
+        ->allow_extra_args(false);
+    command->add_flag("--by-position", options->byPosition,
+                      "match the stored source positions instead of the vertex indices");
+    command->add_option("--distance", options->distance,
+                        "tolerance factor of by-position matching (default 0.0001)");
+    command->callback([command, options] {
+        runApply(*command, *options);
+        throw CliExit{0};
+    });
+}
 
 } // namespace kalvex::cli

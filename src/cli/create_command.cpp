@@ -1,7 +1,87 @@
+// kalvex-cli create SOURCE.obj TARGET.obj -o OUT.omt [--distance F]: the panel's "MT作成".
 #include "cli/commands.h"
+#include "formats/obj_reader.h"
+#include "formats/omt_format.h"
+#include "model/mesh_preparation.h"
+#include "morph/creation.h"
+#include "morph/reports.h"
+
+#include <iostream>
+#include <memory>
 
 namespace kalvex::cli {
+namespace {
 
-void addCreateCommand(CLI::App&) {}
+struct CreateOptions {
+    std::vector<std::string> models;
+    std::string output;
+    float distance = 0.0001f;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << "kalvex-cli: " << message << "\n";
+    throw CliExit{1};
+}
+
+// Reads an OBJ and prepares it as the load command does.
+void loadModel(CModel& model, const std::string& path) {
+    if (!hasExtension(path, ".obj"))
+        fail(path + ": not an OBJ file (.obj)");
+    FileResult result = readObj(model, path);
+    for (const std::string& warning : result.warnings)
+        std::cerr << "kalvex-cli: warning: " << warning << "\n";
+    if (!result)
+        fail(result.error);
+    computeFaceNormals(model);
+    buildVertexLinks(model);
+    computeSmoothNormals(model, false);
+}
+
+void runCreate(const CreateOptions& options) {
+    const std::string& sourcePath = options.models[0];
+    const std::string& targetPath = options.models[1];
+    if (!hasExtension(options.output, ".omt"))
+        fail(options.output + ": the output must be an .omt file");
+    MorphDocument doc;
+    doc.distanceFactor = options.distance;
+    loadModel(doc.model1, sourcePath);
+    loadModel(doc.model2, targetPath);
+    const size_t n1 = doc.model1.positions.size(), n2 = doc.model2.positions.size();
+    if (n1 == 0 || n2 == 0 || n1 != n2)
+        fail(sourcePath + " has " + std::to_string(n1) + " vertices and " + targetPath + " has " +
+             std::to_string(n2) +
+             "; a morph target needs two meshes with the same, non-zero number of vertices");
+
+    NullViewRefresh view;
+    createMorphTarget(doc, view);
+    const MorphTarget& record = doc.MTList[static_cast<size_t>(doc.selectedMT)];
+    if (record.deltas.empty())
+        fail("no vertex of " + targetPath + " moved more than the tolerance " +
+             std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) + " from " +
+             sourcePath + "; nothing written (a smaller --distance keeps smaller moves)");
+    FileResult written = writeOmt(record, options.output);
+    if (!written)
+        fail(written.error);
+    std::cout << withUnixLineEnds(addedMTReport(doc));
+}
+
+} // namespace
+
+void addCreateCommand(CLI::App& app) {
+    auto options = std::make_shared<CreateOptions>();
+    CLI::App* command = app.add_subcommand(
+        "create", "Make a morph target from SOURCE.obj to TARGET.obj (the panel's MT作成) and "
+                  "write it as .omt");
+    command->add_option("models", options->models, "SOURCE.obj TARGET.obj")
+        ->required()
+        ->expected(2);
+    command->add_option("-o,--output", options->output, "the .omt file to write")->required();
+    command->add_option("--distance", options->distance,
+                        "tolerance factor of the bounding box's mean edge (default 0.0001)");
+    command->callback([options] {
+        runCreate(*options);
+        throw CliExit{0};
+    });
+}
 
 } // namespace kalvex::cli

@@ -1,7 +1,54 @@
+// kalvex-cli pack A.omt B.omt ... -o OUT.lmt: one list from single files.
 #include "cli/commands.h"
+#include "formats/lmt_format.h"
+#include "formats/omt_format.h"
+
+#include <iostream>
+#include <memory>
 
 namespace kalvex::cli {
+namespace {
 
-void addPackCommand(CLI::App&) {}
+struct PackOptions {
+    std::vector<std::string> inputs;
+    std::string output;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << "kalvex-cli: " << message << "\n";
+    throw CliExit{1};
+}
+
+void runPack(const PackOptions& options) {
+    if (!hasExtension(options.output, ".lmt"))
+        fail(options.output + ": the output must be an .lmt file");
+    MorphTargetList list;
+    for (const std::string& path : options.inputs) {
+        if (!hasExtension(path, ".omt"))
+            fail(path + ": not a single morph-target file (.omt)");
+        FileResult result = readMorphTargetFile(list, path);
+        if (!result)
+            fail(result.error);
+    }
+    FileResult written = writeLmt(list, options.output);
+    if (!written)
+        fail(written.error);
+    std::cout << "wrote " << options.output << " (" << list.size() << " morph targets)\n";
+}
+
+} // namespace
+
+void addPackCommand(CLI::App& app) {
+    auto options = std::make_shared<PackOptions>();
+    CLI::App* command = app.add_subcommand(
+        "pack", "Write single morph-target files (.omt) as one list file (.lmt); each record is "
+                "named after its file");
+    command->add_option("inputs", options->inputs, "A.omt B.omt ...")->required();
+    command->add_option("-o,--output", options->output, "the .lmt file to write")->required();
+    command->callback([options] {
+        runPack(*options);
+        throw CliExit{0};
+    });
+}
 
 } // namespace kalvex::cli

@@ -60,4 +60,29 @@ FileResult readLmt(MorphTargetList& list, const std::string& path) {
     return parseLmt(contents, list, path);
 }
 
+FileResult readMorphTargetFile(MorphTargetList& list, const std::string& path) {
+    if (hasExtension(path, ".omt")) {
+        MorphTarget record;
+        reset(record);
+        FileResult result = readOmt(record, path);
+        if (!result)
+            return result;
+        record.name = recordNameFromPath(path);
+        updateMaxDelta(record);
+        list.push_back(std::move(record));
+        return result;
+    }
+    if (hasExtension(path, ".lmt")) {
+        MorphTargetList read;
+        FileResult result = readLmt(read, path);
+        if (!result)
+            return result;
+        updateAllMaxDelta(read);
+        list.insert(list.end(), std::make_move_iterator(read.begin()),
+                    std::make_move_iterator(read.end()));
+        return result;
+    }
+    return FileResult::failure(path + ": not a morph-target file (.omt or .lmt)");
+}
+
 } // namespace kalvex

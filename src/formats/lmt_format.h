@@ -22,4 +22,9 @@ FileResult readLmt(MorphTargetList& list, const std::string& path);
 // The same from text already in memory; `where` names it in errors.
 FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::string& where);
 
+// Appends the records of an .omt or .lmt file (by extension, any letter case) as the load
+// commands take them: a single file's record named after the file name without folder and
+// extension, every record's maxDelta computed. On failure `list` is unchanged.
+FileResult readMorphTargetFile(MorphTargetList& list, const std::string& path);
+
 } // namespace kalvex

@@ -1,0 +1,226 @@
+#include "model/mesh_preparation.h"
+#include "morph/application.h"
+#include "morph/creation.h"
+#include "test_models.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvex {
+namespace {
+
+using test::RecordingViewRefresh;
+
+// A record that moves the given vertices of the cube by the given deltas, by index.
+MorphTarget cubeRecord(const std::string& name, const std::vector<int32_t>& indices,
+                       const std::vector<Vector3>& deltas) {
+    MorphTarget r;
+    r.name = name;
+    r.basept = 8;
+    r.indices = indices;
+    for (int32_t i : indices)
+        r.vertices.push_back(test::cubePositions()[static_cast<size_t>(i)]);
+    r.deltas = deltas;
+    updateMaxDelta(r);
+    return r;
+}
+
+struct CubeDocument : ::testing::Test {
+    void SetUp() override {
+        test::makeModel(doc.model1, "cube.obj", test::cubePositions(), test::cubeFaces());
+        doc.rebuildApplied = true;
+    }
+    Vector3 p1(int i) const { return doc.model1.positions[static_cast<size_t>(i)]; }
+    Vector3 p2(int i) const { return doc.model2.positions[static_cast<size_t>(i)]; }
+    MorphDocument doc;
+    RecordingViewRefresh view;
+};
+
+TEST_F(CubeDocument, PreconditionsFailWithoutChange) {
+    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f)); // empty list
+    doc.MTList.push_back(cubeRecord("none", {}, {}));
+    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f)); // selected record without indices
+    EXPECT_EQ(doc.MTList[0].weight, 0.0f);
+    MorphDocument empty;
+    empty.MTList.push_back(cubeRecord("a", {6}, {{0, 1, 0}}));
+    EXPECT_FALSE(applyMorphTargets(empty, view, 1.0f)); // model 1 has no positions
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_TRUE(doc.rebuildApplied);
+    EXPECT_FALSE(doc.mtApplied);
+    EXPECT_TRUE(doc.model2.positions.empty());
+}
+
+TEST_F(CubeDocument, WeightMovesKeptVerticesAndRefreshes) {
+    doc.MTList.push_back(cubeRecord("up", {6}, {{0, 0.5f, 0}}));
+    ASSERT_TRUE(applyMorphTargets(doc, view, 2.0f));
+    EXPECT_EQ(doc.model2.name, "MT_Applied");
+    EXPECT_EQ(doc.MTList[0].weight, 2.0f);
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(p2(i), p1(i)) << i;
+    EXPECT_TRUE(doc.mtApplied);
+    EXPECT_FALSE(doc.rebuildApplied);
+    EXPECT_TRUE(doc.model2.vertexLinks[6].changed);
+    EXPECT_FALSE(doc.model2.vertexLinks[5].changed);
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"followModelCentre", "deleteDisplayLists", "redraw"}));
+
+    // A weight outside 0..1, and the normals of a full preparation.
+    ASSERT_TRUE(applyMorphTargets(doc, view, -0.5f));
+    EXPECT_EQ(p2(6), (Vector3{1, 0.75f, 1, true}));
+    // The same positions prepared the plain way: all face normals, then the changed vertices.
+    CModel reference;
+    reference.assign(doc.model1);
+    for (size_t v = 0; v < 8; ++v) {
+        reference.positions[v] = doc.model2.positions[v];
+        reference.vertexLinks[v].changed = doc.model2.vertexLinks[v].changed;
+    }
+    computeFaceNormals(reference);
+    computeSmoothNormals(reference, true);
+    EXPECT_EQ(doc.model2.faceNormals, reference.faceNormals);
+    EXPECT_EQ(doc.model2.vertexLinks, reference.vertexLinks);
+    EXPECT_NE(doc.model2.vertexLinks[6].clusters, doc.model1.vertexLinks[6].clusters);
+
+    // Weight 0 restores model 1 everywhere; the changed flag stays.
+    ASSERT_TRUE(applyMorphTargets(doc, view, 0.0f));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(p2(i).x == p1(i).x && p2(i).y == p1(i).y && p2(i).z == p1(i).z, true) << i;
+    EXPECT_TRUE(p2(6).mark);
+    EXPECT_EQ(doc.model2.faceNormals, doc.model1.faceNormals);
+    EXPECT_TRUE(doc.model2.vertexLinks[6].changed);
+}
+
+TEST_F(CubeDocument, WeightedSumOfAllRecordsWhenNotSelectedOnly) {
+    doc.MTList.push_back(cubeRecord("a", {5, 6}, {{0.25f, 0, 0}, {0, 1, 0}}));
+    doc.MTList.push_back(cubeRecord("b", {6}, {{0, 0, 2}}));
+    doc.MTList[0].weight = 0.5f;
+    doc.selectedMT = 1;
+
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f)); // selectedOnly: only b
+    EXPECT_EQ(p2(6), (Vector3{1, 1, 3, true}));
+    EXPECT_EQ(p2(5), p1(5));
+
+    doc.selectedOnly = false;
+    doc.rebuildApplied = true;
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 3, true}));    // + 0.5 d1 + 1.0 d2
+    EXPECT_EQ(p2(5), (Vector3{1.125f, 0, 1, false})); // moved by a, which is not selected
+}
+
+TEST_F(CubeDocument, WeightOneReproducesTheTarget) {
+    std::vector<Vector3> moved = test::cubePositions();
+    moved[2] = {1.3f, 1.1f, -0.2f};
+    moved[7] = {-0.1f, 1.7f, 1.05f};
+    test::makeModel(doc.model2, "cube_moved.obj", moved, test::cubeFaces());
+    ASSERT_TRUE(createMorphTarget(doc, view));
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FLOAT_EQ(p2(i).x, moved[static_cast<size_t>(i)].x) << i;
+        EXPECT_FLOAT_EQ(p2(i).y, moved[static_cast<size_t>(i)].y) << i;
+        EXPECT_FLOAT_EQ(p2(i).z, moved[static_cast<size_t>(i)].z) << i;
+        EXPECT_EQ(p2(i).mark, i == 2 || i == 7) << i;
+    }
+}
+
+TEST_F(CubeDocument, ByIndexNeedsTheSameVertexCountByPositionDoesNot) {
+    MorphTarget r = cubeRecord("wide", {6}, {{0, 1, 0}});
+    r.basept = 9;
+    doc.MTList.push_back(r);
+    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(view.calls, std::vector<std::string>{"followModelCentre"});
+    EXPECT_TRUE(doc.mtApplied);
+    EXPECT_EQ(doc.model2.name, "MT_Applied"); // rebuilt although nothing moved
+
+    doc.MTList[0].byPosition = true;
+    doc.rebuildApplied = true;
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+}
+
+TEST_F(CubeDocument, ByPositionOnAReorderedMesh) {
+    MorphTarget r = cubeRecord("up", {1, 6}, {{0, 0, 0.5f}, {0, 1, 0}});
+    r.byPosition = true;
+    // Model 1 now numbers the cube's corners in reverse.
+    const std::vector<Vector3> cube = test::cubePositions();
+    std::vector<Vector3> reversed(cube.rbegin(), cube.rend());
+    test::makeModel(doc.model1, "reversed.obj", reversed, {{0, 1, 2, 3}});
+    doc.MTList.push_back(r);
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(doc.MTList[0].positionMap, (std::vector<int32_t>{6, 1}));
+    EXPECT_EQ(p2(1), (Vector3{1, 2, 1, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 0, 0.5f, true}));
+    EXPECT_EQ(p2(0), p1(0));
+}
+
+TEST_F(CubeDocument, ZeroDistanceMatchesNothingByPosition) {
+    MorphTarget r = cubeRecord("up", {6}, {{0, 1, 0}});
+    r.byPosition = true;
+    doc.MTList.push_back(r);
+    doc.distanceFactor = 0.0f;
+    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(doc.MTList[0].positionMap, std::vector<int32_t>{-1});
+    EXPECT_EQ(p2(6), p1(6));
+}
+
+TEST_F(CubeDocument, PositionMapIsKeptUntilTheNextRebuild) {
+    MorphTarget r = cubeRecord("up", {6}, {{0, 1, 0}});
+    r.byPosition = true;
+    doc.MTList.push_back(r);
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    doc.distanceFactor = 0.0f; // alone, this changes nothing
+    ASSERT_TRUE(applyMorphTargets(doc, view, 0.5f));
+    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 1, true}));
+    doc.rebuildApplied = true;
+    EXPECT_FALSE(applyMorphTargets(doc, view, 0.5f));
+    EXPECT_EQ(p2(6), p1(6));
+}
+
+TEST_F(CubeDocument, UndoRestoresEveryVertexMovedSinceTheRebuild) {
+    doc.MTList.push_back(cubeRecord("a", {1}, {{1, 0, 0}}));
+    doc.MTList.push_back(cubeRecord("b", {6}, {{0, 1, 0}}));
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    doc.selectedMT = 1;
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(p2(1), p1(1)); // a's vertex restored, mark included
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+}
+
+TEST_F(CubeDocument, FlatShadingLeavesTheClustersAlone) {
+    doc.shadingMode = 0;
+    doc.MTList.push_back(cubeRecord("up", {6}, {{0, 3, 0}}));
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(doc.model2.vertexLinks[6].clusters, doc.model1.vertexLinks[6].clusters);
+    EXPECT_NE(doc.model2.faceNormals, doc.model1.faceNormals);
+}
+
+TEST_F(CubeDocument, BrokenRecordsMoveOnlyTheirSoundEntries) {
+    MorphTarget r = cubeRecord("broken", {6, 42, -1, 2}, {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}});
+    doc.MTList.push_back(r);
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    EXPECT_EQ(p2(2), p1(2)); // no delta for it
+}
+
+TEST_F(CubeDocument, AModelTwoOfAnotherShapeIsRebuilt) {
+    doc.MTList.push_back(cubeRecord("up", {6}, {{0, 1, 0}}));
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    test::makeModel(doc.model2, "tri.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f)); // rebuildApplied was not set
+    ASSERT_EQ(doc.model2.positions.size(), 8u);
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+}
+
+TEST_F(CubeDocument, ChangedFlagsClearedBehindItsBackAreNoticed) {
+    doc.MTList.push_back(cubeRecord("up", {6}, {{0, 1, 0}}));
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    // The panel's "last record deleted" path: model 2 a fresh copy with cleared flags.
+    doc.model2.assign(doc.model1);
+    clearChangedFlags(doc.model2);
+    doc.MTList[0].indices = {5};
+    doc.MTList[0].vertices = {p1(5)};
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(p2(6), p1(6));
+    EXPECT_EQ(p2(5), (Vector3{1, 1, 1, true}));
+}
+
+} // namespace
+} // namespace kalvex

@@ -1,0 +1,111 @@
+#include "morph/position_map.h"
+#include "test_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+
+namespace kalvex {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Positions on a lattice of spacing exactly T (so neighbours are exactly T apart and match
+// nothing but themselves), each one twice (duplicates), shuffled, plus jittered copies within
+// and just beyond T.
+std::vector<Vector3> latticeWithDuplicates(float t, std::mt19937& random) {
+    std::vector<Vector3> points;
+    for (int x = -3; x <= 3; ++x)
+        for (int y = -3; y <= 3; ++y)
+            for (int z = 0; z <= 2; ++z) {
+                Vector3 p{x * t, y * t, z * t};
+                points.push_back(p);
+                points.push_back(p);
+            }
+    std::uniform_real_distribution<float> jitter(-1.2f * t, 1.2f * t);
+    for (int i = 0; i < 200; ++i) {
+        Vector3 p = points[static_cast<size_t>(i) % points.size()];
+        points.push_back({p.x + jitter(random), p.y + jitter(random), p.z + jitter(random)});
+    }
+    std::shuffle(points.begin(), points.end(), random);
+    return points;
+}
+
+std::vector<Vector3> queriesAround(const std::vector<Vector3>& points, float t,
+                                   std::mt19937& random) {
+    std::vector<Vector3> queries = points;
+    std::uniform_real_distribution<float> jitter(-1.5f * t, 1.5f * t);
+    for (const Vector3& p : points) {
+        queries.push_back({p.x + jitter(random), p.y, p.z});
+        queries.push_back({p.x + t, p.y, p.z}); // exactly T away on one axis
+        queries.push_back({p.x + jitter(random), p.y + jitter(random), p.z + jitter(random)});
+    }
+    queries.push_back({1e6f, 1e6f, 1e6f});
+    return queries;
+}
+
+TEST(PositionMap, GridGivesTheFullScanMapOnLatticesAndDuplicates) {
+    std::mt19937 random(7);
+    for (float t : {0.25f, 0.1f, 0.0004f, 3.0f}) {
+        std::vector<Vector3> points = latticeWithDuplicates(t, random);
+        std::vector<Vector3> queries = queriesAround(points, t, random);
+        std::vector<int32_t> expected = positionMapFullScan(points, queries, t);
+        EXPECT_EQ(positionMapGrid(points, queries, t), expected) << "T = " << t;
+        EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](int32_t j) { return j >= 0; }),
+                  0);
+    }
+}
+
+TEST(PositionMap, ExactlyTApartDoesNotMatch) {
+    const float t = 0.5f;
+    std::vector<Vector3> points = {{0, 0, 0}, {0.5f, 0, 0}, {0.25f, 0, 0}};
+    std::vector<Vector3> queries = {{0.5f, 0, 0}, {-0.5f, 0, 0}, {0.7f, 0.49f, 0}};
+    std::vector<int32_t> expected = {1, -1, 1};
+    EXPECT_EQ(positionMapFullScan(points, queries, t), expected);
+    EXPECT_EQ(positionMapGrid(points, queries, t), expected);
+}
+
+TEST(PositionMap, FirstMatchIsTheLowestIndex) {
+    std::vector<Vector3> points = {{5, 5, 5}, {1.05f, 1, 1}, {1, 1, 1}, {0.95f, 1, 1}};
+    std::vector<Vector3> queries = {{1, 1, 1}};
+    EXPECT_EQ(positionMapGrid(points, queries, 0.1f), std::vector<int32_t>{1});
+}
+
+TEST(PositionMap, ZeroOrNaNToleranceMatchesNothing) {
+    std::vector<Vector3> points = {{0, 0, 0}, {1, 1, 1}};
+    for (float t : {0.0f, kNaN, -1.0f}) {
+        EXPECT_EQ(positionMapGrid(points, points, t), (std::vector<int32_t>{-1, -1}));
+        EXPECT_EQ(positionMapFullScan(points, points, t), (std::vector<int32_t>{-1, -1}));
+    }
+}
+
+TEST(PositionMap, NonFiniteAndHugeCoordinatesAgreeWithTheFullScan) {
+    std::vector<Vector3> points = {{kNaN, 0, 0}, {kInf, 0, 0},  {3e38f, -3e38f, 0},
+                                   {1, 1, 1},    {-kInf, 1, 1}, {1e-30f, 0, 0}};
+    std::vector<Vector3> queries = {{kNaN, 0, 0}, {kInf, 0, 0}, {3e38f, -3e38f, 0},
+                                    {1, 1, 1},    {0, 0, 0},    {-3e38f, 3e38f, 3e38f}};
+    for (float t : {0.001f, 1e-40f, 1e30f, 3e38f, kInf}) {
+        EXPECT_EQ(positionMapGrid(points, queries, t), positionMapFullScan(points, queries, t))
+            << "T = " << t;
+    }
+}
+
+TEST(PositionMap, BuildPositionMapUsesModelOneAndTheDistanceFactor) {
+    MorphDocument doc;
+    test::makeModel(doc.model1, "m1", {{0, 0, 0}, {10, 0, 0}, {10, 10, 10}, {0.0005f, 0, 0}}, {});
+    MorphTarget record;
+    record.vertices = {{0.0005f, 0, 0}, {10, 10, 10.0005f}, {3, 3, 3}};
+    doc.MTList.push_back(record);
+    // T = 30 * 0.0001 / 3 = 0.001
+    buildPositionMap(doc, 0);
+    EXPECT_EQ(doc.MTList[0].positionMap, (std::vector<int32_t>{0, 2, -1}));
+    doc.distanceFactor = 0.0f;
+    buildPositionMap(doc, 0);
+    EXPECT_EQ(doc.MTList[0].positionMap, (std::vector<int32_t>{-1, -1, -1}));
+}
+
+} // namespace
+} // namespace kalvex
