@@ -72,7 +72,7 @@ std::string displayName(const std::string& name) {
 }
 
 // The float as the shortest decimal that reads back to it, held as a JSON number.
-nlohmann::json shortestFloat(float value) {
+nlohmann::ordered_json shortestFloat(float value) {
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     double exact = 0;
@@ -80,17 +80,17 @@ nlohmann::json shortestFloat(float value) {
     return exact;
 }
 
-nlohmann::json vectors(const std::vector<Vector3>& values) {
-    nlohmann::json out = nlohmann::json::array();
+nlohmann::ordered_json vectors(const std::vector<Vector3>& values) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const Vector3& v : values)
         out.push_back({shortestFloat(v.x), shortestFloat(v.y), shortestFloat(v.z)});
     return out;
 }
 
-nlohmann::json listJson(const MorphTargetList& list) {
-    nlohmann::json out = nlohmann::json::array();
+nlohmann::ordered_json listJson(const MorphTargetList& list) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const MorphTarget& record : list) {
-        nlohmann::json entry;
+        nlohmann::ordered_json entry;
         entry["name"] = displayName(record.name);
         entry["source"] = displayName(record.source);
         entry["target"] = displayName(record.target);
@@ -112,7 +112,8 @@ void runList(const ListOptions& options) {
     if (!result)
         fail(result.error);
     if (options.json)
-        std::cout << listJson(list).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+        std::cout << listJson(list).dump(-1, ' ', false,
+                                         nlohmann::ordered_json::error_handler_t::replace)
                   << "\n";
     else
         std::cout << withUnixLineEnds(listReport(list));

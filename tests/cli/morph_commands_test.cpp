@@ -1,0 +1,331 @@
+// End-to-end runs of the built kalvex-cli: create, apply, list and pack.
+#include "formats/obj_reader.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace kalvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCli = std::string(KALVEX_BINARY_DIR) + "/kalvex-cli";
+const std::string kExamples = KALVEX_EXAMPLES;
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out.push_back('\'');
+    for (char c : s) {
+        if (c == '\'')
+            out.append("'\\''");
+        else
+            out.push_back(c);
+    }
+    out.push_back('\'');
+    return out;
+}
+
+struct CliRun : ::testing::Test {
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kalvex_cli_morph_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    CliResult run(const std::vector<std::string>& args) const {
+        std::string command = quoted(kCli);
+        for (const std::string& a : args) {
+            command += ' ';
+            command += quoted(a);
+        }
+        command += " >";
+        command += quoted(path("stdout.txt"));
+        command += " 2>";
+        command += quoted(path("stderr.txt"));
+        CliResult r;
+        int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(path("stdout.txt"));
+        r.err = slurp(path("stderr.txt"));
+        return r;
+    }
+
+    // The examples' smile as an .omt in the test folder.
+    std::string makeSmile() const {
+        std::string omt = path("smile.omt");
+        CliResult r =
+            run({"create", kExamples + "/head.obj", kExamples + "/head_smile.obj", "-o", omt});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return omt;
+    }
+
+    fs::path dir;
+};
+
+std::vector<Vector3> positionsOf(const std::string& path) {
+    CModel model;
+    FileResult result = readObj(model, path);
+    EXPECT_TRUE(result) << result.error;
+    return model.positions;
+}
+
+// A unit cube, its corners in the given order (a permutation of 0..7).
+std::string cubeObj(const std::vector<int>& order, float lift = 0.0f) {
+    const float corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                 {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    std::string text;
+    std::vector<int> where(8);
+    for (int k = 0; k < 8; ++k) {
+        const float* c = corners[order[static_cast<size_t>(k)]];
+        where[static_cast<size_t>(order[static_cast<size_t>(k)])] = k + 1;
+        float y = c[1] + (order[static_cast<size_t>(k)] == 6 ? lift : 0.0f);
+        for (float value : {c[0], y, c[2]}) {
+            text += text.empty() || text.back() == '\n' ? "v " : " ";
+            text += std::to_string(value);
+        }
+        text += '\n';
+    }
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (const auto& f : faces) {
+        text += "f";
+        for (int c : f) {
+            text += ' ';
+            text += std::to_string(where[static_cast<size_t>(c)]);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+const std::vector<int> kIdentity = {0, 1, 2, 3, 4, 5, 6, 7};
+const std::vector<int> kReversed = {7, 6, 5, 4, 3, 2, 1, 0};
+
+TEST_F(CliRun, CreatePrintsTheAddReportAndWritesCrLf) {
+    std::string omt = path("smile.omt");
+    CliResult r =
+        run({"create", kExamples + "/head.obj", kExamples + "/head_smile.obj", "-o", omt});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "*** Add MT ***\nhead_smile: 5/176\n src <head.obj>\n tgt <head_smile.obj>\n\n");
+    std::string text = slurp(omt);
+    EXPECT_EQ(text.rfind("#Created by Kalvex\r\n\r\nbasept 176\r\nsource head.obj\r\n", 0), 0u);
+    EXPECT_NE(text.find("# 5 indices\r\n"), std::string::npos);
+}
+
+TEST_F(CliRun, CreateRefusesWhatCannotMakeAMorphTarget) {
+    spit(path("cube.obj"), cubeObj(kIdentity));
+    spit(path("notes.txt"), cubeObj(kIdentity));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string out = path("out.omt");
+    const Case cases[] = {
+        {{"create", kExamples + "/head.obj", path("cube.obj"), "-o", out}, "has 176 vertices"},
+        {{"create", path("cube.obj"), path("cube.obj"), "-o", out}, "no vertex of"},
+        {{"create", path("notes.txt"), path("cube.obj"), "-o", out}, "not an OBJ file"},
+        {{"create", path("cube.obj"), path("cube.obj"), "-o", path("out.lmt")}, "must be an .omt"},
+        {{"create", path("missing.obj"), path("cube.obj"), "-o", out}, "missing.obj"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find("kalvex-cli: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out) || fs::exists(path("out.lmt"))) << c.message;
+    }
+}
+
+TEST_F(CliRun, CreateDistanceZeroKeepsEveryMove) {
+    spit(path("cube.obj"), cubeObj(kIdentity));
+    spit(path("lifted.obj"), cubeObj(kIdentity, 0.00001f));
+    CliResult r = run({"create", path("cube.obj"), path("lifted.obj"), "-o", path("a.omt")});
+    EXPECT_EQ(r.status, 1); // 0.00001 is below the default tolerance of 0.0001
+    r = run(
+        {"create", "--distance", "0", path("cube.obj"), path("lifted.obj"), "-o", path("a.omt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("lifted: 1/8"), std::string::npos) << r.out;
+}
+
+TEST_F(CliRun, ApplyWeightOneReproducesTheTarget) {
+    std::string omt = makeSmile();
+    CliResult r = run({"apply", kExamples + "/head.obj", omt, "-o", path("out.obj")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("wrote "), std::string::npos);
+    std::vector<Vector3> out = positionsOf(path("out.obj"));
+    std::vector<Vector3> target = positionsOf(kExamples + "/head_smile.obj");
+    ASSERT_EQ(out.size(), target.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_NEAR(out[i].x, target[i].x, 1e-5) << i;
+        EXPECT_NEAR(out[i].y, target[i].y, 1e-5) << i;
+        EXPECT_NEAR(out[i].z, target[i].z, 1e-5) << i;
+    }
+}
+
+TEST_F(CliRun, ApplyTakesOptionsAnywhereAndNegativeWeights) {
+    std::string omt = makeSmile();
+    fs::copy_file(omt, path("SMILE.Omt"));
+    fs::copy_file(kExamples + "/head.obj", path("HEAD.OBJ"));
+    CliResult r = run(
+        {"apply", "--weight", "-0.5", "-o", path("out.obj"), path("HEAD.OBJ"), path("SMILE.Omt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Vector3> base = positionsOf(kExamples + "/head.obj");
+    std::vector<Vector3> target = positionsOf(kExamples + "/head_smile.obj");
+    std::vector<Vector3> out = positionsOf(path("out.obj"));
+    ASSERT_EQ(out.size(), base.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_NEAR(out[i].y, base[i].y - 0.5f * (target[i].y - base[i].y), 1e-5) << i;
+}
+
+TEST_F(CliRun, ApplySumsTheWeightsOfEveryRecord) {
+    std::string omt = makeSmile();
+    CliResult r = run({"pack", omt, omt, "-o", path("two.lmt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"apply", kExamples + "/head.obj", path("two.lmt"), "--weight", "0.25", "--weight",
+             "0.5", "-o", path("out.obj")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Vector3> base = positionsOf(kExamples + "/head.obj");
+    std::vector<Vector3> target = positionsOf(kExamples + "/head_smile.obj");
+    std::vector<Vector3> out = positionsOf(path("out.obj"));
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_NEAR(out[i].y, base[i].y + 0.75f * (target[i].y - base[i].y), 1e-5) << i;
+}
+
+TEST_F(CliRun, ApplyWeightCountMustMatchIsAUsageError) {
+    std::string omt = makeSmile();
+    CliResult r = run({"apply", kExamples + "/head.obj", omt, "--weight", "1", "--weight", "2",
+                       "-o", path("out.obj")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("out.obj")));
+}
+
+TEST_F(CliRun, ApplyRefusesARecordThatWouldContributeNothing) {
+    std::string omt = makeSmile();
+    spit(path("cube.obj"), cubeObj(kIdentity));
+    CliResult r = run({"apply", path("cube.obj"), omt, "-o", path("out.obj")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\"smile\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--by-position"), std::string::npos) << r.err;
+    r = run({"apply", path("cube.obj"), omt, "--by-position", "-o", path("out.obj")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("matches no vertex"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("out.obj")));
+    r = run({"apply", path("cube.obj"), path("cube.obj"), "-o", path("out.obj")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a morph-target file"), std::string::npos) << r.err;
+}
+
+TEST_F(CliRun, ApplyByPositionOnAReorderedMesh) {
+    spit(path("cube.obj"), cubeObj(kIdentity));
+    spit(path("lifted.obj"), cubeObj(kIdentity, 0.5f));
+    spit(path("reversed.obj"), cubeObj(kReversed));
+    ASSERT_EQ(run({"create", path("cube.obj"), path("lifted.obj"), "-o", path("lift.omt")}).status,
+              0);
+    CliResult r =
+        run({"apply", path("reversed.obj"), path("lift.omt"), "-o", path("by_index.obj")});
+    ASSERT_EQ(r.status, 0) << r.err; // same vertex count: by index moves the wrong corner
+    r = run(
+        {"apply", path("reversed.obj"), path("lift.omt"), "--by-position", "-o", path("out.obj")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Vector3> out = positionsOf(path("out.obj"));
+    ASSERT_EQ(out.size(), 8u);
+    EXPECT_FLOAT_EQ(out[1].y, 1.5f); // corner 6 is vertex 1 of the reversed cube
+    EXPECT_FLOAT_EQ(positionsOf(path("by_index.obj"))[6].y, 0.5f);
+}
+
+TEST_F(CliRun, ListPrintsTheReportAndJson) {
+    std::string omt = makeSmile();
+    CliResult r = run({"list", omt});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        r.out,
+        "*** Load MTList ***\nNum MT: 1\nsmile: 5/176\n src <head.obj>\n tgt <head_smile.obj>\n\n");
+    r = run({"list", "--json", omt});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto json = nlohmann::ordered_json::parse(r.out);
+    ASSERT_TRUE(json.is_array());
+    ASSERT_EQ(json.size(), 1u);
+    const auto& record = json[0];
+    std::vector<std::string> keys;
+    for (const auto& item : record.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "source", "target", "basept", "maxDelta",
+                                              "indices", "vertices", "deltas"}));
+    EXPECT_EQ(record["name"], "smile");
+    EXPECT_EQ(record["basept"], 176);
+    EXPECT_EQ(record["indices"].size(), 5u);
+    EXPECT_EQ(record["deltas"][0].size(), 3u);
+    EXPECT_NE(r.out.find("0.06"), std::string::npos); // shortest form of the float
+    EXPECT_EQ(r.out.find("0.0599999"), std::string::npos);
+}
+
+TEST_F(CliRun, ListRefusesBrokenOrUnknownFiles) {
+    spit(path("broken.omt"), "b 2\nv 0 0 0\nd 0 1 0\ni 5\n");
+    CliResult r = run({"list", path("broken.omt")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("index 5 (entry 1) is not below basept 2"), std::string::npos) << r.err;
+    spit(path("x.obj"), "v 0 0 0\n");
+    EXPECT_EQ(run({"list", path("x.obj")}).status, 1);
+}
+
+TEST_F(CliRun, PackNamesRecordsAfterTheirFilesAndKeepsEmptyOnes) {
+    std::string omt = makeSmile();
+    spit(path("blink.omt"), "#Created by Kalvex\r\n\r\nbasept 176\r\nsource head.obj\r\n"
+                            "target head.obj\r\n\r\n# 0 vertices\r\n\r\n# 0 deltas\r\n\r\n"
+                            "# 0 indices\r\n");
+    CliResult r = run({"pack", "-o", path("all.lmt"), omt, path("blink.omt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("wrote "), std::string::npos);
+    std::string text = slurp(path("all.lmt"));
+    EXPECT_NE(text.find("\r\nmorphtarget smile\r\nbasept 176\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nmorphtarget blink\r\nbasept 176\r\n"), std::string::npos);
+    r = run({"list", path("all.lmt")});
+    EXPECT_NE(r.out.find("Num MT: 2\n"), std::string::npos) << r.out;
+    EXPECT_EQ(run({"pack", path("all.lmt"), "-o", path("again.lmt")}).status, 1);
+    EXPECT_EQ(run({"pack", omt, "-o", path("again.omt")}).status, 1);
+    EXPECT_FALSE(fs::exists(path("again.lmt")) || fs::exists(path("again.omt")));
+}
+
+TEST_F(CliRun, UsageErrorsAndHelp) {
+    EXPECT_EQ(run({}).status, 2);
+    EXPECT_EQ(run({"apply"}).status, 2);
+    EXPECT_EQ(run({"create", "a.obj", "b.obj", "-o", "x.omt", "--bogus"}).status, 2);
+    for (const char* command : {"create", "apply", "list", "pack"}) {
+        CliResult r = run({command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;
+    }
+}
+
+} // namespace
+} // namespace kalvex
