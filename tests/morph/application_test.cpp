@@ -17,8 +17,9 @@ MorphTarget cubeRecord(const std::string& name, const std::vector<int32_t>& indi
     r.name = name;
     r.basept = 8;
     r.indices = indices;
+    const std::vector<Vector3> cube = test::cubePositions();
     for (int32_t i : indices)
-        r.vertices.push_back(test::cubePositions()[static_cast<size_t>(i)]);
+        r.vertices.push_back(i >= 0 && i < 8 ? cube[static_cast<size_t>(i)] : Vector3{});
     r.deltas = deltas;
     updateMaxDelta(r);
     return r;
