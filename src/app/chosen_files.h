@@ -1,0 +1,33 @@
+#pragma once
+// What happens once a path is in ShellState::filePath: the extension checks of the four file
+// dialogs, the drop of files on the main window and the files of the command line. Each returns
+// the panel refresh the caller runs next.
+
+#include "app/file_commands.h"
+#include "app/startup_files.h"
+
+#include <string>
+#include <vector>
+
+namespace kalvex {
+
+enum class FileDialogKind { OpenObj, SaveObj, OpenMt, SaveMt, ExportGltf };
+
+inline constexpr int kNoRefresh = -1;
+inline constexpr int kRefreshAfterObj = 0;
+inline constexpr int kRefreshAfterMt = 1;
+
+// The extension of filePath decides the command; another extension shows
+// "ファイルの拡張子が正しくありません。" (owner: main window) and gives -1. 0 when a command ran,
+// whatever its outcome.
+int runChosenFile(FileDialogKind kind, FileCommandContext& context);
+
+// More than one file: the "注意" notice and nothing else. One ".obj" or ".omt" file is loaded
+// into the current slot or the list; any other file is ignored. Returns the refresh to run.
+int dropFiles(const std::vector<std::string>& paths, FileCommandContext& context);
+
+// Opens one file of the command line: an OBJ into its slot (which becomes the current one), a
+// morph target or list into the list; an unsupported extension is reported. Returns the refresh.
+int openStartupFile(const StartupOpen& open, FileCommandContext& context);
+
+} // namespace kalvex

@@ -1,0 +1,329 @@
+#include "app/control_panel.h"
+
+#include "app/display_text.h"
+#include "app/info_reports.h"
+#include "app/panel_actions.h"
+#include "morph/application.h"
+#include "morph/creation.h"
+#include "view/camera.h"
+#include "view/picking.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <algorithm>
+#include <limits>
+
+namespace kalvex {
+namespace {
+
+// A monospaced font of the system that has Japanese glyphs, 12 pixels high.
+QFont panelFont() {
+    const QStringList families = QFontDatabase::families();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (const char* wanted : {"Mono CJK JP", "Mono CJK", "Gothic"}) {
+        auto found = std::find_if(families.begin(), families.end(), [&](const QString& family) {
+            return family.contains(QLatin1String(wanted)) && QFontDatabase::isFixedPitch(family) &&
+                   QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese);
+        });
+        if (found != families.end()) {
+            font = QFont(*found);
+            break;
+        }
+    }
+    font.setPixelSize(12);
+    return font;
+}
+
+template <class Widget>
+Widget* place(Widget* widget, const char* name, int x, int y, int width, int height) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+QLabel* label(const char* text, QWidget* parent) {
+    auto* widget = new QLabel(QString::fromUtf8(text), parent);
+    widget->setTextFormat(Qt::PlainText);
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return widget;
+}
+
+QLineEdit* edit(const char* text, QWidget* parent) {
+    auto* widget = new QLineEdit(QString::fromUtf8(text), parent);
+    widget->setAcceptDrops(false); // dropped files go to the main window
+    return widget;
+}
+
+// A button text shows '&' itself rather than a mnemonic.
+QString buttonText(const std::string& name) {
+    return displayName(name).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+int32_t clampedNumber(int64_t number) {
+    return static_cast<int32_t>(std::clamp<int64_t>(number, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+ControlPanel::ControlPanel(CViewer& viewer, ShellState& shell, ViewRefresh& view, QWidget* parent)
+    : QFrame(parent), viewer_(viewer), shell_(shell), view_(view) {
+    setObjectName("panelWindow");
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    client_ = new QWidget(this);
+    client_->setObjectName("panelClient");
+    createControls();
+    connectControls();
+}
+
+void ControlPanel::createControls() {
+    QWidget* p = client_;
+    modelGroup_ = place(new QGroupBox(QString::fromUtf8("モデル"), p), "modelGroup", 5, 7, 180, 85);
+    model1Radio_ =
+        place(new QRadioButton(QString::fromUtf8("モデル1"), p), "model1Radio", 14, 26, 160, 20);
+    model2Radio_ =
+        place(new QRadioButton(QString::fromUtf8("モデル2"), p), "model2Radio", 14, 46, 160, 20);
+    createButton_ =
+        place(new QPushButton(QString::fromUtf8("MT作成"), p), "createButton", 125, 67, 50, 20);
+    mtGroup_ =
+        place(new QGroupBox(QString::fromUtf8("モーフターゲット"), p), "mtGroup", 5, 93, 180, 225);
+    nameLabel_ = place(label("<No MT Data>", p), "nameLabel", 10, 108, 100, 20);
+    applyButton_ =
+        place(new QPushButton(QString::fromUtf8("MT適用"), p), "applyButton", 125, 128, 50, 20);
+    weightLabel_ = place(label("MT値", p), "weightLabel", 10, 128, 40, 20);
+    weightEdit_ = place(edit("0.0", p), "weightEdit", 40, 128, 40, 20);
+    weightTrackbar_ = place(new QSlider(Qt::Horizontal, p), "weightTrackbar", 10, 151, 170, 30);
+    weightTrackbar_->setTickPosition(QSlider::TicksBelow);
+    weightTrackbar_->setTickInterval(1);
+    mtListBox_ = place(new QListWidget(p), "mtListBox", 15, 188, 160, 60);
+    mtListBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mtListBox_->setAcceptDrops(false);
+    byPositionCheck_ = place(new QCheckBox(QString::fromUtf8("位置で適用"), p), "byPositionCheck",
+                             30, 253, 80, 20);
+    deleteButton_ =
+        place(new QPushButton(QString::fromUtf8("MT削除"), p), "deleteButton", 125, 253, 50, 20);
+    distanceLabel_ = place(label("距離", p), "distanceLabel", 30, 275, 40, 20);
+    distanceEdit_ = place(edit("0.0001", p), "distanceEdit", 60, 273, 60, 20);
+    selectedOnlyCheck_ = place(new QCheckBox(QString::fromUtf8("選択MTのみ適用"), p),
+                               "selectedOnlyCheck", 15, 293, 120, 20);
+    pointGroup_ =
+        place(new QGroupBox(QString::fromUtf8("選択ポイント"), p), "pointGroup", 5, 319, 180, 45);
+    numberLabel_ = place(label("No.", p), "numberLabel", 10, 334, 40, 20);
+    pointNumberEdit_ = place(edit("0", p), "pointNumberEdit", 30, 334, 40, 20);
+    selectPointButton_ =
+        place(new QPushButton(QString::fromUtf8("選択"), p), "selectPointButton", 75, 334, 38, 20);
+    prevPointButton_ =
+        place(new QPushButton(QString::fromUtf8("前"), p), "prevPointButton", 125, 334, 25, 20);
+    nextPointButton_ =
+        place(new QPushButton(QString::fromUtf8("次"), p), "nextPointButton", 150, 334, 25, 20);
+    infoEdit_ = place(new QPlainTextEdit(p), "infoEdit", 10, 379, 180, 200);
+    infoEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    infoEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    infoEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    infoEdit_->setAcceptDrops(false);
+    info_ = InfoPane(infoEdit_);
+
+    weightTrackbar_->setRange(0, kTrackbarMax);
+    weightTrackbar_->setValue(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{applyButton_, createButton_, deleteButton_,
+                                                      byPositionCheck_, selectedOnlyCheck_})
+        w->setEnabled(false);
+    const QFont font = panelFont();
+    for (QWidget* w : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != weightTrackbar_)
+            w->setFont(font);
+    model1Radio_->setChecked(true);
+}
+
+void ControlPanel::connectControls() {
+    connect(model1Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(0); });
+    connect(model2Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(1); });
+    connect(createButton_, &QPushButton::clicked, this, [this] { createMT(); });
+    connect(applyButton_, &QPushButton::clicked, this, [this] { applyTypedWeight(); });
+    connect(weightTrackbar_, &QSlider::valueChanged, this, [this](int p) { trackbarMoved(p); });
+    connect(selectPointButton_, &QPushButton::clicked, this, [this] { selectPoint(0); });
+    connect(prevPointButton_, &QPushButton::clicked, this, [this] { selectPoint(-1); });
+    connect(nextPointButton_, &QPushButton::clicked, this, [this] { selectPoint(1); });
+    connect(mtListBox_, &QListWidget::currentRowChanged, this, [this] { listNotified(); });
+    connect(mtListBox_, &QListWidget::itemClicked, this, [this] { listNotified(); });
+    connect(mtListBox_, &QListWidget::itemDoubleClicked, this, [this] { listNotified(); });
+    mtListBox_->installEventFilter(this); // focus gained or lost notifies too
+    connect(byPositionCheck_, &QCheckBox::clicked, this,
+            [this](bool on) { byPositionClicked(on); });
+    connect(selectedOnlyCheck_, &QCheckBox::clicked, this,
+            [this](bool on) { selectedOnlyClicked(on); });
+    connect(distanceEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { distanceChanged(text); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteMT(); });
+}
+
+bool ControlPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mtListBox_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        listNotified();
+    return QFrame::eventFilter(watched, event);
+}
+
+void ControlPanel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    client_->setGeometry(contentsRect()); // the controls keep their places in the client area
+}
+
+void ControlPanel::refreshPanel(int mode) {
+    if (mode == 0) {
+        appendInfo(shell_, viewer_, kReportLoad);
+        showInfo();
+        refreshPanelState();
+    } else if (mode == 1) {
+        appendInfo(shell_, viewer_, kReportList);
+        showInfo();
+        showSelectedName();
+        refreshMTList();
+        showSelectedWeight(true);
+        refreshPanelState();
+    }
+}
+
+void ControlPanel::refreshPanelState() {
+    const size_t n1 = viewer_.model1.positions.size();
+    const size_t n2 = viewer_.model2.positions.size();
+    const bool listUsable = n1 > 0 && !viewer_.MTList.empty();
+    if (listUsable) {
+        if (viewer_.hasSelectedMT())
+            byPositionCheck_->setChecked(
+                viewer_.MTList[static_cast<size_t>(viewer_.selectedMT)].byPosition);
+        selectedOnlyCheck_->setChecked(viewer_.selectedOnly);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{applyButton_, byPositionCheck_,
+                                                      selectedOnlyCheck_, deleteButton_})
+        w->setEnabled(listUsable);
+    createButton_->setEnabled(n1 > 0 && n2 > 0 && n1 == n2 && !viewer_.mtApplied);
+    model1Radio_->setText(n1 > 0 ? buttonText(viewer_.model1.name) : QString::fromUtf8("モデル1"));
+    model2Radio_->setText(n2 > 0 ? buttonText(viewer_.model2.name) : QString::fromUtf8("モデル2"));
+}
+
+void ControlPanel::refreshMTList() {
+    QSignalBlocker quiet(mtListBox_);
+    for (int row = mtListBox_->count() - 1; row >= 0; --row)
+        delete mtListBox_->takeItem(row);
+    for (const MorphTarget& record : viewer_.MTList)
+        mtListBox_->addItem(displayName(record.name));
+    mtListBox_->setCurrentRow(viewer_.hasSelectedMT() ? viewer_.selectedMT : -1);
+}
+
+void ControlPanel::showSelectedWeight(bool apply) {
+    const float weight = selectedWeight(viewer_);
+    weightEdit_->setText(QString::fromStdString(weightText(weight)));
+    setTrackbarQuietly(trackbarPosForWeight(weight));
+    if (apply)
+        applyMorphTargets(viewer_, view_, weight);
+}
+
+void ControlPanel::showInfo() {
+    info_.showInfo(shell_.infoText);
+}
+
+void ControlPanel::setPointNumber(int32_t number) {
+    pointNumberEdit_->setText(QString::number(number));
+}
+
+void ControlPanel::showCurrentSlot() {
+    (viewer_.currentSlot == 1 ? model2Radio_ : model1Radio_)->setChecked(true);
+}
+
+void ControlPanel::setTrackbarQuietly(int position) {
+    QSignalBlocker quiet(weightTrackbar_); // only the user's moves apply a weight
+    weightTrackbar_->setValue(position);
+}
+
+void ControlPanel::showSelectedName() {
+    nameLabel_->setText(displayName(selectedMTName(viewer_)));
+}
+
+void ControlPanel::chooseSlot(int slot) {
+    viewer_.currentSlot = slot;
+    setPivotMode(viewer_, viewer_.pivotMode);
+    view_.redraw();
+}
+
+void ControlPanel::createMT() {
+    if (createMorphTarget(viewer_, view_))
+        model2Radio_->setChecked(true);
+    appendInfo(shell_, viewer_, kReportAddedMT);
+    showInfo();
+    showSelectedName();
+    showSelectedWeight(false);
+    refreshMTList();
+    refreshPanelState();
+}
+
+void ControlPanel::applyTypedWeight() {
+    viewer_.currentSlot = 1;
+    setPivotMode(viewer_, viewer_.pivotMode);
+    view_.redraw();
+    model2Radio_->setChecked(true);
+    const auto weight = static_cast<float>(numberFromText(bytesOf(weightEdit_->text())));
+    applyMorphTargets(viewer_, view_, weight);
+    setTrackbarQuietly(trackbarPosForWeight(weight));
+    refreshPanelState();
+}
+
+void ControlPanel::trackbarMoved(int position) {
+    const float weight = weightForTrackbarPos(position);
+    weightEdit_->setText(QString::fromStdString(weightText(weight)));
+    applyMorphTargets(viewer_, view_, weight);
+    refreshPanelState();
+}
+
+void ControlPanel::selectPoint(int offset) {
+    const int64_t typed = integerFromText(bytesOf(pointNumberEdit_->text()));
+    const int32_t selected = selectPositionByNumber(viewer_, clampedNumber(typed + offset));
+    if (offset != 0)
+        setPointNumber(selected);
+    appendInfo(shell_, viewer_, kReportSelection);
+    showInfo();
+}
+
+void ControlPanel::listNotified() {
+    if (mtListBox_->count() > 0) {
+        selectMT(viewer_, view_, mtListBox_->currentRow());
+        showSelectedName();
+        showSelectedWeight(true);
+    }
+    refreshPanelState();
+}
+
+void ControlPanel::byPositionClicked(bool checked) {
+    setByPosition(viewer_, view_, viewer_.selectedMT, checked);
+}
+
+void ControlPanel::selectedOnlyClicked(bool checked) {
+    setSelectedOnly(viewer_, view_, checked);
+}
+
+void ControlPanel::distanceChanged(const QString& text) {
+    if (text.isEmpty())
+        return;
+    setDistanceFactor(viewer_, view_, static_cast<float>(numberFromText(bytesOf(text))));
+}
+
+void ControlPanel::deleteMT() {
+    deleteSelectedMT(viewer_, view_);
+    showSelectedName();
+    showSelectedWeight(false);
+    refreshMTList();
+    refreshPanelState();
+}
+
+} // namespace kalvex

@@ -1,0 +1,95 @@
+#pragma once
+// The control panel on the left of the main window: the slot choice, morph-target creation, the
+// weight edit and trackbar, the list with deletion, the two application switches, the tolerance,
+// the navigation by vertex number and the information pane. Keeps its controls in step with the
+// viewer; every widget carries the objectName of its handle (model1Radio, weightTrackbar, ...).
+
+#include "app/info_pane.h"
+#include "app/shell_state.h"
+#include "view/viewer.h"
+
+#include <QFrame>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace kalvex {
+
+class ControlPanel final : public QFrame {
+public:
+    ControlPanel(CViewer& viewer, ShellState& shell, ViewRefresh& view, QWidget* parent);
+
+    // Mode 0 after an OBJ load, mode 1 after a morph-target or list load; others do nothing.
+    void refreshPanel(int mode);
+    // Enables the buttons and switches that the state allows; the radio buttons show the names.
+    void refreshPanelState();
+    // The list box again from MTList, with selectedMT selected.
+    void refreshMTList();
+    // The selected record's weight into the edit and the trackbar; applied when `apply`.
+    void showSelectedWeight(bool apply);
+    // The log into the information pane.
+    void showInfo();
+    // The "No." edit after a point was picked in the view.
+    void setPointNumber(int32_t number);
+    // The radio buttons after the slot was chosen elsewhere (the command line).
+    void showCurrentSlot();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createControls();
+    void connectControls();
+    void chooseSlot(int slot);
+    void createMT();
+    void applyTypedWeight();
+    void trackbarMoved(int position);
+    void selectPoint(int offset);
+    void listNotified();
+    void byPositionClicked(bool checked);
+    void selectedOnlyClicked(bool checked);
+    void distanceChanged(const QString& text);
+    void deleteMT();
+    void setTrackbarQuietly(int position);
+    void showSelectedName();
+
+    CViewer& viewer_;
+    ShellState& shell_;
+    ViewRefresh& view_;
+
+    QWidget* client_ = nullptr;
+    QGroupBox* modelGroup_ = nullptr;
+    QRadioButton* model1Radio_ = nullptr;
+    QRadioButton* model2Radio_ = nullptr;
+    QPushButton* createButton_ = nullptr;
+    QGroupBox* mtGroup_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
+    QPushButton* applyButton_ = nullptr;
+    QLabel* weightLabel_ = nullptr;
+    QLineEdit* weightEdit_ = nullptr;
+    QSlider* weightTrackbar_ = nullptr;
+    QListWidget* mtListBox_ = nullptr;
+    QCheckBox* byPositionCheck_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QLabel* distanceLabel_ = nullptr;
+    QLineEdit* distanceEdit_ = nullptr;
+    QCheckBox* selectedOnlyCheck_ = nullptr;
+    QGroupBox* pointGroup_ = nullptr;
+    QLabel* numberLabel_ = nullptr;
+    QLineEdit* pointNumberEdit_ = nullptr;
+    QPushButton* selectPointButton_ = nullptr;
+    QPushButton* prevPointButton_ = nullptr;
+    QPushButton* nextPointButton_ = nullptr;
+    QPlainTextEdit* infoEdit_ = nullptr;
+    InfoPane info_{nullptr};
+};
+
+} // namespace kalvex

@@ -1,0 +1,196 @@
+#include "app/file_commands.h"
+
+#include "formats/lmt_format.h"
+#include "formats/obj_reader.h"
+#include "formats/obj_writer.h"
+#include "formats/omt_format.h"
+#include "model/mesh_preparation.h"
+
+#include <string>
+
+namespace kalvex {
+namespace {
+
+constexpr const char* kError = "Error";
+constexpr const char* kNoData = "No Data Exist.";
+constexpr const char* kSaveError = "File Save Error";
+constexpr const char* kOpenError = "File Open Error";
+
+void showError(FileCommandContext& context, const char* text, std::string detail = {}) {
+    context.messages.show({MessageOwner::View, text, kError, std::move(detail)});
+}
+
+// The reader's warnings go to a notice and, one line each, to the information log.
+void reportWarnings(FileCommandContext& context, const FileResult& result) {
+    if (result.warnings.empty())
+        return;
+    std::string detail;
+    for (const std::string& warning : result.warnings) {
+        context.shell.infoText += "Warning: " + warning + "\r\n";
+        detail += (detail.empty() ? "" : "\n") + warning;
+    }
+    context.messages.show({MessageOwner::View, kPartialLoadText, "注意", detail});
+}
+
+// Tells the observer, if any, that a read runs for as long as the guard lives.
+class LoadScope {
+public:
+    LoadScope(FileCommandContext& context, const std::string& path) : loads_(context.loads) {
+        if (loads_)
+            loads_->loadStarted(path);
+    }
+    ~LoadScope() {
+        if (loads_)
+            loads_->loadFinished();
+    }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    LoadObserver* loads_;
+};
+
+FileResult readObjObserved(FileCommandContext& context, CModel& model, const std::string& path) {
+    LoadScope scope(context, path);
+    return readObj(model, path);
+}
+
+bool selectedRecordHasDeltas(const MorphDocument& doc) {
+    return doc.hasSelectedMT() && !doc.MTList[static_cast<size_t>(doc.selectedMT)].deltas.empty();
+}
+
+} // namespace
+
+bool loadObj(FileCommandContext& context) {
+    MorphDocument& doc = context.doc;
+    const std::string& path = context.shell.filePath;
+    bool replaced = false;
+    CModel loaded;
+    if (!hasExtension(path, ".obj")) {
+        showError(context, "未対応の拡張子のファイルです。", path);
+    } else if (FileResult result = readObjObserved(context, loaded, path); !result) {
+        showError(context, "ファイル読み込みに失敗しました。", result.error);
+    } else {
+        doc.clearCurrentSelection();
+        doc.currentModel().assign(loaded);
+        if (doc.currentSlot == 1)
+            doc.applicationCache.invalidate();
+        context.view.deleteDisplayLists();
+        reportWarnings(context, result);
+        replaced = true;
+    }
+    // Every outcome goes on from here, on whatever model the slot now holds.
+    context.view.followModelCentre();
+    doc.mtApplied = false;
+    doc.rebuildApplied = true;
+    CModel& model = doc.currentModel();
+    computeFaceNormals(model);
+    buildVertexLinks(model);
+    computeSmoothNormals(model, false);
+    context.view.redraw();
+    return replaced;
+}
+
+bool saveObj(FileCommandContext& context) {
+    const CModel& model = context.doc.currentModel();
+    if (model.positions.empty()) {
+        showError(context, kNoData);
+        return false;
+    }
+    const std::string& path = context.shell.filePath;
+    if (!hasExtension(path, ".obj"))
+        return false;
+    if (FileResult result = writeObj(model, path); !result) {
+        showError(context, kSaveError, result.error);
+        return false;
+    }
+    return true;
+}
+
+bool loadMorphTarget(FileCommandContext& context) {
+    MorphDocument& doc = context.doc;
+    const std::string& path = context.shell.filePath;
+    bool appended = false;
+    MorphTarget record;
+    if (hasExtension(path, ".omt")) {
+        reset(record);
+        FileResult result;
+        {
+            LoadScope scope(context, path);
+            result = readOmt(record, path);
+        }
+        if (!result) {
+            showError(context, kOpenError, result.error);
+        } else {
+            record.name = recordNameFromPath(path);
+            updateMaxDelta(record);
+            doc.MTList.push_back(std::move(record));
+            doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
+            appended = true;
+        }
+    }
+    doc.rebuildApplied = true;
+    context.view.deleteDisplayLists();
+    context.view.redraw();
+    return appended;
+}
+
+bool saveMorphTarget(FileCommandContext& context) {
+    const MorphDocument& doc = context.doc;
+    if (!selectedRecordHasDeltas(doc)) {
+        showError(context, kNoData);
+        return false;
+    }
+    const std::string& path = context.shell.filePath;
+    if (!hasExtension(path, ".omt"))
+        return false;
+    if (FileResult result = writeOmt(doc.MTList[static_cast<size_t>(doc.selectedMT)], path);
+        !result) {
+        showError(context, kSaveError, result.error);
+        return false;
+    }
+    return true;
+}
+
+bool saveMorphTargetList(FileCommandContext& context) {
+    const MorphDocument& doc = context.doc;
+    if (!selectedRecordHasDeltas(doc)) {
+        showError(context, kNoData);
+        return false;
+    }
+    const std::string& path = context.shell.filePath;
+    if (!hasExtension(path, ".lmt"))
+        return true;
+    if (FileResult result = writeLmt(doc.MTList, path); !result) {
+        showError(context, kSaveError, result.error);
+        return false;
+    }
+    return true;
+}
+
+bool loadMorphTargetList(FileCommandContext& context) {
+    MorphDocument& doc = context.doc;
+    const std::string& path = context.shell.filePath;
+    if (!hasExtension(path, ".lmt"))
+        return true;
+    // Read into a list of its own, so that a file that fails to read keeps the current one.
+    MorphTargetList loaded;
+    FileResult result;
+    {
+        LoadScope scope(context, path);
+        result = readLmt(loaded, path);
+    }
+    if (!result) {
+        showError(context, kOpenError, result.error);
+        return false;
+    }
+    doc.MTList = std::move(loaded);
+    updateAllMaxDelta(doc.MTList);
+    doc.selectedMT = 0;
+    doc.rebuildApplied = true;
+    context.view.deleteDisplayLists();
+    context.view.redraw();
+    return true;
+}
+
+} // namespace kalvex

@@ -1,0 +1,49 @@
+#pragma once
+// The six file commands. Each works on ShellState::filePath (put there by a dialog or a drop),
+// checks its extension once more, reads or writes, reports its own failures in boxes owned by
+// the view, and brings selection, pivot, flags, normals and display lists in line. The panel
+// refresh after a load is the caller's.
+
+#include "app/message_presenter.h"
+#include "app/shell_state.h"
+#include "morph/morph_document.h"
+
+#include <string>
+
+namespace kalvex {
+
+// Told around every read of a file, so that the window can show that a long load is running.
+class LoadObserver {
+public:
+    virtual ~LoadObserver() = default;
+    virtual void loadStarted(const std::string& path) = 0;
+    virtual void loadFinished() = 0;
+};
+
+struct FileCommandContext {
+    MorphDocument& doc;
+    ShellState& shell;
+    ViewRefresh& view;
+    MessagePresenter& messages;
+    LoadObserver* loads = nullptr;
+};
+
+// Loads the OBJ file into the current slot. Refused or failed, the slot keeps its model, and the
+// pivot, flags and normals are brought in line all the same. True when the model was replaced.
+bool loadObj(FileCommandContext& context);
+// Writes the current model. True when the file was written.
+bool saveObj(FileCommandContext& context);
+// Appends the .omt file's record to the list and selects it. True when a record was appended.
+bool loadMorphTarget(FileCommandContext& context);
+// Writes the selected record. True when the file was written.
+bool saveMorphTarget(FileCommandContext& context);
+// Writes the whole list; true also when the path lost its ".lmt" (nothing is written then).
+bool saveMorphTargetList(FileCommandContext& context);
+// Replaces the list by the .lmt file's records. A file that fails to read leaves the list as it
+// was. True also when the path lost its ".lmt" (nothing changes then).
+bool loadMorphTargetList(FileCommandContext& context);
+
+// The text with which a load that succeeded with warnings tells the user.
+inline constexpr const char* kPartialLoadText = "ファイルの一部を読み込めませんでした。";
+
+} // namespace kalvex

@@ -1,0 +1,98 @@
+#include "app/file_dialogs.h"
+
+#include "app/display_text.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace kalvex {
+namespace {
+
+struct DialogSpec {
+    bool save;
+    const char* title;
+    QStringList filters;
+    const char* defaultSuffix;
+};
+
+DialogSpec specFor(FileDialogKind kind) {
+    const QStringList obj = {QString::fromUtf8("OBJ ファイル (*.obj)"),
+                             QString::fromUtf8("All Files (*.*)")};
+    const QStringList mt = {QString::fromUtf8("LMTファイル (*.lmt)"),
+                            QString::fromUtf8("MT ファイル (*.omt)"),
+                            QString::fromUtf8("All Files (*.*)")};
+    switch (kind) {
+    case FileDialogKind::OpenObj:
+        return {false, "ファイルを開く", obj, "obj"};
+    case FileDialogKind::SaveObj:
+        return {true, "ファイルを保存", obj, "obj"};
+    case FileDialogKind::OpenMt:
+        return {false, "ファイルを開く", mt, "omt"};
+    case FileDialogKind::SaveMt:
+        return {true, "ファイルを保存", mt, "omt"};
+    case FileDialogKind::ExportGltf:
+        return {true,
+                "ファイルを保存",
+                {QString::fromUtf8("glTF ファイル (*.gltf)"),
+                 QString::fromUtf8("glTF バイナリ (*.glb)")},
+                "gltf"};
+    }
+    return {false, "", {}, ""};
+}
+
+int chooseAndRun(QWidget* owner, FileDialogKind kind, FileCommandContext& context) {
+    if (!chooseFile(owner, kind, context.shell))
+        return -1;
+    return runChosenFile(kind, context);
+}
+
+} // namespace
+
+bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell) {
+    const DialogSpec spec = specFor(kind);
+    QFileDialog dialog(owner, QString::fromUtf8(spec.title));
+    dialog.setObjectName("fileDialog");
+    dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(spec.filters);
+    dialog.selectNameFilter(spec.filters.first());
+    dialog.setDefaultSuffix(QString::fromLatin1(spec.defaultSuffix));
+    // The last path of any dialog or drop is the starting name.
+    if (!shell.filePath.empty()) {
+        const QFileInfo last(QFile::decodeName(shell.filePath.c_str()));
+        dialog.setDirectory(last.absolutePath());
+        // The export offers the last name with its own extension.
+        dialog.selectFile(kind == FileDialogKind::ExportGltf
+                              ? last.completeBaseName() + QStringLiteral(".gltf")
+                              : last.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString chosen = dialog.selectedFiles().first();
+    shell.filePath = pathBytes(chosen);
+    shell.fileTitle = pathBytes(QFileInfo(chosen).fileName());
+    return true;
+}
+
+int openObjDialog(QWidget* owner, FileCommandContext& context) {
+    return chooseAndRun(owner, FileDialogKind::OpenObj, context);
+}
+
+int saveObjDialog(QWidget* owner, FileCommandContext& context) {
+    return chooseAndRun(owner, FileDialogKind::SaveObj, context);
+}
+
+int openMtDialog(QWidget* owner, FileCommandContext& context) {
+    return chooseAndRun(owner, FileDialogKind::OpenMt, context);
+}
+
+int saveMtDialog(QWidget* owner, FileCommandContext& context) {
+    return chooseAndRun(owner, FileDialogKind::SaveMt, context);
+}
+
+int exportGltfDialog(QWidget* owner, FileCommandContext& context) {
+    return chooseAndRun(owner, FileDialogKind::ExportGltf, context);
+}
+
+} // namespace kalvex

@@ -1,0 +1,29 @@
+#include "app/gltf_command.h"
+
+#include "formats/gltf_export.h"
+
+namespace kalvex {
+
+bool canExportGltf(const MorphDocument& doc) {
+    return !doc.model1.positions.empty() && !doc.MTList.empty();
+}
+
+bool exportGltfFile(FileCommandContext& context) {
+    const MorphDocument& doc = context.doc;
+    if (!canExportGltf(doc)) {
+        context.messages.show({MessageOwner::View, "No Data Exist.", "Error", {}});
+        return false;
+    }
+    GltfExportOptions options;
+    options.distanceFactor = doc.distanceFactor;
+    for (const MorphTarget& record : doc.MTList)
+        options.weights.push_back(record.weight);
+    FileResult result = exportGltf(doc.model1, doc.MTList, context.shell.filePath, options);
+    if (!result) {
+        context.messages.show({MessageOwner::View, "File Save Error", "Error", result.error});
+        return false;
+    }
+    return true;
+}
+
+} // namespace kalvex

@@ -1,0 +1,35 @@
+#pragma once
+// Shows that a long load is running: for a file large enough to take about half a second, a busy
+// progress dialog and the wait cursor, painted before the read starts (everything stays on the
+// window thread; the readers have no progress callback to feed a bar).
+
+#include "app/file_commands.h"
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+class QProgressDialog;
+class QWidget;
+
+namespace kalvex {
+
+class LoadProgress final : public LoadObserver {
+public:
+    // Files from this size on (about half a second of reading and preparing here) show progress.
+    static constexpr int64_t kLargeFileBytes = 16 * 1024 * 1024;
+
+    explicit LoadProgress(QWidget* owner);
+    ~LoadProgress() override;
+
+    void loadStarted(const std::string& path) override;
+    void loadFinished() override;
+    int64_t threshold = kLargeFileBytes;
+
+private:
+    QWidget* owner_;
+    std::unique_ptr<QProgressDialog> dialog_;
+    bool cursorSet_ = false;
+};
+
+} // namespace kalvex

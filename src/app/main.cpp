@@ -1,0 +1,33 @@
+// kalvex: the desktop program. The viewer and the shell state live here for the whole run and
+// are handed to the main window; files named on the command line are opened once it is shown.
+
+#include "app/display_text.h"
+#include "app/main_window.h"
+#include "app/program_icon.h"
+#include "app/shell_state.h"
+#include "view/viewer.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <string>
+#include <vector>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kalvex"));
+    QApplication::setApplicationVersion(QStringLiteral("0.6"));
+    QApplication::setDesktopFileName(QStringLiteral("kalvex"));
+    QApplication::setWindowIcon(kalvex::programIcon());
+
+    kalvex::ShellState shell;
+    kalvex::CViewer viewer;
+    kalvex::MainWindow window(viewer, shell);
+    window.show();
+
+    std::vector<std::string> paths;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        paths.push_back(kalvex::pathBytes(arguments[i]));
+    window.openStartupFiles(paths);
+    return QApplication::exec();
+}

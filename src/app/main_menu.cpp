@@ -1,0 +1,112 @@
+#include "app/main_menu.h"
+
+#include "view/scene.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace kalvex {
+
+namespace {
+
+QMenu* popup(QMenu* parent, const char* title, const char* name) {
+    QMenu* menu = parent->addMenu(QString::fromUtf8(title));
+    menu->setObjectName(QLatin1String(name));
+    return menu;
+}
+
+} // namespace
+
+MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)> onCommand)
+    : QObject(bar), viewer_(viewer), onCommand_(std::move(onCommand)) {
+    using namespace command;
+    QMenu* file = bar->addMenu(QString::fromUtf8("ファイル(&F)"));
+    file->setObjectName("fileMenu");
+    addItem(file, "OBJデータを開く(&O)...", kOpenObj, false);
+    addItem(file, "MTデータの読み込み(&R)...", kOpenMt, false);
+    file->addSeparator();
+    addItem(file, "名前を付けてOBJデータを保存(&S)...", kSaveObj, false);
+    addItem(file, "名前を付けてMTデータを保存(&M)...", kSaveMt, false);
+    addItem(file, "glTF形式で書き出し(&G)...", kExportGltf, false);
+    file->addSeparator();
+    addItem(file, "アプリケーションの終了(&X)", kExit, false);
+
+    QMenu* view = bar->addMenu(QString::fromUtf8("表示(&V)"));
+    view->setObjectName("viewMenu");
+    QMenu* draw = popup(view, "描画(&D)", "drawMenu");
+    addItem(draw, "点(&P)", kDrawPoints, true);
+    addItem(draw, "線(&L)", kDrawLines, true);
+    addItem(draw, "面(&F)", kDrawFaces, true);
+    addItem(draw, "法線(&N)", kDrawNormals, true);
+    addItem(draw, "MT(&M)", kDrawMT, true);
+    QMenu* shading = popup(view, "シェーディング(&S)", "shadingMenu");
+    addItem(shading, "フラット(&F)", kShadingFlat, true);
+    addItem(shading, "スムース_再計算(&S)", kShadingSmooth, true);
+    addItem(shading, "スムース_既存値(&A)", kShadingFileNormals, true);
+    QMenu* pick = popup(view, "ピック(&P)", "pickMenu");
+    addItem(pick, "点(&P)", kPickPoints, true);
+    addItem(pick, "線(&L)", kPickLines, true);
+    addItem(pick, "面(&F)", kPickFaces, true);
+    view->addSeparator();
+    QMenu* pivot = popup(view, "回転中心(&C)", "pivotMenu");
+    addItem(pivot, "原点(&O)", kPivotOrigin, true);
+    addItem(pivot, "モデルの中心(&M)", kPivotModelCentre, true);
+    addItem(pivot, "選択ポイント(&S)", kPivotSelection, true);
+    view->addSeparator();
+    addItem(view, "オブジェクト全体を表示(&F)", kFitWholeObject, false);
+
+    QMenu* help = bar->addMenu(QString::fromUtf8("ヘルプ(&H)"));
+    help->setObjectName("helpMenu");
+    addItem(help, "バージョン情報(&A)...", kAbout, false);
+
+    // The menu bar has no "activated" signal of its own; each popup refreshes as it opens.
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { refreshChecks(); });
+}
+
+QAction* MainMenu::addItem(QMenu* menu, const char* text, int id, bool checkable) {
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setData(id);
+    action->setCheckable(checkable);
+    connect(action, &QAction::triggered, this, [this, id] { onCommand_(id); });
+    actions_[id] = action;
+    return action;
+}
+
+QAction* MainMenu::action(int id) const {
+    auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void MainMenu::setEnabledRule(int id, std::function<bool()> rule) {
+    enabledRules_[id] = std::move(rule);
+}
+
+void MainMenu::refreshChecks() {
+    using namespace command;
+    const std::pair<int, DisplayFlag> flags[] = {
+        {kDrawPoints, DisplayFlag::drawPoints}, {kDrawLines, DisplayFlag::drawLines},
+        {kDrawFaces, DisplayFlag::drawFaces},   {kDrawNormals, DisplayFlag::drawNormals},
+        {kDrawMT, DisplayFlag::drawMT},         {kPickPoints, DisplayFlag::pickPoints},
+        {kPickLines, DisplayFlag::pickLines},   {kPickFaces, DisplayFlag::pickFaces},
+    };
+    for (const auto& [id, flag] : flags)
+        actions_.at(id)->setChecked(displayFlag(viewer_, flag));
+    const int shadingIds[] = {kShadingFlat, kShadingSmooth, kShadingFileNormals};
+    if (viewer_.shadingMode >= 0 && viewer_.shadingMode <= 2)
+        for (int mode = 0; mode < 3; ++mode)
+            actions_.at(shadingIds[mode])->setChecked(viewer_.shadingMode == mode);
+    const int pivotIds[] = {kPivotOrigin, kPivotModelCentre, kPivotSelection};
+    for (int mode = 0; mode < 3; ++mode)
+        actions_.at(pivotIds[mode])->setChecked(viewer_.pivotMode == mode);
+
+    const bool savable = viewer_.hasSelectedMT() &&
+                         !viewer_.MTList[static_cast<size_t>(viewer_.selectedMT)].deltas.empty();
+    actions_.at(kSaveMt)->setEnabled(savable);
+    for (const auto& [id, rule] : enabledRules_)
+        actions_.at(id)->setEnabled(rule());
+}
+
+} // namespace kalvex

@@ -1,0 +1,252 @@
+#include "app/main_window.h"
+
+#include "app/about_dialog.h"
+#include "app/chosen_files.h"
+#include "app/control_panel.h"
+#include "app/display_text.h"
+#include "app/file_dialogs.h"
+#include "app/gltf_command.h"
+#include "app/info_reports.h"
+#include "app/main_menu.h"
+#include "app/qt_message_presenter.h"
+#include "app/startup_files.h"
+#include "app/view_widget.h"
+#include "view/camera.h"
+#include "view/picking.h"
+#include "view/scene.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace kalvex {
+
+namespace {
+
+// Presents through a presenter that is made after the window's children exist.
+class DeferredMessages final : public MessagePresenter {
+public:
+    void show(const Message& message) override {
+        if (target)
+            target->show(message);
+    }
+    std::unique_ptr<MessagePresenter> target;
+};
+
+std::vector<std::string> localPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.push_back(pathBytes(url.toLocalFile()));
+    return paths;
+}
+
+MessagePresenter& chosenPresenter(MessagePresenter* given, std::unique_ptr<MessagePresenter>& own) {
+    if (given)
+        return *given;
+    own = std::make_unique<DeferredMessages>();
+    return *own;
+}
+
+} // namespace
+
+MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages)
+    : viewer_(viewer), shell_(shell), refresh_(viewer),
+      progress_(this), context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_),
+                                &progress_} {
+    setObjectName("mainWindow");
+    setWindowTitle(QString::fromStdString(shell_.windowTitle));
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("statusBar");
+    bar->setSizeGripEnabled(true);
+    frameTimeLabel_ = new QLabel(bar);
+    frameTimeLabel_->setObjectName("frameTimeLabel");
+    frameTimeLabel_->setTextFormat(Qt::PlainText);
+    bar->addWidget(frameTimeLabel_, 1);
+
+    client_ = new QWidget(this);
+    client_->setObjectName("clientArea");
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+    panel_ = new ControlPanel(viewer_, shell_, refresh_, client_);
+    view_ = new ViewWidget(viewer_, client_);
+    view_->onFrameTime = [this](const std::string& text) {
+        frameTimeLabel_->setText(QString::fromStdString(text));
+    };
+    view_->onPicked = [this] {
+        pickedInView();
+    };
+    if (!messages)
+        static_cast<DeferredMessages&>(*ownMessages_).target =
+            std::make_unique<QtMessagePresenter>(this, view_);
+
+    menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
+    menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
+    for (const char* keys : {"Alt+?", "Alt+/"}) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+        connect(shortcut, &QShortcut::activated, this, [this] { runCommand(command::kAbout); });
+    }
+    setAcceptDrops(true);
+    resize(1024, 768);
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize)
+        layoutClientArea();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::layoutClientArea() {
+    // The client area of the original holds the status bar too: the children stop 26 pixels
+    // above its bottom.
+    const int clientHeight =
+        client_->height() + (statusBar()->isVisible() ? statusBar()->height() : 0);
+    layoutChildren(shell_, client_->width(), clientHeight);
+    panel_->setGeometry(kPanelX, kPanelY, kPanelWidth, std::max(0, shell_.panelHeight));
+    view_->setGeometry(kViewX, kViewY, std::max(0, shell_.viewWidth),
+                       std::max(0, shell_.viewHeight));
+}
+
+void MainWindow::refreshAfter(int refreshMode) {
+    if (refreshMode != kNoRefresh)
+        panel_->refreshPanel(refreshMode);
+}
+
+void MainWindow::runCommand(int id) {
+    using namespace command;
+    switch (id) {
+    case kAbout:
+        showAbout();
+        return;
+    case kExit:
+        close();
+        return;
+    case kOpenObj:
+        if (openObjDialog(this, context_) == 0)
+            panel_->refreshPanel(0);
+        return;
+    case kOpenMt:
+        if (openMtDialog(this, context_) == 0)
+            panel_->refreshPanel(1);
+        return;
+    case kSaveObj:
+        saveObjWithNotice();
+        return;
+    case kSaveMt:
+        saveMtDialog(this, context_);
+        return;
+    case kExportGltf:
+        exportGltfDialog(this, context_);
+        return;
+    case kDrawPoints:
+        toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
+        return;
+    case kDrawLines:
+        toggleDisplayFlag(viewer_, DisplayFlag::drawLines);
+        return;
+    case kDrawFaces:
+        toggleDisplayFlag(viewer_, DisplayFlag::drawFaces);
+        return;
+    case kDrawNormals:
+        toggleDisplayFlag(viewer_, DisplayFlag::drawNormals);
+        return;
+    case kDrawMT:
+        toggleDisplayFlag(viewer_, DisplayFlag::drawMT);
+        return;
+    case kPickPoints:
+        toggleDisplayFlag(viewer_, DisplayFlag::pickPoints);
+        return;
+    case kPickLines:
+        toggleDisplayFlag(viewer_, DisplayFlag::pickLines);
+        return;
+    case kPickFaces:
+        toggleDisplayFlag(viewer_, DisplayFlag::pickFaces);
+        return;
+    case kPivotOrigin:
+    case kPivotModelCentre:
+    case kPivotSelection:
+        setPivotMode(viewer_, id - kPivotOrigin);
+        return;
+    case kFitWholeObject:
+        fitWholeObjectAndReport();
+        return;
+    case kShadingFlat:
+    case kShadingSmooth:
+    case kShadingFileNormals:
+        setShadingMode(viewer_, id - kShadingFlat);
+        return;
+    default:
+        return;
+    }
+}
+
+void MainWindow::showAbout() {
+    AboutDialog about(this);
+    about.exec();
+}
+
+void MainWindow::saveObjWithNotice() {
+    if (viewer_.currentSlot == 0 && viewer_.mtApplied)
+        context_.messages.show(
+            {MessageOwner::MainWindow, "MT適用されていない元オブジェクトの保存です。", "注意", {}});
+    saveObjDialog(this, context_);
+}
+
+void MainWindow::fitWholeObjectAndReport() {
+    fitWholeObject(viewer_);
+    appendInfo(shell_, viewer_, kReportView);
+    panel_->showInfo();
+}
+
+void MainWindow::pickedInView() {
+    appendInfo(shell_, viewer_, kReportSelection);
+    panel_->showInfo();
+    if (selectionKind(viewer_) == 3)
+        panel_->setPointNumber(selectedPositionIndex(viewer_));
+}
+
+void MainWindow::openStartupFiles(const std::vector<std::string>& paths) {
+    for (const StartupOpen& open : planStartupFiles(paths)) {
+        const int refreshMode = openStartupFile(open, context_);
+        if (open.kind == StartupKind::Obj && open.slot >= 0) {
+            setPivotMode(viewer_, viewer_.pivotMode);
+            panel_->showCurrentSlot();
+        }
+        refreshAfter(refreshMode);
+    }
+}
+
+void MainWindow::dropPaths(const std::vector<std::string>& paths) {
+    refreshAfter(dropFiles(paths, context_));
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+    const QPointF inView = view_->mapFrom(this, event->position());
+    wheelZoom(viewer_, event->angleDelta().y(), view_->devicePoint(inView));
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!localPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = localPaths(event->mimeData());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    dropPaths(paths);
+}
+
+} // namespace kalvex

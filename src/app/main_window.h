@@ -1,0 +1,70 @@
+#pragma once
+// The main window "Kalvex": the menu, the about-box keys, the status bar with the frame time, the
+// control panel at (3, 3) and the view at (206, 3) kept sized to the client area, the file
+// dialogs, dropped files and the mouse wheel.
+
+#include "app/file_commands.h"
+#include "app/load_progress.h"
+#include "app/shell_state.h"
+#include "view/viewer.h"
+#include "view/viewer_refresh.h"
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace kalvex {
+
+class ControlPanel;
+class MainMenu;
+class ViewWidget;
+
+class MainWindow final : public QMainWindow {
+public:
+    // Message boxes go to `messages` when given (tests record them), else to QMessageBox.
+    MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages = nullptr);
+    ~MainWindow() override;
+
+    // Runs one menu command by its id.
+    void runCommand(int id);
+    // The files of the command line, in order (startup_files.h).
+    void openStartupFiles(const std::vector<std::string>& paths);
+    // As if the files had been dropped on the window.
+    void dropPaths(const std::vector<std::string>& paths);
+
+    ControlPanel* panel() const { return panel_; }
+    ViewWidget* view() const { return view_; }
+    MainMenu* menu() const { return menu_; }
+    FileCommandContext& fileContext() { return context_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void layoutClientArea();
+    void refreshAfter(int refreshMode);
+    void showAbout();
+    void saveObjWithNotice();
+    void fitWholeObjectAndReport();
+    void pickedInView();
+
+    CViewer& viewer_;
+    ShellState& shell_;
+    ViewerRefresh refresh_;
+    std::unique_ptr<MessagePresenter> ownMessages_;
+    LoadProgress progress_;
+    FileCommandContext context_;
+    QWidget* client_ = nullptr;
+    ControlPanel* panel_ = nullptr;
+    ViewWidget* view_ = nullptr;
+    MainMenu* menu_ = nullptr;
+    QLabel* frameTimeLabel_ = nullptr;
+};
+
+} // namespace kalvex

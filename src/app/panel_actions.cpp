@@ -1,0 +1,150 @@
+#include "app/panel_actions.h"
+
+#include "model/mesh_preparation.h"
+#include "morph/application.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+namespace kalvex {
+
+int trackbarPosForWeight(float weight) {
+    if (!(weight >= 0.0f))
+        return 0;
+    if (weight > 1.0f)
+        return kTrackbarMax;
+    return static_cast<int>(weight * static_cast<float>(kTrackbarMax));
+}
+
+float weightForTrackbarPos(int position) {
+    return static_cast<float>(position) / static_cast<float>(kTrackbarMax);
+}
+
+float selectedWeight(const MorphDocument& doc) {
+    return doc.hasSelectedMT() ? doc.MTList[static_cast<size_t>(doc.selectedMT)].weight : 0.0f;
+}
+
+std::string selectedMTName(const MorphDocument& doc) {
+    return doc.hasSelectedMT() ? doc.MTList[static_cast<size_t>(doc.selectedMT)].name
+                               : std::string();
+}
+
+std::string weightText(float weight) {
+    char buffer[64];
+    int n = std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(weight));
+    if (n >= 0 && static_cast<size_t>(n) < sizeof buffer)
+        return buffer;
+    std::string large(static_cast<size_t>(n) + 1, '\0'); // weights near FLT_MAX print 40+ digits
+    std::snprintf(large.data(), large.size(), "%.2f", static_cast<double>(weight));
+    large.resize(static_cast<size_t>(n));
+    return large;
+}
+
+bool selectMT(MorphDocument& doc, ViewRefresh& view, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= doc.MTList.size())
+        return false;
+    doc.selectedMT = index;
+    view.deleteDisplayLists();
+    view.redraw();
+    return true;
+}
+
+void setByPosition(MorphDocument& doc, ViewRefresh& view, int32_t index, bool flag) {
+    if (index < 0 || static_cast<size_t>(index) >= doc.MTList.size())
+        return;
+    doc.MTList[static_cast<size_t>(index)].byPosition = flag;
+    doc.rebuildApplied = true;
+    applyMorphTargets(doc, view, selectedWeight(doc));
+    view.deleteDisplayLists();
+    view.redraw();
+}
+
+void setSelectedOnly(MorphDocument& doc, ViewRefresh& view, bool flag) {
+    doc.selectedOnly = flag;
+    if (doc.MTList.empty())
+        return;
+    doc.rebuildApplied = true;
+    applyMorphTargets(doc, view, selectedWeight(doc));
+    view.deleteDisplayLists();
+    view.redraw();
+}
+
+void deleteSelectedMT(MorphDocument& doc, ViewRefresh& view) {
+    if (doc.MTList.empty())
+        return;
+    eraseMorphTarget(doc.MTList, doc.selectedMT);
+    doc.selectedMT = 0;
+    if (!doc.MTList.empty()) {
+        doc.rebuildApplied = true;
+        applyMorphTargets(doc, view, doc.MTList[0].weight);
+    } else {
+        doc.model2.assign(doc.model1);
+        doc.model2.name = "MT_Applied";
+        clearChangedFlags(doc.model2);
+        doc.applicationCache.invalidate();
+    }
+    view.deleteDisplayLists();
+    view.redraw();
+}
+
+void setDistanceFactor(MorphDocument& doc, ViewRefresh& view, float value) {
+    if (!(value >= 0.0f))
+        return;
+    doc.distanceFactor = value;
+    view.redraw();
+}
+
+namespace {
+
+// Skips the blanks atof and atoi skip, and a '+' that from_chars would not take.
+std::string_view numericStart(std::string_view text, bool& negative) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    text.remove_prefix(i);
+    negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+} // namespace
+
+double numberFromText(std::string_view text) {
+    bool negative = false;
+    text = numericStart(text, negative);
+    if (text.empty() || text[0] == '+' || text[0] == '-')
+        return 0.0;
+    double value = 0.0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Like strtod: too large gives infinity, too small (a negative exponent) gives 0.
+        std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
+        size_t e = number.find_first_of("eE");
+        bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (error != std::errc()) {
+        return 0.0;
+    }
+    return negative ? -value : value;
+}
+
+int32_t integerFromText(std::string_view text) {
+    bool negative = false;
+    text = numericStart(text, negative);
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int32_t>::max())
+            return negative ? std::numeric_limits<int32_t>::min()
+                            : std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+} // namespace kalvex

@@ -1,0 +1,27 @@
+#include "app/startup_files.h"
+
+#include "formats/omt_format.h"
+
+namespace kalvex {
+
+std::vector<StartupOpen> planStartupFiles(const std::vector<std::string>& paths) {
+    std::vector<StartupOpen> plan;
+    int objCount = 0;
+    for (const std::string& path : paths) {
+        StartupOpen open{path, StartupKind::Unsupported, -1};
+        if (hasExtension(path, ".obj")) {
+            open.kind = StartupKind::Obj;
+            if (objCount < 2)
+                open.slot = objCount;
+            ++objCount;
+        } else if (hasExtension(path, ".omt")) {
+            open.kind = StartupKind::MorphTarget;
+        } else if (hasExtension(path, ".lmt")) {
+            open.kind = StartupKind::MorphTargetList;
+        }
+        plan.push_back(std::move(open));
+    }
+    return plan;
+}
+
+} // namespace kalvex

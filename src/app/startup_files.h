@@ -1,0 +1,21 @@
+#pragma once
+// The files named on the command line, in the order they are opened: as if dropped one after
+// another, except that the first and the second ".obj" go to model 1 and model 2, and a ".lmt"
+// (which a drop ignores) is loaded as the list, so that the desktop's "open with" works for it.
+
+#include <string>
+#include <vector>
+
+namespace kalvex {
+
+enum class StartupKind { Obj, MorphTarget, MorphTargetList, Unsupported };
+
+struct StartupOpen {
+    std::string path;
+    StartupKind kind = StartupKind::Unsupported;
+    int slot = -1; // the slot to load an OBJ into; -1: the current one
+};
+
+std::vector<StartupOpen> planStartupFiles(const std::vector<std::string>& paths);
+
+} // namespace kalvex

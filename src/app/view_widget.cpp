@@ -1,0 +1,106 @@
+#include "app/view_widget.h"
+
+#include "view/picking.h"
+#include "view/scene.h"
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <cmath>
+
+namespace kalvex {
+
+ViewWidget::ViewWidget(CViewer& viewer, QWidget* parent) : QOpenGLWidget(parent), viewer_(viewer) {
+    setObjectName("viewChild");
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setDepthBufferSize(24);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    setFormat(format);
+    setMouseTracking(false);     // plain moves neither reach the view nor repaint it
+    setFocusPolicy(Qt::NoFocus); // only a left click takes the focus (below)
+    viewer_.redrawRequest = [this] {
+        update();
+    };
+}
+
+ViewWidget::~ViewWidget() {
+    viewer_.redrawRequest = nullptr;
+    makeCurrent();
+    releaseContextResources();
+    doneCurrent();
+}
+
+ViewPoint ViewWidget::devicePoint(QPointF position) const {
+    const qreal ratio = devicePixelRatioF();
+    return makeViewPoint(static_cast<int>(std::floor(position.x() * ratio)),
+                         static_cast<int>(std::floor(position.y() * ratio)));
+}
+
+void ViewWidget::initializeGL() {
+    initGLState(viewer_);
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        releaseContextResources();
+        doneCurrent();
+    });
+}
+
+void ViewWidget::releaseContextResources() {
+    if (viewer_.glReady)
+        releaseGL(viewer_);
+}
+
+void ViewWidget::resizeToDevicePixels() {
+    const qreal ratio = devicePixelRatioF();
+    resizeView(viewer_, static_cast<int>(std::lround(width() * ratio)),
+               static_cast<int>(std::lround(height() * ratio)));
+}
+
+void ViewWidget::resizeGL(int, int) {
+    resizeToDevicePixels();
+}
+
+void ViewWidget::paintGL() {
+    const qreal ratio = devicePixelRatioF();
+    if (viewer_.viewportWidth != std::lround(width() * ratio) ||
+        viewer_.viewportHeight != std::lround(height() * ratio))
+        resizeToDevicePixels(); // moved to a screen of another pixel ratio
+    const std::string frameTime = paintView(viewer_);
+    if (!frameTime.empty() && onFrameTime)
+        onFrameTime(frameTime);
+}
+
+void ViewWidget::mousePressEvent(QMouseEvent* event) {
+    const ViewPoint point = devicePoint(event->position());
+    if (event->button() == Qt::LeftButton) {
+        beginRotate(viewer_, point);
+        setFocus(Qt::MouseFocusReason);
+    } else if (event->button() == Qt::MiddleButton) {
+        beginPan(viewer_, point);
+    }
+    // Qt grabs the mouse from the press until the last button is released.
+}
+
+void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
+        endDrag(viewer_);
+    } else if (event->button() == Qt::RightButton) {
+        makeCurrent();
+        pickAt(viewer_, devicePoint(event->position()));
+        doneCurrent();
+        if (onPicked)
+            onPicked();
+    }
+}
+
+void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
+    dragTo(viewer_, devicePoint(event->position()));
+}
+
+} // namespace kalvex

@@ -1,0 +1,45 @@
+#pragma once
+// The 3D view: a QOpenGLWidget (compatibility profile) that hands sizing, painting and the mouse
+// to the view library. Left drag rotates (and takes the focus), middle drag pans, releasing
+// either ends the drag, a right-button release picks. Mouse positions are taken in device
+// pixels, the pixels the view draws in, so picking and the trackball match the picture on
+// high-DPI screens. The wheel is left to the main window.
+
+#include "view/camera.h"
+#include "view/viewer.h"
+
+#include <QOpenGLWidget>
+#include <functional>
+#include <string>
+
+namespace kalvex {
+
+class ViewWidget final : public QOpenGLWidget {
+public:
+    explicit ViewWidget(CViewer& viewer, QWidget* parent);
+    ~ViewWidget() override;
+
+    // After every paint that drew: the frame-time text for the status bar.
+    std::function<void(const std::string&)> onFrameTime;
+    // After every right-button pick, hit or not.
+    std::function<void()> onPicked;
+
+    // A widget position in the device pixels of the drawing.
+    ViewPoint devicePoint(QPointF position) const;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void releaseContextResources();
+    void resizeToDevicePixels();
+
+    CViewer& viewer_;
+};
+
+} // namespace kalvex

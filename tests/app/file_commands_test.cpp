@@ -1,0 +1,257 @@
+#include "app/file_commands.h"
+#include "app/info_reports.h"
+#include "app/startup_files.h"
+#include "formats/omt_format.h"
+#include "recorders.h"
+#include "view/viewer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace kalvex {
+namespace {
+
+const std::string kData = KALVEX_TEST_DATA;
+const std::string kExamples = KALVEX_EXAMPLES;
+
+struct Shell {
+    CViewer viewer;
+    ShellState shell;
+    RecordingView view;
+    RecordingMessages messages;
+    FileCommandContext context{viewer, shell, view, messages};
+
+    bool load(const std::string& path) {
+        shell.filePath = path;
+        return loadObj(context);
+    }
+};
+
+std::filesystem::path scratchDir(const std::string& name) {
+    auto dir = std::filesystem::path(KALVEX_BINARY_DIR) / "tests" / "app_scratch" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(LoadObj, FillsTheCurrentSlotAndPreparesIt) {
+    Shell s;
+    s.viewer.currentSlot = 1;
+    s.viewer.selection[1].names[1] = kPickPoint;
+    s.viewer.mtApplied = true;
+    EXPECT_TRUE(s.load(kData + "/plane.obj"));
+    EXPECT_EQ(s.viewer.model2.positions.size(), 4u);
+    EXPECT_TRUE(s.viewer.model1.positions.empty());
+    EXPECT_EQ(s.viewer.model2.name, "plane.obj");
+    EXPECT_EQ(s.viewer.model2.faceNormals.size(), 1u);
+    EXPECT_EQ(s.viewer.model2.vertexLinks.size(), 4u);
+    EXPECT_TRUE(s.viewer.selection[1].empty());
+    EXPECT_FALSE(s.viewer.mtApplied);
+    EXPECT_TRUE(s.viewer.rebuildApplied);
+    EXPECT_EQ(s.view.followed, 1);
+    EXPECT_EQ(s.view.listsDeleted, 1);
+    EXPECT_GE(s.view.redraws, 1);
+    EXPECT_TRUE(s.messages.shown.empty());
+}
+
+struct RefusedLoad {
+    const char* file;
+    const char* text;
+};
+
+class LoadObjRefused : public testing::TestWithParam<RefusedLoad> {};
+
+TEST_P(LoadObjRefused, KeepsTheModelButStillFollowsUp) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    s.viewer.mtApplied = true;
+    s.viewer.selection[0].names[1] = kPickFace;
+    s.viewer.model1.faceNormals.clear();
+    EXPECT_FALSE(s.load(kData + "/" + GetParam().file));
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, GetParam().text);
+    EXPECT_EQ(s.messages.shown[0].caption, "Error");
+    EXPECT_EQ(s.messages.shown[0].owner, MessageOwner::View);
+    EXPECT_EQ(s.viewer.model1.name, "plane.obj");
+    EXPECT_EQ(s.viewer.selection[0].kind(), kPickFace);
+    EXPECT_FALSE(s.viewer.mtApplied);
+    EXPECT_EQ(s.viewer.model1.faceNormals.size(), 1u); // prepared again
+    EXPECT_EQ(s.view.followed, 2);
+    EXPECT_EQ(s.view.listsDeleted, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadObjRefused,
+    testing::Values(RefusedLoad{"broken.obj", "ファイル読み込みに失敗しました。"},
+                    RefusedLoad{"missing.obj", "ファイル読み込みに失敗しました。"},
+                    RefusedLoad{"lift.omt", "未対応の拡張子のファイルです。"}));
+
+TEST(LoadObj, FacesLeftOutAreToldInABoxAndTheLog) {
+    Shell s;
+    EXPECT_TRUE(s.load(kData + "/stray_face.obj"));
+    EXPECT_EQ(s.viewer.model1.faces.size(), 1u);
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, kPartialLoadText);
+    EXPECT_EQ(s.messages.shown[0].caption, "注意");
+    EXPECT_NE(s.messages.shown[0].detail.find("stray_face.obj"), std::string::npos);
+    EXPECT_EQ(s.shell.infoText.rfind("Warning: ", 0), 0u);
+}
+
+TEST(LoadObj, CapitalExtensionLoads) {
+    auto dir = scratchDir("capital");
+    std::filesystem::copy_file(kData + "/plane.obj", dir / "PLANE.OBJ");
+    Shell s;
+    EXPECT_TRUE(s.load((dir / "PLANE.OBJ").string()));
+}
+
+TEST(SaveObj, NothingToSave) {
+    Shell s;
+    s.shell.filePath = (scratchDir("empty") / "out.obj").string();
+    EXPECT_FALSE(saveObj(s.context));
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
+    EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
+}
+
+TEST(SaveObj, WritesTheCurrentSlotAndSilentlySkipsAnotherExtension) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    auto dir = scratchDir("save");
+    s.shell.filePath = (dir / "out.txt").string();
+    EXPECT_FALSE(saveObj(s.context));
+    EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
+    s.shell.filePath = (dir / "out.obj").string();
+    EXPECT_TRUE(saveObj(s.context));
+    EXPECT_NE(fileText(dir / "out.obj").find("f 1 2 3 4"), std::string::npos);
+    EXPECT_TRUE(s.messages.shown.empty());
+}
+
+TEST(SaveObj, AFailedWriteSaysSo) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    s.shell.filePath = (scratchDir("nodir") / "missing" / "out.obj").string();
+    EXPECT_FALSE(saveObj(s.context));
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "File Save Error");
+    EXPECT_EQ(s.messages.shown[0].caption, "Error");
+}
+
+TEST(LoadMorphTarget, AppendsNamedAfterTheFileAndSelects) {
+    Shell s;
+    s.viewer.MTList.resize(1);
+    s.shell.filePath = kData + "/lift.omt";
+    EXPECT_TRUE(loadMorphTarget(s.context));
+    ASSERT_EQ(s.viewer.MTList.size(), 2u);
+    EXPECT_EQ(s.viewer.MTList[1].name, "lift");
+    EXPECT_EQ(s.viewer.MTList[1].basept, 4);
+    EXPECT_FLOAT_EQ(s.viewer.MTList[1].maxDelta, 0.5f);
+    EXPECT_EQ(s.viewer.selectedMT, 1);
+    EXPECT_TRUE(s.viewer.rebuildApplied);
+}
+
+TEST(LoadMorphTarget, AFailedReadKeepsTheListButStillDropsTheLists) {
+    Shell s;
+    s.shell.filePath = kData + "/missing.omt";
+    EXPECT_FALSE(loadMorphTarget(s.context));
+    EXPECT_TRUE(s.viewer.MTList.empty());
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "File Open Error");
+    EXPECT_TRUE(s.viewer.rebuildApplied);
+    EXPECT_EQ(s.view.listsDeleted, 1);
+}
+
+TEST(LoadMorphTargetList, AFailedReadKeepsTheList) {
+    Shell s;
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    s.viewer.rebuildApplied = false;
+    s.shell.filePath = kData + "/broken.lmt";
+    EXPECT_FALSE(loadMorphTargetList(s.context));
+    ASSERT_EQ(s.viewer.MTList.size(), 1u);
+    EXPECT_EQ(s.viewer.MTList[0].name, "lift");
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "File Open Error");
+    EXPECT_FALSE(s.messages.shown[0].detail.empty());
+}
+
+TEST(MorphTargetFiles, ListRoundTripReplacesTheList) {
+    Shell s;
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    auto dir = scratchDir("list");
+    s.shell.filePath = (dir / "both.lmt").string();
+    EXPECT_TRUE(saveMorphTargetList(s.context));
+    s.shell.filePath = (dir / "one.omt").string();
+    EXPECT_TRUE(saveMorphTarget(s.context));
+    EXPECT_TRUE(std::filesystem::exists(dir / "one.omt"));
+
+    Shell t;
+    t.viewer.MTList.resize(3);
+    t.viewer.selectedMT = 2;
+    t.shell.filePath = (dir / "both.lmt").string();
+    EXPECT_TRUE(loadMorphTargetList(t.context));
+    EXPECT_EQ(t.viewer.MTList.size(), 2u);
+    EXPECT_EQ(t.viewer.selectedMT, 0);
+    EXPECT_FLOAT_EQ(t.viewer.MTList[0].maxDelta, 0.5f);
+    EXPECT_TRUE(t.messages.shown.empty());
+}
+
+TEST(MorphTargetFiles, NothingToSave) {
+    Shell s;
+    s.viewer.MTList.resize(1); // a record without deltas
+    auto dir = scratchDir("nothing");
+    s.shell.filePath = (dir / "a.omt").string();
+    EXPECT_FALSE(saveMorphTarget(s.context));
+    s.shell.filePath = (dir / "a.lmt").string();
+    EXPECT_FALSE(saveMorphTargetList(s.context));
+    ASSERT_EQ(s.messages.shown.size(), 2u);
+    EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
+    EXPECT_EQ(s.messages.shown[1].text, "No Data Exist.");
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST(MorphTargetFiles, OtherExtensionsChangeNothing) {
+    Shell s;
+    s.shell.filePath = kData + "/plane.obj";
+    EXPECT_TRUE(loadMorphTargetList(s.context));
+    EXPECT_FALSE(loadMorphTarget(s.context));
+    EXPECT_TRUE(s.viewer.MTList.empty());
+    EXPECT_TRUE(s.messages.shown.empty());
+}
+
+TEST(InfoReports, ViewReportHasThreeDecimals) {
+    CViewer viewer;
+    ShellState shell;
+    viewer.scale = 145.8333f;
+    viewer.viewCentre = {1.5f, -2.0f, 0.0f, false};
+    appendInfo(shell, viewer, kReportView);
+    EXPECT_EQ(shell.infoText, "Scale: 145.833\r\nCenter:(1.500,-2.000,0.000)\r\n\r\n");
+    appendInfo(shell, viewer, 2);
+    appendInfo(shell, viewer, kReportSelection); // nothing selected
+    EXPECT_EQ(shell.infoText, "Scale: 145.833\r\nCenter:(1.500,-2.000,0.000)\r\n\r\n");
+}
+
+TEST(StartupFiles, FirstTwoObjGoToTheTwoSlots) {
+    auto plan = planStartupFiles({"a.obj", "b.OMT", "c.Obj", "d.obj", "e.lmt", "f.txt"});
+    ASSERT_EQ(plan.size(), 6u);
+    EXPECT_EQ(plan[0].kind, StartupKind::Obj);
+    EXPECT_EQ(plan[0].slot, 0);
+    EXPECT_EQ(plan[1].kind, StartupKind::MorphTarget);
+    EXPECT_EQ(plan[2].slot, 1);
+    EXPECT_EQ(plan[3].slot, -1);
+    EXPECT_EQ(plan[4].kind, StartupKind::MorphTargetList);
+    EXPECT_EQ(plan[5].kind, StartupKind::Unsupported);
+}
+
+} // namespace
+} // namespace kalvex
