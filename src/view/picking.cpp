@@ -1,0 +1,248 @@
+#include "view/picking.h"
+
+#include "view/model_access.h"
+#include "view/pick_culling.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <algorithm>
+#include <vector>
+
+namespace kalvex {
+
+namespace {
+
+constexpr size_t kFirstBufferWords = 512;
+// Beyond this (256 MB) an overflow is reported rather than grown further.
+constexpr size_t kLargestBufferWords = size_t{1} << 26;
+constexpr float kPickRegionPixels = 10.0f;
+
+void positionVertex(const CModel& model, const Face& face, int32_t corner) {
+    if (const Vector3* p = cornerPosition(model, face, corner))
+        glVertex3f(p->x, p->y, p->z);
+}
+
+// The faces of one pass, with only the names of primitives that can reach the pick region.
+template <class DrawFace>
+void forEachNamedFace(const CModel& model, const PickCulling& culling, DrawFace&& drawFace) {
+    for (size_t g = 0; g < model.groups.size(); ++g) {
+        if (!model.groups[g])
+            continue;
+        glPushName(static_cast<GLuint>(g));
+        const size_t count = model.groups[g]->faceIndices.size();
+        for (size_t f = 0; f < count; ++f) {
+            int32_t faceIndex = 0;
+            const Face* face = faceInGroup(model, g, f, &faceIndex);
+            if (face == nullptr || culling.faceOutside(faceIndex))
+                continue;
+            glPushName(static_cast<GLuint>(f));
+            drawFace(*face);
+            glPopName();
+        }
+        glPopName();
+    }
+}
+
+void selectFaces(const CModel& model, const PickCulling& culling) {
+    glPushName(kPickFace);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    forEachNamedFace(model, culling, [&](const Face& face) {
+        glBegin(GL_POLYGON);
+        for (int32_t j = 0; j < cornersOf(face); ++j)
+            positionVertex(model, face, j);
+        glEnd();
+    });
+    glPopName();
+}
+
+void selectEdges(const CModel& model, const PickCulling& culling) {
+    glPushName(kPickLine);
+    glLineWidth(2.0f);
+    forEachNamedFace(model, culling, [&](const Face& face) {
+        const int32_t corners = cornersOf(face);
+        for (int32_t j = 0; j < corners; ++j) {
+            const int32_t next = (j + 1) % corners;
+            if (culling.edgeOutside(model, face, j, next))
+                continue;
+            glPushName(static_cast<GLuint>(j));
+            glBegin(GL_LINES);
+            positionVertex(model, face, j);
+            positionVertex(model, face, next);
+            glEnd();
+            glPopName();
+        }
+    });
+    glPopName();
+}
+
+void selectPoints(const CModel& model, const PickCulling& culling) {
+    glPushName(kPickPoint);
+    glPointSize(5.0f);
+    forEachNamedFace(model, culling, [&](const Face& face) {
+        for (int32_t j = 0; j < cornersOf(face); ++j) {
+            if (culling.edgeOutside(model, face, j, j))
+                continue;
+            glPushName(static_cast<GLuint>(j));
+            glBegin(GL_POINTS);
+            positionVertex(model, face, j);
+            glEnd();
+            glPopName();
+        }
+    });
+    glPopName();
+}
+
+// The selection pass: faces, edges, points, each when it is both drawn and pickable.
+void drawSceneSelect(const CViewer& viewer, const PickCulling& culling) {
+    const CModel& model = viewer.currentModel();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    if (viewer.drawFaces && viewer.pickFaces)
+        selectFaces(model, culling);
+    if (viewer.drawLines && viewer.pickLines)
+        selectEdges(model, culling);
+    if (viewer.drawPoints && viewer.pickPoints)
+        selectPoints(model, culling);
+    glPopAttrib();
+}
+
+// One GL_SELECT pass into `buffer`; the hit count, -1 on overflow.
+int selectPass(const CViewer& viewer, int x, int y, std::vector<GLuint>& buffer) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(0);
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluPickMatrix(x, viewer.viewportHeight - y, kPickRegionPixels, kPickRegionPixels, viewport);
+    applyProjection(viewer);
+    glMatrixMode(GL_MODELVIEW);
+
+    const PickCulling culling(viewer.currentModel());
+    drawSceneSelect(viewer, culling);
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glFlush();
+    glMatrixMode(GL_MODELVIEW);
+    return glRenderMode(GL_RENDER);
+}
+
+} // namespace
+
+int pick(CViewer& viewer, int x, int y) {
+    if (!viewer.glReady)
+        return 0;
+    glViewport(0, 0, viewer.viewportWidth, viewer.viewportHeight);
+    loadViewMatrices(viewer);
+    std::vector<GLuint> buffer(kFirstBufferWords);
+    int hits = selectPass(viewer, x, y, buffer);
+    // A dense mesh can give more hits than fit; the choice among them does not depend on the size.
+    while (hits < 0 && buffer.size() < kLargestBufferWords) {
+        buffer.assign(buffer.size() * 4, 0);
+        hits = selectPass(viewer, x, y, buffer);
+    }
+    if (hits > 0)
+        viewer.selection[slotIndex(viewer)] = chooseHit(buffer, hits);
+    return hits;
+}
+
+SelectionRecord chooseHit(std::span<const uint32_t> buffer, int count) {
+    SelectionRecord chosen;
+    float chosenKey = 0.0f;
+    bool haveChoice = false;
+    size_t at = 0;
+    for (int record = 0; record < count; ++record) {
+        if (buffer.size() - at < 3)
+            break;
+        const uint32_t nameCount = buffer[at];
+        const uint32_t farthest = buffer[at + 2];
+        const size_t names = at + 3;
+        if (buffer.size() - names < nameCount)
+            break;
+        at = names + nameCount;
+        if (nameCount > 10)
+            continue;
+        SelectionRecord candidate;
+        std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(names), nameCount,
+                    candidate.names.begin());
+        // Depths closer than a float's precision count as equal, so the kind decides.
+        const float key = static_cast<float>(farthest) * (1.0f / 2147483648.0f);
+        if (!haveChoice || key < chosenKey ||
+            (key == chosenKey && candidate.names[1] < chosen.names[1])) {
+            chosen = candidate;
+            chosenKey = key;
+            haveChoice = true;
+        }
+    }
+    return chosen;
+}
+
+bool pickAt(CViewer& viewer, ViewPoint point) {
+    if (pick(viewer, point.x, point.y) <= 0)
+        return false;
+    if (viewer.pivotMode == 2)
+        setPivotMode(viewer, 2);
+    requestRedraw(viewer);
+    return true;
+}
+
+int selectionKind(const CViewer& viewer) {
+    switch (currentSelection(viewer).kind()) {
+    case kPickFace:
+        return 1;
+    case kPickLine:
+        return 2;
+    case kPickPoint:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int32_t selectedPositionIndex(const CViewer& viewer) {
+    const SelectionRecord& record = currentSelection(viewer);
+    if (record.kind() != kPickPoint)
+        return -1;
+    const CModel& model = viewer.currentModel();
+    const Face* face = selectedFace(model, record);
+    if (face == nullptr || record.names[4] >= static_cast<uint32_t>(cornersOf(*face)))
+        return -1;
+    const int32_t corner = static_cast<int32_t>(record.names[4]);
+    if (cornerPosition(model, *face, corner) == nullptr)
+        return -1;
+    return face->positionIndices[corner];
+}
+
+int32_t selectPositionByNumber(CViewer& viewer, int32_t number) {
+    const CModel& model = viewer.currentModel();
+    const int64_t last = static_cast<int64_t>(model.positions.size()) - 1;
+    const int64_t target = number < 0 ? last : (number > last ? 0 : number);
+    for (size_t g = 0; g < model.groups.size(); ++g) {
+        if (!model.groups[g])
+            continue;
+        const size_t count = model.groups[g]->faceIndices.size();
+        for (size_t f = 0; f < count; ++f) {
+            const Face* face = faceInGroup(model, g, f);
+            if (face == nullptr)
+                continue;
+            for (int32_t j = 0; j < cornersOf(*face); ++j) {
+                if (face->positionIndices[j] != target)
+                    continue;
+                SelectionRecord& record = viewer.selection[slotIndex(viewer)];
+                record.names[1] = kPickPoint;
+                record.names[2] = static_cast<uint32_t>(g);
+                record.names[3] = static_cast<uint32_t>(f);
+                record.names[4] = static_cast<uint32_t>(j);
+                requestRedraw(viewer);
+                return static_cast<int32_t>(target);
+            }
+        }
+    }
+    return -1;
+}
+
+} // namespace kalvex

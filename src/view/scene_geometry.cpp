@@ -1,0 +1,213 @@
+#include "view/scene_geometry.h"
+
+#include "model/mesh_preparation.h"
+#include "view/model_access.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvex {
+
+namespace {
+
+// Visits every face of the model in drawing order: group by group, faces in group order.
+template <class Visit> void forEachDrawnFace(const CModel& model, Visit&& visit) {
+    for (size_t g = 0; g < model.groups.size(); ++g) {
+        if (!model.groups[g])
+            continue;
+        const size_t count = model.groups[g]->faceIndices.size();
+        for (size_t f = 0; f < count; ++f) {
+            int32_t faceIndex = 0;
+            const Face* face = faceInGroup(model, g, f, &faceIndex);
+            if (face != nullptr)
+                visit(*face, faceIndex);
+        }
+    }
+}
+
+bool tableHas(size_t size, int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < size;
+}
+
+void push3(std::vector<float>& out, float a, float b, float c) {
+    out.push_back(a);
+    out.push_back(b);
+    out.push_back(c);
+}
+
+float markShade(const Vector3& p) {
+    return p.mark ? 0.9f : 0.6f;
+}
+
+// The lighting normal of one corner; false leaves the corner out.
+bool faceCornerNormal(const CModel& model, const Face& face, int32_t faceIndex, int32_t corner,
+                      int32_t shadingMode, Vector3& normal) {
+    if (shadingMode == 1) {
+        normal = cornerNormal(model, faceIndex, corner);
+        return true;
+    }
+    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty()) {
+        if (static_cast<size_t>(corner) >= face.normalIndices.size())
+            return false;
+        const int32_t index = face.normalIndices[corner];
+        if (!tableHas(model.normals.size(), index))
+            return false;
+        normal = model.normals[index];
+        return true;
+    }
+    if (!tableHas(model.faceNormals.size(), face.faceNormalIndex))
+        return false;
+    normal = model.faceNormals[face.faceNormalIndex];
+    return true;
+}
+
+} // namespace
+
+FaceArrays buildFaceArrays(const CModel& model, int32_t shadingMode) {
+    FaceArrays arrays;
+    forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex) {
+        if (!tableHas(model.materials.size(), face.materialIndex))
+            return;
+        const int32_t corners = cornersOf(face);
+        const uint32_t first = static_cast<uint32_t>(arrays.positions.size() / 3);
+        uint32_t drawn = 0;
+        for (int32_t j = 0; j < corners; ++j) {
+            const Vector3* p = cornerPosition(model, face, j);
+            Vector3 n;
+            if (p == nullptr || !faceCornerNormal(model, face, faceIndex, j, shadingMode, n))
+                continue;
+            push3(arrays.positions, p->x, p->y, p->z);
+            push3(arrays.normals, n.x, n.y, n.z);
+            ++drawn;
+        }
+        if (drawn < 3)
+            return; // no polygon; the vertices stay unused
+        if (arrays.runs.empty() || arrays.runs.back().material != face.materialIndex)
+            arrays.runs.push_back({face.materialIndex, arrays.triangles.size(), 0});
+        for (uint32_t k = 1; k + 1 < drawn; ++k) {
+            arrays.triangles.push_back(first);
+            arrays.triangles.push_back(first + k);
+            arrays.triangles.push_back(first + k + 1);
+        }
+        arrays.runs.back().indexCount = arrays.triangles.size() - arrays.runs.back().firstIndex;
+    });
+    return arrays;
+}
+
+namespace {
+
+// The position indices of a face's corners that exist.
+void validCorners(const CModel& model, const Face& face, std::vector<uint32_t>& out) {
+    out.clear();
+    const int32_t corners = cornersOf(face);
+    for (int32_t j = 0; j < corners; ++j)
+        if (cornerPosition(model, face, j) != nullptr)
+            out.push_back(static_cast<uint32_t>(face.positionIndices[j]));
+}
+
+} // namespace
+
+ElementArrays buildLineArrays(const CModel& model) {
+    ElementArrays arrays;
+    std::vector<uint32_t> corners;
+    forEachDrawnFace(model, [&](const Face& face, int32_t) {
+        validCorners(model, face, corners);
+        if (corners.size() < 3)
+            return;
+        for (size_t k = 0; k < corners.size(); ++k) {
+            arrays.indices.push_back(corners[k]);
+            arrays.indices.push_back(corners[(k + 1) % corners.size()]);
+        }
+    });
+    return arrays;
+}
+
+ElementArrays buildPointArrays(const CModel& model) {
+    ElementArrays arrays;
+    if (model.positions.empty())
+        return arrays;
+    std::vector<uint32_t> corners;
+    forEachDrawnFace(model, [&](const Face& face, int32_t) {
+        validCorners(model, face, corners);
+        if (corners.size() < 3)
+            return;
+        arrays.indices.insert(arrays.indices.end(), corners.begin(), corners.end());
+    });
+    arrays.colours.reserve(model.positions.size() * 3);
+    for (const Vector3& p : model.positions) {
+        const float c = markShade(p);
+        push3(arrays.colours, c, 0.4f, c);
+    }
+    return arrays;
+}
+
+bool displayNormal(const CModel& model, int32_t faceIndex, int32_t corner, int32_t shadingMode,
+                   Vector3& normal) {
+    const Face& face = model.faces[faceIndex];
+    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty()) {
+        if (static_cast<size_t>(corner) >= face.normalIndices.size())
+            return false;
+        const int32_t index = face.normalIndices[corner];
+        if (!tableHas(model.normals.size(), index))
+            return false;
+        normal = model.normals[index];
+        return true;
+    }
+    normal = cornerNormal(model, faceIndex, corner);
+    return true;
+}
+
+SegmentArrays buildNormalArrays(const CModel& model, int32_t shadingMode) {
+    SegmentArrays arrays;
+    if (model.positions.empty())
+        return arrays;
+    Vector3 min;
+    Vector3 max;
+    getBounds(model, min, max);
+    const float extent = (std::fabs(min.x) + std::fabs(max.x)) +
+                         (std::fabs(min.y) + std::fabs(max.y)) +
+                         (std::fabs(min.z) + std::fabs(max.z));
+    float length = extent / 300.0f;
+    if (length == 0.0f)
+        length = 1.0f;
+    forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex) {
+        const int32_t corners = cornersOf(face);
+        for (int32_t j = 0; j < corners; ++j) {
+            const Vector3* p = cornerPosition(model, face, j);
+            Vector3 n;
+            if (p == nullptr || !displayNormal(model, faceIndex, j, shadingMode, n))
+                continue;
+            const float c = markShade(*p);
+            push3(arrays.vertices, p->x, p->y, p->z);
+            push3(arrays.vertices, p->x + length * n.x, p->y + length * n.y, p->z + length * n.z);
+            push3(arrays.colours, c, 0.4f, 0.4f);
+            push3(arrays.colours, c, 0.4f, 0.4f);
+        }
+    });
+    return arrays;
+}
+
+SegmentArrays buildMorphTargetArrays(const CViewer& viewer) {
+    SegmentArrays arrays;
+    if (!viewer.hasSelectedMT())
+        return arrays;
+    const MorphTarget& target = viewer.MTList[viewer.selectedMT];
+    const size_t count = std::min(target.vertices.size(), target.deltas.size());
+    const float* low = viewer.deltaColourMin;
+    const float* high = viewer.deltaColourMax;
+    for (size_t k = 0; k < count; ++k) {
+        const Vector3& v = target.vertices[k];
+        const Vector3& d = target.deltas[k];
+        const float l = target.maxDelta != 0.0f
+                            ? std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / target.maxDelta
+                            : 0.0f;
+        push3(arrays.vertices, v.x, v.y, v.z);
+        push3(arrays.vertices, v.x + d.x, v.y + d.y, v.z + d.z);
+        for (int end = 0; end < 2; ++end)
+            push3(arrays.colours, (1.0f - l) * low[0] + l * high[0],
+                  (1.0f - l) * low[1] + l * high[1], (1.0f - l) * low[2] + l * high[2]);
+    }
+    return arrays;
+}
+
+} // namespace kalvex

@@ -1,0 +1,56 @@
+#pragma once
+// The vertex arrays that the display lists are compiled from, gathered on the CPU in the order
+// the faces are drawn (group by group, corners in order). Faces and corners whose indices fall
+// outside their tables are left out here, so GL never sees a bad index.
+
+#include "morph/morph_target.h"
+#include "view/viewer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kalvex {
+
+// Consecutive faces with one material share a run of triangle indices.
+struct MaterialRun {
+    int32_t material = 0;
+    size_t firstIndex = 0;
+    size_t indexCount = 0;
+};
+
+// Lit faces: one vertex per drawn corner, each polygon as a fan of triangles from its corner 0
+// (how GL decomposes a polygon).
+struct FaceArrays {
+    std::vector<float> positions; // 3 per vertex
+    std::vector<float> normals;   // 3 per vertex
+    std::vector<uint32_t> triangles;
+    std::vector<MaterialRun> runs;
+};
+
+// Elements into the model's own positions table.
+struct ElementArrays {
+    std::vector<uint32_t> indices;
+    std::vector<float> colours; // 3 per position, points only
+};
+
+// Free-standing coloured segments (normals, morph-target displacements).
+struct SegmentArrays {
+    std::vector<float> vertices; // 3 per end
+    std::vector<float> colours;  // 3 per end
+};
+
+FaceArrays buildFaceArrays(const CModel& model, int32_t shadingMode);
+// Each polygon's outline as segment pairs; shared edges appear once per face.
+ElementArrays buildLineArrays(const CModel& model);
+// One element per corner use, coloured by the position's mark.
+ElementArrays buildPointArrays(const CModel& model);
+SegmentArrays buildNormalArrays(const CModel& model, int32_t shadingMode);
+// The displacement lines of the selected morph target, empty when there is none.
+SegmentArrays buildMorphTargetArrays(const CViewer& viewer);
+
+// The normal of one corner as the normals display shows it (recomputed unless shading mode 2 has
+// the file's normals); false when that normal's index is outside its table.
+bool displayNormal(const CModel& model, int32_t faceIndex, int32_t corner, int32_t shadingMode,
+                   Vector3& normal);
+
+} // namespace kalvex

@@ -1,0 +1,212 @@
+#include "view/pick_culling.h"
+#include "view/picking.h"
+#include "view_test_support.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace kalvex {
+namespace {
+
+using test::addGrid;
+using test::addSquare;
+using test::makeModel;
+using test::pixelX;
+using test::pixelY;
+using test::ViewFixture;
+
+using PickingTest = ViewFixture;
+
+SelectionRecord record(uint32_t kind, uint32_t group, uint32_t face, uint32_t corner) {
+    SelectionRecord r;
+    r.names = {0, kind, group, face, corner, 0, 0, 0, 0, 0};
+    return r;
+}
+
+TEST_F(PickingTest, AtEqualDepthPointThenEdgeThenFace) {
+    addSquare(viewer.model1, -8, -8, 8, 8, 0);
+    struct Case {
+        bool pickPoints, pickLines;
+        SelectionRecord expected;
+    };
+    const Case cases[] = {
+        {true, true, record(kPickPoint, 0, 0, 2)},
+        {false, true, record(kPickLine, 0, 0, 1)}, // the first of the two edges through corner 2
+        {false, false, record(kPickFace, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        viewer.pickPoints = c.pickPoints;
+        viewer.pickLines = c.pickLines;
+        viewer.selection[0].clear();
+        EXPECT_GT(pick(viewer, pixelX(8), pixelY(8)), 0);
+        EXPECT_EQ(viewer.selection[0], c.expected) << c.pickPoints << c.pickLines;
+    }
+}
+
+TEST_F(PickingTest, FaceInFrontWinsOverAVertexBehindIt) {
+    addSquare(viewer.model1, 0, 0, 8, 8, 0, "back");
+    // Covers the pick region with every corner far outside it.
+    addSquare(viewer.model1, -5, -5, 5, 5, 5, "front");
+    ASSERT_GT(pick(viewer, pixelX(0), pixelY(0)), 0);
+    EXPECT_EQ(viewer.selection[0], record(kPickFace, 1, 0, 0));
+}
+
+TEST_F(PickingTest, HiddenOrUnpickableFacesAreNotPicked) {
+    addSquare(viewer.model1, -8, -8, 8, 8, 0);
+    struct Case {
+        bool drawFaces, pickFaces;
+        int hits;
+    };
+    for (const Case& c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
+        viewer.drawFaces = c.drawFaces;
+        viewer.pickFaces = c.pickFaces;
+        viewer.selection[0] = record(kPickPoint, 0, 0, 3);
+        EXPECT_EQ(pick(viewer, pixelX(3), pixelY(3)), c.hits) << c.drawFaces << c.pickFaces;
+        const SelectionRecord expected =
+            c.hits > 0 ? record(kPickFace, 0, 0, 0) : record(kPickPoint, 0, 0, 3);
+        EXPECT_EQ(viewer.selection[0], expected);
+    }
+}
+
+TEST_F(PickingTest, DenseMeshOverflowsTheFirstBufferAndStillFindsAHit) {
+    // 0.5 pixel between vertices: hundreds of point, edge and face hits in the 10-pixel region.
+    addGrid(viewer.model1, 200, -5, -5, 0.05f);
+    const int hits = pick(viewer, pixelX(0), pixelY(0));
+    EXPECT_GT(hits, 64) << "more hits than 512 words hold";
+    EXPECT_EQ(viewer.selection[0].kind(), kPickPoint);
+}
+
+TEST_F(PickingTest, RotatedViewPicksTheProjectedVertex) {
+    addSquare(viewer.model1, -8, -8, 8, 8, 0);
+    rotateView(viewer, 60.0f, 0.0f, 1.0f, 0.0f);
+    // Corner 2 (8, 8, 0) lands at x = 8 cos 60 = 4.
+    ASSERT_GT(pick(viewer, pixelX(4), pixelY(8)), 0);
+    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 2));
+}
+
+TEST_F(PickingTest, PickAtFollowsThePivotInModeTwoAndKeepsTheSelectionOnAMiss) {
+    addSquare(viewer.model1, -8, -8, 8, 8, 0);
+    setPivotMode(viewer, 2);
+    int redraws = 0;
+    viewer.redrawRequest = [&] {
+        ++redraws;
+    };
+    EXPECT_TRUE(pickAt(viewer, makeViewPoint(pixelX(8), pixelY(-8))));
+    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 1));
+    EXPECT_EQ(viewer.pivotModel, (Vector3{8, -8, 0}));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(selectionKind(viewer), 3);
+    EXPECT_EQ(selectedPositionIndex(viewer), 1);
+
+    EXPECT_FALSE(pickAt(viewer, makeViewPoint(5, 5)));
+    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 1));
+    EXPECT_EQ(redraws, 1);
+}
+
+TEST_F(PickingTest, PickStoresIntoTheCurrentSlotOnly) {
+    addSquare(viewer.model2, -8, -8, 8, 8, 0);
+    viewer.currentSlot = 1;
+    viewer.selection[0] = record(kPickFace, 3, 3, 3);
+    ASSERT_GT(pick(viewer, pixelX(8), pixelY(8)), 0);
+    EXPECT_EQ(viewer.selection[1], record(kPickPoint, 0, 0, 2));
+    EXPECT_EQ(viewer.selection[0], record(kPickFace, 3, 3, 3));
+}
+
+TEST(ChooseHit, DepthKeyKindRuleAndMalformedRecords) {
+    const uint32_t near = 0x10000000;
+    const uint32_t far = 0x20000000;
+    // count, min, max, names...
+    const std::vector<uint32_t> buffer = {
+        4,  0, far,      0, kPickFace,  0, 0,    // face, far
+        5,  0, near + 1, 0, kPickLine,  0, 0, 3, // edge, near (equal key: +1 is below float
+                                                 // precision)
+        5,  0, near,     0, kPickPoint, 0, 0, 1, // point, near: wins on kind
+        11, 0, 0,        0, 0,          0, 0, 0, 0,
+        0,  0, 0,        0, 0,                   // too many names: skipped despite depth 0
+        5,  0, near,     0, kPickPoint, 0, 0, 2, // equal to the choice: the first stays
+    };
+    EXPECT_EQ(chooseHit(buffer, 5), record(kPickPoint, 0, 0, 1));
+    EXPECT_EQ(chooseHit(buffer, 2), record(kPickLine, 0, 0, 3));
+    // A count beyond the buffer, or a record cut short, ends the walk.
+    EXPECT_EQ(chooseHit(std::span(buffer).first(10), 9), record(kPickFace, 0, 0, 0));
+    EXPECT_EQ(chooseHit({}, 3), SelectionRecord{});
+}
+
+TEST(PickCulling, SkipsOnlyWhatLiesBeyondOneEdge) {
+    CModel model;
+    addSquare(model, -10, -10, 10, 10, 0); // covers the region, every corner outside
+    addSquare(model, 5, -1, 6, 1, 0, "right");
+    addSquare(model, -1, 2.5f, 1, 2.9f, 0, "inside the margin");
+    std::array<float, 16> identity{};
+    identity[0] = identity[5] = identity[10] = identity[15] = 1.0f;
+    const PickCulling culling(model, identity);
+    EXPECT_FALSE(culling.faceOutside(0));
+    EXPECT_TRUE(culling.faceOutside(1));
+    EXPECT_FALSE(culling.faceOutside(2));
+    EXPECT_TRUE(culling.edgeOutside(model, model.faces[1], 0, 1));
+    EXPECT_FALSE(culling.edgeOutside(model, model.faces[0], 0, 2)); // a diagonal through the region
+}
+
+TEST(SelectPositionByNumber, WrapsAroundAndSkipsUnusedPositions) {
+    CViewer viewer;
+    makeModel(
+        viewer.model1,
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+        {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
+    struct Case {
+        int32_t number, result;
+        SelectionRecord expected;
+    };
+    const Case cases[] = {
+        {0, 0, record(kPickPoint, 0, 0, 0)}, {-1, 7, record(kPickPoint, 0, 1, 3)},
+        {8, 0, record(kPickPoint, 0, 0, 0)}, {5, 5, record(kPickPoint, 0, 1, 1)},
+        {2, 2, record(kPickPoint, 0, 0, 2)},
+    };
+    int redraws = 0;
+    viewer.redrawRequest = [&] {
+        ++redraws;
+    };
+    for (const Case& c : cases) {
+        viewer.selection[0].names.fill(9);
+        EXPECT_EQ(selectPositionByNumber(viewer, c.number), c.result) << c.number;
+        SelectionRecord expected = c.expected;
+        expected.names[0] = 9; // names 0 and 5..9 are not touched
+        for (size_t k = 5; k < 10; ++k)
+            expected.names[k] = 9;
+        EXPECT_EQ(viewer.selection[0], expected) << c.number;
+    }
+    EXPECT_EQ(redraws, 5);
+
+    viewer.model1.positions.push_back({5, 5, 5}); // used by no face
+    viewer.selection[0] = record(kPickFace, 0, 2, 0);
+    EXPECT_EQ(selectPositionByNumber(viewer, 8), -1);
+    EXPECT_EQ(viewer.selection[0], record(kPickFace, 0, 2, 0));
+
+    viewer.currentSlot = 1; // an empty model
+    EXPECT_EQ(selectPositionByNumber(viewer, 0), -1);
+    EXPECT_EQ(selectPositionByNumber(viewer, -1), -1);
+    EXPECT_EQ(selectedPositionIndex(viewer), -1);
+}
+
+TEST(SelectionQueries, KindAndPositionIndex) {
+    CViewer viewer;
+    addSquare(viewer.model1, 0, 0, 1, 1, 0);
+    struct Case {
+        SelectionRecord selection;
+        int kind;
+        int32_t position;
+    };
+    const Case cases[] = {
+        {record(kPickFace, 0, 0, 0), 1, -1},  {record(kPickLine, 0, 0, 2), 2, -1},
+        {record(kPickPoint, 0, 0, 3), 3, 3},  {record(kPickPoint, 0, 0, 4), 3, -1},
+        {record(kPickPoint, 0, 1, 0), 3, -1}, {SelectionRecord{}, 0, -1},
+    };
+    for (const Case& c : cases) {
+        viewer.selection[0] = c.selection;
+        EXPECT_EQ(selectionKind(viewer), c.kind);
+        EXPECT_EQ(selectedPositionIndex(viewer), c.position);
+    }
+}
+
+} // namespace
+} // namespace kalvex
