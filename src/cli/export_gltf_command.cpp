@@ -1,7 +1,110 @@
+// kalvex-cli export-gltf BASE.obj MT_FILE... -o OUT.gltf|OUT.glb [--weight W]... [--by-position]
+// [--distance F]: the base mesh with one glTF morph target per record.
 #include "cli/commands.h"
+#include "formats/gltf_export.h"
+#include "formats/lmt_format.h"
+#include "formats/obj_reader.h"
+#include "formats/omt_format.h"
+
+#include <iostream>
+#include <memory>
 
 namespace kalvex::cli {
+namespace {
 
-void addExportGltfCommand(CLI::App&) {}
+struct ExportOptions {
+    std::vector<std::string> files;
+    std::string output;
+    std::vector<float> weights;
+    bool byPosition = false;
+    float distance = 0.0001f;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << "kalvex-cli: " << message << "\n";
+    throw CliExit{1};
+}
+
+void printWarnings(const FileResult& result) {
+    for (const std::string& warning : result.warnings)
+        std::cerr << "kalvex-cli: warning: " << warning << "\n";
+}
+
+void checkFileNames(const ExportOptions& options) {
+    if (options.files.size() < 2)
+        fail("export-gltf needs BASE.obj and at least one .omt or .lmt file");
+    if (!hasExtension(options.files[0], ".obj"))
+        fail(options.files[0] + ": not an OBJ file (.obj)");
+    for (size_t i = 1; i < options.files.size(); ++i)
+        if (!hasExtension(options.files[i], ".omt") && !hasExtension(options.files[i], ".lmt"))
+            fail(options.files[i] + ": not a morph-target file (.omt or .lmt)");
+    if (!hasGltfExtension(options.output))
+        fail(options.output + ": the output must be a .gltf or .glb file");
+}
+
+void runExport(CLI::App& command, const ExportOptions& options) {
+    checkFileNames(options);
+    MorphTargetList list;
+    for (size_t i = 1; i < options.files.size(); ++i) {
+        FileResult result = readMorphTargetFile(list, options.files[i]);
+        printWarnings(result);
+        if (!result)
+            fail(result.error);
+    }
+    if (options.weights.size() > 1 && options.weights.size() != list.size()) {
+        std::cerr << "kalvex-cli: " << options.weights.size() << " --weight values for "
+                  << list.size() << " morph targets; give one for all or one per record\n"
+                  << command.help();
+        throw CliExit{2};
+    }
+    if (list.empty())
+        fail("the morph-target files hold no record");
+
+    CModel base;
+    FileResult read = readObj(base, options.files[0]);
+    printWarnings(read);
+    if (!read)
+        fail(read.error);
+
+    GltfExportOptions exportOptions;
+    exportOptions.byPosition = options.byPosition;
+    exportOptions.distanceFactor = options.distance;
+    if (options.weights.size() == 1)
+        exportOptions.weights.assign(list.size(), options.weights[0]);
+    else
+        exportOptions.weights = options.weights;
+    GltfExportSummary summary;
+    FileResult written = exportGltf(base, list, options.output, exportOptions, summary);
+    printWarnings(written);
+    if (!written)
+        fail(written.error);
+    std::cout << "wrote " << options.output << " (" << summary.vertices << " vertices, "
+              << summary.triangles << " triangles, " << summary.primitives << " primitives, "
+              << summary.targets << " morph targets)\n";
+}
+
+} // namespace
+
+void addExportGltfCommand(CLI::App& app) {
+    auto options = std::make_shared<ExportOptions>();
+    CLI::App* command = app.add_subcommand(
+        "export-gltf",
+        "Write BASE.obj as glTF 2.0 with one morph target per record of the morph-target files");
+    command->add_option("files", options->files, "BASE.obj MT_FILE... (.omt or .lmt)")->required();
+    command->add_option("-o,--output", options->output, "the .gltf or .glb file to write")
+        ->required();
+    command
+        ->add_option("--weight", options->weights,
+                     "default weight of every record, or one per record in order (default 0)")
+        ->allow_extra_args(false);
+    command->add_flag("--by-position", options->byPosition,
+                      "match the stored source positions instead of the vertex indices");
+    command->add_option("--distance", options->distance,
+                        "tolerance factor of by-position matching (default 0.0001)");
+    command->callback([command, options] {
+        runExport(*command, *options);
+        throw CliExit{0};
+    });
+}
 
 } // namespace kalvex::cli

@@ -26,6 +26,7 @@
 #include "model/model.h"
 #include "morph/morph_target.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,14 @@ struct GltfExportOptions {
     float distanceFactor = 0.0001f;
 };
 
+// What an export wrote, for the one-line report.
+struct GltfExportSummary {
+    size_t vertices = 0; // glTF vertices, after splitting per distinct corner
+    size_t triangles = 0;
+    size_t primitives = 0; // one per material with faces
+    size_t targets = 0;
+};
+
 // True when the path ends in ".gltf" or ".glb", in any letter case.
 bool hasGltfExtension(std::string_view path);
 
@@ -49,5 +58,8 @@ bool hasGltfExtension(std::string_view path);
 // prepared. Errors say what and which record or vertex; nothing is written then.
 FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std::string& path,
                       const GltfExportOptions& options);
+// The same, telling what was written.
+FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std::string& path,
+                      const GltfExportOptions& options, GltfExportSummary& summary);
 
 } // namespace kalvex

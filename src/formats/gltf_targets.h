@@ -1,0 +1,25 @@
+#pragma once
+// The morph targets of the glTF export: per record and glTF vertex, the displacement that the
+// application gives at weight 1 and the change of the normal. Internal to the glTF export.
+
+#include "formats/file_result.h"
+#include "formats/gltf_mesh.h"
+#include "morph/morph_document.h"
+
+#include <vector>
+
+namespace kalvex {
+
+struct GltfTarget {
+    std::vector<Vector3> positionDeltas; // one per glTF vertex
+    std::vector<Vector3> normalDeltas;   // one per glTF vertex when the mesh has normals
+};
+
+// Applies each record of doc.MTList alone at weight 1 to doc.model1 (the prepared base, of which
+// `mesh` is the view), with the record's byPosition and doc.distanceFactor as set, and reads
+// the displacements off model 2. A record that moves no vertex fails with the reason, naming
+// it. Uses model 2 and the records' weights and maps as scratch.
+FileResult buildGltfTargets(MorphDocument& doc, const GltfMesh& mesh,
+                            std::vector<GltfTarget>& targets);
+
+} // namespace kalvex
