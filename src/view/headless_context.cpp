@@ -52,7 +52,9 @@ HeadlessContext::~HeadlessContext() {
         eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(s.display, s.context);
     }
-    eglTerminate(s.display);
+    // The display is one per process and stays initialised: terminating it unloads the driver,
+    // which would leave the driver's own one-time allocations unattributable to leak checkers.
+    eglReleaseThread();
 }
 
 namespace {
