@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace kalvex {
 namespace {
@@ -14,22 +13,12 @@ bool matches(const Vector3& stored, const Vector3& position, float tolerance) {
            std::fabs(stored.z - position.z) < tolerance;
 }
 
+bool finite(const Vector3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 // Cell coordinates stay far inside int64 so that neighbour arithmetic cannot overflow.
 constexpr double kMaxCell = 1e15;
-
-struct Cell {
-    int64_t x, y, z;
-    bool operator==(const Cell&) const = default;
-};
-
-struct CellHash {
-    size_t operator()(const Cell& c) const {
-        uint64_t h = static_cast<uint64_t>(c.x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(c.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<uint64_t>(c.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-};
 
 // floor(value / T); false when it does not fit the grid (or value is not finite).
 bool cellOf(double value, double tolerance, int64_t& cell) {
@@ -40,57 +29,115 @@ bool cellOf(double value, double tolerance, int64_t& cell) {
     return true;
 }
 
-bool cellOf(const Vector3& p, double tolerance, Cell& cell) {
-    return cellOf(p.x, tolerance, cell.x) && cellOf(p.y, tolerance, cell.y) &&
-           cellOf(p.z, tolerance, cell.z);
+// A hash of the cell's coordinates. Two cells that share a key share a group; that costs a few
+// extra comparisons but no wrong result, since every candidate is tested exactly.
+uint64_t cellKey(int64_t x, int64_t y, int64_t z) {
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull +
+                 static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full +
+                 static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return h;
 }
 
-bool finite(const Vector3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
+// Model positions grouped by cell key, each group's indices ascending, found through an
+// open-addressing table from key to group.
+class Grid {
+public:
+    // False when some finite position lies outside the grid's integer range.
+    bool build(const std::vector<Vector3>& positions, double tolerance);
 
-// Model positions sorted by cell, each cell's indices ascending, with a table from cell to range.
-struct Grid {
-    std::vector<int32_t> order;
-    std::unordered_map<Cell, std::pair<uint32_t, uint32_t>, CellHash> ranges;
-};
-
-// False when some finite position lies outside the grid's range.
-bool buildGrid(const std::vector<Vector3>& positions, double tolerance, Grid& grid) {
     struct Entry {
-        Cell cell;
+        Vector3 position;
         int32_t index;
     };
-    std::vector<Entry> entries;
-    entries.reserve(positions.size());
+    // False when no cell of this key holds a position; a small bit table, so that the many empty
+    // neighbours of a sparse mesh cost no look-up in the large table.
+    bool mayHold(uint64_t key) const {
+        uint64_t bit = (key >> 20) & kOccupiedMask;
+        return (occupied_[bit >> 6] >> (bit & 63)) & 1;
+    }
+    void prefetch(uint64_t key) const { __builtin_prefetch(&slots_[key & mask_]); }
+    // The positions of one cell (and of any cell sharing its key), by ascending index.
+    std::pair<const Entry*, const Entry*> cell(uint64_t key) const {
+        for (size_t slot = key & mask_;; slot = (slot + 1) & mask_) {
+            const Slot& s = slots_[slot];
+            if (s.count == 0)
+                return {nullptr, nullptr};
+            if (s.key == key)
+                return {order_.data() + (s.begin - s.count), order_.data() + s.begin};
+        }
+    }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t begin = 0; // once built: one past the group
+        uint32_t count = 0; // 0: empty
+    };
+    size_t findOrAdd(uint64_t key) {
+        for (size_t slot = key & mask_;; slot = (slot + 1) & mask_) {
+            Slot& s = slots_[slot];
+            if (s.count == 0 || s.key == key) {
+                s.key = key;
+                return slot;
+            }
+        }
+    }
+    static constexpr uint64_t kOccupiedMask = (uint64_t{1} << 20) - 1; // 128 KiB of bits
+    std::vector<uint64_t> occupied_;
+    std::vector<Slot> slots_;
+    std::vector<Entry> order_; // beside its index, so a candidate costs no second look-up
+    size_t mask_ = 0;
+};
+
+bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
+    // Keys first, then the table: the table's random accesses can then be fetched ahead.
+    std::vector<uint64_t> keys;
+    std::vector<int32_t> kept;
+    keys.reserve(positions.size());
+    kept.reserve(positions.size());
     for (size_t j = 0; j < positions.size(); ++j) {
         const Vector3& p = positions[j];
         if (!finite(p))
             continue; // a non-finite coordinate never matches a finite T
-        Cell cell{};
-        if (!cellOf(p, tolerance, cell))
+        int64_t x, y, z;
+        if (!cellOf(p.x, tolerance, x) || !cellOf(p.y, tolerance, y) || !cellOf(p.z, tolerance, z))
             return false;
-        entries.push_back({cell, static_cast<int32_t>(j)});
+        keys.push_back(cellKey(x, y, z));
+        kept.push_back(static_cast<int32_t>(j));
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.cell.x != b.cell.x)
-            return a.cell.x < b.cell.x;
-        if (a.cell.y != b.cell.y)
-            return a.cell.y < b.cell.y;
-        if (a.cell.z != b.cell.z)
-            return a.cell.z < b.cell.z;
-        return a.index < b.index;
-    });
-    grid.order.resize(entries.size());
-    grid.ranges.reserve(entries.size());
-    size_t begin = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        grid.order[i] = entries[i].index;
-        if (i + 1 == entries.size() || !(entries[i + 1].cell == entries[i].cell)) {
-            grid.ranges.emplace(entries[i].cell, std::pair{static_cast<uint32_t>(begin),
-                                                           static_cast<uint32_t>(i + 1)});
-            begin = i + 1;
-        }
+    size_t capacity = 16;
+    while (capacity < 2 * keys.size())
+        capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    occupied_.assign((kOccupiedMask + 1) / 64, 0);
+    constexpr size_t kAhead = 16;
+    std::vector<uint32_t> slotOf(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i + kAhead < keys.size())
+            prefetch(keys[i + kAhead]);
+        const uint64_t bit = (keys[i] >> 20) & kOccupiedMask;
+        occupied_[bit >> 6] |= uint64_t{1} << (bit & 63);
+        size_t slot = findOrAdd(keys[i]);
+        ++slots_[slot].count;
+        slotOf[i] = static_cast<uint32_t>(slot);
+    }
+    uint32_t next = 0;
+    for (Slot& s : slots_) {
+        s.begin = next;
+        next += s.count;
+    }
+    // Filling in index order leaves every group ascending; begin serves as the cursor and ends
+    // one past the group.
+    order_.resize(next);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i + kAhead < kept.size())
+            __builtin_prefetch(&slots_[slotOf[i + kAhead]]);
+        const auto j = static_cast<size_t>(kept[i]);
+        order_[slots_[slotOf[i]].begin++] = {positions[j], kept[i]};
     }
     return true;
 }
@@ -110,8 +157,7 @@ bool cellSpan(float value, double tolerance, int64_t& lo, int64_t& hi) {
     return true;
 }
 
-int32_t firstMatch(const Grid& grid, const std::vector<Vector3>& positions, const Vector3& stored,
-                   float tolerance) {
+int32_t firstMatch(const Grid& grid, const Vector3& stored, float tolerance) {
     if (!finite(stored))
         return -1;
     const double t = tolerance;
@@ -119,24 +165,39 @@ int32_t firstMatch(const Grid& grid, const std::vector<Vector3>& positions, cons
     if (!cellSpan(stored.x, t, x0, x1) || !cellSpan(stored.y, t, y0, y1) ||
         !cellSpan(stored.z, t, z0, z1))
         return -1;
+    // The occupied neighbour cells are fetched in batches so that their look-ups overlap; a
+    // span has at most four cells a side, so one batch normally takes them all.
+    constexpr int kBatch = 64;
+    uint64_t keys[kBatch];
+    int count = 0;
     int32_t best = -1;
+    auto scanBatch = [&] {
+        for (int c = 0; c < count; ++c) {
+            auto [begin, end] = grid.cell(keys[c]);
+            // indices ascend within a group: its first match is its lowest
+            for (const Grid::Entry* e = begin; e != end; ++e) {
+                if (best >= 0 && e->index >= best)
+                    break;
+                if (matches(stored, e->position, tolerance)) {
+                    best = e->index;
+                    break;
+                }
+            }
+        }
+        count = 0;
+    };
     for (int64_t x = x0; x <= x1; ++x)
         for (int64_t y = y0; y <= y1; ++y)
             for (int64_t z = z0; z <= z1; ++z) {
-                auto found = grid.ranges.find(Cell{x, y, z});
-                if (found == grid.ranges.end())
+                uint64_t key = cellKey(x, y, z);
+                if (!grid.mayHold(key))
                     continue;
-                // indices ascend within a cell: the first match is the cell's lowest
-                for (uint32_t i = found->second.first; i < found->second.second; ++i) {
-                    int32_t j = grid.order[i];
-                    if (best >= 0 && j >= best)
-                        break;
-                    if (matches(stored, positions[static_cast<size_t>(j)], tolerance)) {
-                        best = j;
-                        break;
-                    }
-                }
+                grid.prefetch(key);
+                keys[count++] = key;
+                if (count == kBatch)
+                    scanBatch();
             }
+    scanBatch();
     return best;
 }
 
@@ -162,15 +223,15 @@ std::vector<int32_t> positionMapGrid(const std::vector<Vector3>& positions,
                                      const std::vector<Vector3>& stored, float tolerance) {
     if (!(tolerance > 0.0f)) // 0 or NaN: |d| < T never holds
         return std::vector<int32_t>(stored.size(), -1);
-    if (std::isinf(tolerance))
+    if (std::isinf(tolerance) || positions.size() >= UINT32_MAX / 2)
         return positionMapFullScan(positions, stored, tolerance);
     Grid grid;
-    if (!buildGrid(positions, tolerance, grid))
+    if (!grid.build(positions, tolerance))
         return positionMapFullScan(positions, stored, tolerance);
     std::vector<int32_t> map;
     map.reserve(stored.size());
     for (const Vector3& v : stored)
-        map.push_back(firstMatch(grid, positions, v, tolerance));
+        map.push_back(firstMatch(grid, v, tolerance));
     return map;
 }
 

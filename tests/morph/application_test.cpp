@@ -225,3 +225,70 @@ TEST_F(CubeDocument, ChangedFlagsClearedBehindItsBackAreNoticed) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+// A wavy n x n grid of quads, prepared.
+void makeWavyGrid(CModel& model, int n) {
+    std::vector<Vector3> positions;
+    std::vector<std::vector<int32_t>> faces;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            positions.push_back({static_cast<float>(i), static_cast<float>(j),
+                                 0.3f * static_cast<float>((i * 7 + j * 3) % 5)});
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            int32_t a = j * (n + 1) + i;
+            faces.push_back({a, a + 1, a + n + 2, a + n + 1});
+        }
+    test::makeModel(model, "wavy.obj", positions, faces);
+}
+
+// Many steps with the per-step shortcuts give the normals of a plain full recomputation.
+TEST(ApplicationSteps, NormalsEqualAFullRecomputationAfterEveryStep) {
+    MorphDocument doc;
+    RecordingViewRefresh view;
+    makeWavyGrid(doc.model1, 12);
+    MorphTarget a, b;
+    for (int32_t v = 0; v < 169; v += 3) {
+        a.indices.push_back(v);
+        a.vertices.push_back(doc.model1.positions[static_cast<size_t>(v)]);
+        a.deltas.push_back({0.1f, -0.2f, 0.7f});
+    }
+    for (int32_t v = 60; v < 100; ++v) {
+        b.indices.push_back(v);
+        b.vertices.push_back(doc.model1.positions[static_cast<size_t>(v)]);
+        b.deltas.push_back({0.0f, 0.4f, -0.9f});
+    }
+    a.basept = b.basept = 169;
+    b.byPosition = true;
+    doc.MTList = {a, b};
+    doc.rebuildApplied = true;
+
+    struct Step {
+        int32_t selected;
+        bool selectedOnly;
+        float weight;
+    };
+    const Step steps[] = {{0, true, 0.5f},  {0, true, 1.0f},  {1, true, 2.0f}, {1, false, -1.0f},
+                          {0, false, 0.0f}, {0, true, 0.25f}, {1, true, 0.0f}};
+    for (const Step& step : steps) {
+        doc.selectedMT = step.selected;
+        doc.selectedOnly = step.selectedOnly;
+        ASSERT_TRUE(applyMorphTargets(doc, view, step.weight));
+        CModel reference;
+        reference.assign(doc.model1);
+        for (size_t v = 0; v < reference.positions.size(); ++v) {
+            reference.positions[v] = doc.model2.positions[v];
+            reference.vertexLinks[v].changed = doc.model2.vertexLinks[v].changed;
+        }
+        computeFaceNormals(reference);
+        computeSmoothNormals(reference, true);
+        ASSERT_EQ(doc.model2.faceNormals, reference.faceNormals) << step.weight;
+        ASSERT_EQ(doc.model2.vertexLinks, reference.vertexLinks) << step.weight;
+    }
+}
+
+} // namespace
+} // namespace kalvex

@@ -1,0 +1,27 @@
+// The .omt reader on arbitrary bytes: it must not crash or read outside a buffer, a record it
+// accepts must hold the invariants, and what it accepts must survive a write and a read again.
+#include "formats/omt_format.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kalvex;
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    MorphTarget record;
+    reset(record);
+    if (!parseOmt(text, record, "fuzz.omt"))
+        return 0;
+    if (!invariantViolation(record).empty())
+        std::abort();
+    MorphTarget again;
+    reset(again);
+    if (!parseOmt(omtText(record), again, "fuzz.omt"))
+        std::abort();
+    if (again.indices != record.indices || again.basept != record.basept ||
+        again.vertices.size() != record.vertices.size())
+        std::abort();
+    return 0;
+}
