@@ -93,6 +93,32 @@ TEST(PositionMap, NonFiniteAndHugeCoordinatesAgreeWithTheFullScan) {
     }
 }
 
+// Coordinates drawn from a few clustered values, nudged by a few ulps, with the odd extreme:
+// many exact ties, near-ties and boundary cases for the strict per-axis rule.
+TEST(PositionMap, GridGivesTheFullScanMapOnRandomNearTies) {
+    std::mt19937 random(11);
+    const float bases[] = {0.0f, -0.0f, 1.0f, 1.5f, -2.25f, 1e-3f, 1e7f, -3e38f, 1e-40f};
+    auto coordinate = [&] {
+        float v = bases[random() % std::size(bases)];
+        for (unsigned n = random() % 4; n > 0; --n)
+            v = std::nextafter(v, (random() & 1) ? 1e38f : -1e38f);
+        if (random() % 50 == 0)
+            v = (random() & 1) ? kNaN : kInf;
+        return v;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Vector3> points(200), queries(100);
+        for (Vector3& p : points)
+            p = {coordinate(), coordinate(), coordinate()};
+        for (Vector3& q : queries)
+            q = {coordinate(), coordinate(), coordinate()};
+        const float tolerances[] = {1e-7f, 0.5f, 0.75f, 1e-3f, 2e-45f};
+        for (float t : tolerances)
+            ASSERT_EQ(positionMapGrid(points, queries, t), positionMapFullScan(points, queries, t))
+                << "round " << round << ", T = " << t;
+    }
+}
+
 TEST(PositionMap, BuildPositionMapUsesModelOneAndTheDistanceFactor) {
     MorphDocument doc;
     test::makeModel(doc.model1, "m1", {{0, 0, 0}, {10, 0, 0}, {10, 10, 10}, {0.0005f, 0, 0}}, {});
