@@ -1,0 +1,333 @@
+// The glTF export of in-memory models: vertex splitting, triangulation, materials, texture
+// coordinates, morph-target displacements, weights, names and the refusals.
+#include "formats/gltf_export.h"
+#include "gltf_test_support.h"
+#include "model/mesh_preparation.h"
+#include "morph/application.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace kalvex {
+namespace {
+
+using test::FaceSpec;
+using test::loadGltf;
+using test::makeModel;
+using test::makeRecord;
+using test::readIndices;
+using test::readVec3;
+
+using GltfExport = test::TempDir;
+namespace fs = std::filesystem;
+
+// A unit square of two triangles sharing an edge, in the z = 0 plane.
+void makeSquare(CModel& model) {
+    makeModel(model, "square.obj", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+              {{{0, 1, 2}, {0, 1, 2}}, {{0, 2, 3}, {0, 2, 3}}},
+              {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+}
+
+FileResult exportTo(const std::string& path, const CModel& model, const MorphTargetList& list,
+                    GltfExportOptions options = {}) {
+    return exportGltf(model, list, path, options);
+}
+
+TEST_F(GltfExport, SharesVerticesOfEqualCornersAndSplitsTheOthers) {
+    CModel model;
+    makeSquare(model);
+    // A third face on the same positions 0, 2 and 3, but with other texture coordinates at
+    // positions 0 and 3: those two become new vertices, position 2 is shared.
+    model.texCoords.push_back({0.5f, 0.5f, 0});
+    Face extra = model.faces[1];
+    extra.texCoordIndices = {4, 2, 4};
+    model.faces.push_back(extra);
+    model.groups[0]->faceIndices.push_back(2);
+
+    ASSERT_TRUE(exportTo(file("a.gltf"), model, {makeRecord("up", model, {2}, {{0, 0, 1}})}));
+    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_EQ(gltf.meshes.size(), 1u);
+    ASSERT_EQ(gltf.meshes[0].primitives.size(), 1u);
+    const tinygltf::Primitive& primitive = gltf.meshes[0].primitives[0];
+    EXPECT_EQ(readVec3(gltf, primitive.attributes.at("POSITION")).size(), 6u);
+    EXPECT_EQ(readIndices(gltf, primitive.indices),
+              (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 2, 5}));
+}
+
+TEST_F(GltfExport, TriangulatesFacesAsFansAndLeavesOutPointsAndLines) {
+    CModel model;
+    makeModel(model, "fan.obj", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 1, 0}},
+              {{{0, 1, 2, 3, 4}}, {{0, 1}}, {{2}}});
+    ASSERT_TRUE(exportTo(file("a.glb"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
+    tinygltf::Model gltf = loadGltf(file("a.glb"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    EXPECT_EQ(primitive.mode, TINYGLTF_MODE_TRIANGLES);
+    EXPECT_EQ(readIndices(gltf, primitive.indices),
+              (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
+    EXPECT_EQ(primitive.attributes.count("NORMAL"), 0u);
+    EXPECT_EQ(primitive.attributes.count("TEXCOORD_0"), 0u);
+}
+
+TEST_F(GltfExport, FlipsVOfTextureCoordinatesAndFillsCornersWithoutOne) {
+    CModel model;
+    makeModel(model, "uv.obj", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5, 5, 5}, {6, 5, 5}, {6, 6, 5}},
+              {{{0, 1, 2}, {0, 1, 2}}, {{3, 4, 5}}},
+              {{0.25f, 0.75f, 0}, {1, 0, 0}, {0.5f, 1, 0.3f}});
+    ASSERT_TRUE(exportTo(file("a.gltf"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
+    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    std::vector<float> uv =
+        test::readFloats(gltf, gltf.meshes.at(0).primitives.at(0).attributes.at("TEXCOORD_0"), 2);
+    EXPECT_EQ(uv, (std::vector<float>{0.25f, 0.25f, 1, 1, 0.5f, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(GltfExport, WritesOnePrimitivePerMaterialWithFacesAndItsDiffuseColour) {
+    CModel model;
+    makeModel(model, "m.obj", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+              {{{0, 1, 2}, {}, {}, 2}, {{0, 2, 3}, {}, {}, 1}, {{0, 1, 3}, {}, {}, 2}});
+    // Material 0, "(NoName)", has no face.
+    const auto red = static_cast<size_t>(model.findOrAddMaterial("red"));
+    const auto blue = static_cast<size_t>(model.findOrAddMaterial("blue"));
+    ASSERT_EQ(red, 1u);
+    ASSERT_EQ(blue, 2u);
+    model.materials[red].diffuse[0] = 1.0f;
+    model.materials[blue].diffuse[2] = 1.5f; // beyond glTF's range
+    model.materials[blue].diffuse[1] = -0.5f;
+    ASSERT_TRUE(exportTo(file("a.gltf"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
+
+    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    const auto& primitives = gltf.meshes.at(0).primitives;
+    ASSERT_EQ(primitives.size(), 2u);
+    ASSERT_EQ(gltf.materials.size(), 2u);
+    // Material order: red (index 1) before blue (index 2).
+    EXPECT_EQ(gltf.materials[static_cast<size_t>(primitives[0].material)].name, "red");
+    EXPECT_EQ(gltf.materials[static_cast<size_t>(primitives[1].material)].name, "blue");
+    EXPECT_EQ(readIndices(gltf, primitives[0].indices), (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_EQ(readIndices(gltf, primitives[1].indices), (std::vector<uint32_t>{0, 1, 2, 0, 1, 3}));
+    const auto& blueColour =
+        gltf.materials[static_cast<size_t>(primitives[1].material)].pbrMetallicRoughness;
+    EXPECT_EQ(blueColour.baseColorFactor, (std::vector<double>{0.8f, 0.0, 1.0, 1.0}));
+    EXPECT_EQ(blueColour.metallicFactor, 0.0);
+    // Every primitive carries the one target, on the shared attributes.
+    for (const auto& primitive : primitives) {
+        EXPECT_EQ(primitive.attributes, primitives[0].attributes);
+        EXPECT_EQ(primitive.targets, primitives[0].targets);
+        EXPECT_EQ(primitive.targets.size(), 1u);
+    }
+}
+
+TEST_F(GltfExport, GivesEveryVertexTheDisplacementOfItsPositionWithBounds) {
+    CModel model;
+    makeSquare(model);
+    model.texCoords.push_back({0.5f, 0.5f, 0}); // a second vertex at position 2
+    model.faces[1].texCoordIndices = {0, 4, 3};
+    MorphTargetList list{makeRecord("lift", model, {1, 2}, {{0, 0, 0.5f}, {-0.25f, 0, 1}}),
+                         makeRecord("push", model, {0}, {{0.125f, 0, 0}})};
+    ASSERT_TRUE(exportTo(file("a.gltf"), model, list));
+
+    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    ASSERT_EQ(primitive.targets.size(), 2u);
+    const std::vector<Vector3> base = readVec3(gltf, primitive.attributes.at("POSITION"));
+    const std::vector<Vector3> lift = readVec3(gltf, primitive.targets[0].at("POSITION"));
+    const std::vector<Vector3> push = readVec3(gltf, primitive.targets[1].at("POSITION"));
+    ASSERT_EQ(base.size(), 5u); // positions 0 1 2 | 2 3
+    EXPECT_EQ(lift, (std::vector<Vector3>{
+                        {0, 0, 0}, {0, 0, 0.5f}, {-0.25f, 0, 1}, {-0.25f, 0, 1}, {0, 0, 0}}));
+    EXPECT_EQ(push,
+              (std::vector<Vector3>{{0.125f, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    const tinygltf::Accessor& liftAccessor =
+        gltf.accessors[static_cast<size_t>(primitive.targets[0].at("POSITION"))];
+    EXPECT_EQ(liftAccessor.minValues, (std::vector<double>{-0.25, 0, 0}));
+    EXPECT_EQ(liftAccessor.maxValues, (std::vector<double>{0, 0, 1}));
+    const tinygltf::Accessor& baseAccessor =
+        gltf.accessors[static_cast<size_t>(primitive.attributes.at("POSITION"))];
+    EXPECT_EQ(baseAccessor.minValues, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(baseAccessor.maxValues, (std::vector<double>{1, 1, 0}));
+}
+
+TEST_F(GltfExport, WritesTargetNamesAndWeightsDefaultingToZero) {
+    CModel model;
+    makeSquare(model);
+    MorphTargetList list{makeRecord("smile", model, {1}, {{0, 0, 1}}),
+                         // "スマイル" in Shift-JIS, as a record read from a Japanese file
+                         makeRecord("\x83\x58\x83\x7D\x83\x43\x83\x8B", model, {2}, {{0, 1, 0}})};
+    ASSERT_TRUE(exportTo(file("zero.gltf"), model, list));
+    GltfExportOptions options;
+    options.weights = {0.5f, -2.0f};
+    ASSERT_TRUE(exportTo(file("set.gltf"), model, list, options));
+
+    auto json = nlohmann::json::parse(test::slurp(file("zero.gltf")));
+    EXPECT_EQ(json["meshes"][0]["weights"], nlohmann::json::parse("[0.0, 0.0]"));
+    EXPECT_EQ(json["meshes"][0]["extras"]["targetNames"],
+              nlohmann::json::parse(R"(["smile", "スマイル"])"));
+    json = nlohmann::json::parse(test::slurp(file("set.gltf")));
+    EXPECT_EQ(json["meshes"][0]["weights"], nlohmann::json::parse("[0.5, -2.0]"));
+}
+
+TEST_F(GltfExport, MatchesRecordsByPositionOnAnotherNumbering) {
+    CModel model;
+    makeSquare(model);
+    // Made on the same square numbered backwards: its vertex 3 is our 0, its 1 our 2.
+    CModel other;
+    makeModel(other, "reversed.obj", {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}, {{{0, 1, 2}}});
+    MorphTarget record = makeRecord("r", other, {1, 3}, {{0, 0, 2}, {0, 0, 3}});
+    record.basept = 99; // by index it would not apply at all
+
+    GltfExportOptions options;
+    options.byPosition = true;
+    ASSERT_TRUE(exportTo(file("all.gltf"), model, {record}, options));
+    record.byPosition = true; // the record's own switch has the same effect
+    ASSERT_TRUE(exportTo(file("own.gltf"), model, {record}));
+
+    for (const char* name : {"all.gltf", "own.gltf"}) {
+        tinygltf::Model gltf = loadGltf(file(name));
+        const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+        EXPECT_EQ(readVec3(gltf, primitive.targets.at(0).at("POSITION")),
+                  (std::vector<Vector3>{{0, 0, 3}, {0, 0, 0}, {0, 0, 2}, {0, 0, 0}}))
+            << name;
+    }
+}
+
+TEST_F(GltfExport, AgreesWithTheApplicationAtAnyWeight) {
+    CModel model;
+    // Numbered so that the glTF vertices come in position order.
+    makeModel(model, "grid.obj",
+              {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+              {{{0, 1, 2, 3}}, {{1, 4, 5, 2}}});
+    MorphTargetList list{makeRecord("a", model, {1, 2}, {{0.1f, 0.2f, 0.3f}, {-1, 0, 0.7f}}),
+                         makeRecord("b", model, {2, 5}, {{0.3f, 0.3f, 0.3f}, {0, 0, -0.01f}})};
+    ASSERT_TRUE(exportTo(file("a.glb"), model, list));
+    tinygltf::Model gltf = loadGltf(file("a.glb"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    const std::vector<Vector3> base = readVec3(gltf, primitive.attributes.at("POSITION"));
+    const std::vector<Vector3> a = readVec3(gltf, primitive.targets.at(0).at("POSITION"));
+    const std::vector<Vector3> b = readVec3(gltf, primitive.targets.at(1).at("POSITION"));
+    ASSERT_EQ(base.size(), 6u);
+    for (size_t i = 0; i < base.size(); ++i)
+        ASSERT_EQ(base[i], model.positions[i]) << i;
+
+    for (float weight : {1.0f, 0.5f, -0.5f, 2.0f}) {
+        MorphDocument doc;
+        doc.model1.assign(model);
+        doc.MTList = list;
+        doc.MTList[1].weight = weight;
+        doc.selectedOnly = false;
+        doc.rebuildApplied = true;
+        NullViewRefresh view;
+        ASSERT_TRUE(applyMorphTargets(doc, view, weight));
+        for (size_t i = 0; i < base.size(); ++i) {
+            Vector3 expected = test::plus(test::plus(base[i], a[i], weight), b[i], weight);
+            const Vector3& applied = doc.model2.positions[i];
+            EXPECT_NEAR(expected.x, applied.x, 1e-6) << "weight " << weight << " vertex " << i;
+            EXPECT_NEAR(expected.y, applied.y, 1e-6) << "weight " << weight << " vertex " << i;
+            EXPECT_NEAR(expected.z, applied.z, 1e-6) << "weight " << weight << " vertex " << i;
+        }
+    }
+}
+
+struct Refusal {
+    const char* what;
+    MorphTarget record;
+    GltfExportOptions options;
+    const char* reason;
+};
+
+TEST_F(GltfExport, RefusesARecordThatWouldMoveNothingAndKeepsTheOldFile) {
+    CModel model;
+    makeSquare(model);
+    MorphTarget empty = makeRecord("empty", model, {}, {});
+    MorphTarget otherMesh = makeRecord("other", model, {1}, {{0, 0, 1}});
+    otherMesh.basept = 5;
+    MorphTarget far = makeRecord("far", model, {1}, {{0, 0, 1}});
+    far.vertices[0] = {7, 7, 7};
+    GltfExportOptions byPosition;
+    byPosition.byPosition = true;
+    const std::vector<Refusal> cases = {
+        {"no displacements", empty, {}, "morph target 2 \"empty\" has no displacements"},
+        {"other vertex count",
+         otherMesh,
+         {},
+         "morph target 2 \"other\" was made on a mesh of 5 vertices but square.obj has 4"},
+        {"no match by position", far, byPosition,
+         "morph target 2 \"far\" matches no vertex of square.obj by position"},
+    };
+    const std::string path = file("keep.gltf");
+    test::spit(path, "the old file");
+    for (const Refusal& c : cases) {
+        MorphTargetList list{makeRecord("good", model, {0}, {{1, 0, 0}}), c.record};
+        FileResult result = exportTo(path, model, list, c.options);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
+        EXPECT_EQ(test::slurp(path), "the old file") << c.what;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "a temporary file was left behind";
+}
+
+TEST_F(GltfExport, RefusesWhatGltfCannotHold) {
+    CModel model;
+    makeSquare(model);
+    const MorphTargetList one{makeRecord("r", model, {0}, {{1, 0, 0}})};
+    GltfExportOptions twoWeights;
+    twoWeights.weights = {1, 2};
+    GltfExportOptions nanWeight;
+    nanWeight.weights = {NAN};
+
+    CModel infinite;
+    makeSquare(infinite);
+    infinite.positions[3].y = INFINITY;
+    CModel badIndex;
+    makeSquare(badIndex);
+    badIndex.faces[1].positionIndices[2] = 4;
+    CModel lines;
+    makeModel(lines, "lines.obj", {{0, 0, 0}, {1, 0, 0}}, {{{0, 1}}});
+
+    struct Case {
+        const char* what;
+        const CModel& model;
+        MorphTargetList list;
+        GltfExportOptions options;
+        std::string path;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"no records", model, {}, {}, "a.gltf", "no morph target"},
+        {"weight count", model, one, twoWeights, "a.gltf", "2 weights for 1 morph targets"},
+        {"NaN weight", model, one, nanWeight, "a.gltf", "weight of morph target 1"},
+        {"infinite position", infinite, one, {}, "a.gltf", "vertex 4 of square.obj"},
+        {"index outside", badIndex, one, {}, "a.gltf", "face 2 of square.obj has a position"},
+        {"no surface",
+         lines,
+         {makeRecord("r", lines, {0}, {{1, 0, 0}})},
+         {},
+         "a.gltf",
+         "no face of three or more corners"},
+        {"extension", model, one, {}, "a.obj", "not a glTF file name"},
+        {"missing folder", model, one, {}, "no/such/folder/a.gltf", "cannot create"},
+    };
+    for (const Case& c : cases) {
+        FileResult result = exportGltf(c.model, c.list, file(c.path), c.options);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(GltfExport, ChoosesTheFormatByTheExtensionInAnyCase) {
+    CModel model;
+    makeSquare(model);
+    const MorphTargetList one{makeRecord("r", model, {0}, {{1, 0, 0}})};
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"a.gltf", false}, {"b.GLTF", false}, {"c.Glb", true}, {"d.glb", true}};
+    for (const auto& [name, binary] : cases) {
+        ASSERT_TRUE(exportTo(file(name), model, one)) << name;
+        EXPECT_EQ(test::slurp(file(name)).substr(0, 4), binary ? "glTF" : "{\n  ") << name;
+    }
+    EXPECT_TRUE(hasGltfExtension("x/y.GlTf"));
+    EXPECT_FALSE(hasGltfExtension("y.gltf.obj"));
+    EXPECT_FALSE(hasGltfExtension("gltf"));
+}
+
+} // namespace
+} // namespace kalvex

@@ -1,0 +1,105 @@
+// Normals in the glTF export: the file's normals made unit, smooth normals where a corner has
+// none, and the NORMAL deltas of the morph targets.
+#include "formats/gltf_export.h"
+#include "gltf_test_support.h"
+#include "model/mesh_preparation.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace kalvex {
+namespace {
+
+using test::loadGltf;
+using test::makeModel;
+using test::makeRecord;
+using test::readVec3;
+
+using GltfNormals = test::TempDir;
+
+void expectNear(const Vector3& actual, const Vector3& expected, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-6) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-6) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-6) << what;
+}
+
+float length(const Vector3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+TEST_F(GltfNormals, ExportsNoNormalsWhenTheModelHasNone) {
+    CModel model;
+    makeModel(model, "plain.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{{0, 1, 2}}});
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, file("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    EXPECT_EQ(primitive.attributes.count("NORMAL"), 0u);
+    EXPECT_EQ(primitive.targets.at(0).count("NORMAL"), 0u);
+}
+
+// Positions 0-2 form a triangle in the z = 0 plane facing +z; positions 3-5 a second one beside
+// it. The record stands position 2 up, so the first triangle faces -y (or +y, by the winding).
+struct Tilt {
+    CModel model;
+    MorphTarget record;
+    Vector3 tilted; // unit normal of the first triangle after the move, as mesh preparation has it
+
+    Tilt(std::vector<Vector3> normals, std::vector<int32_t> firstNormals,
+         std::vector<int32_t> secondNormals) {
+        makeModel(model, "tilt.obj",
+                  {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
+                  {{{0, 1, 2}, {}, firstNormals}, {{3, 4, 5}, {}, secondNormals}}, {},
+                  std::move(normals));
+        record = makeRecord("tilt", model, {2}, {{0, -1, 1}});
+        CModel moved;
+        makeModel(moved, "moved", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{{0, 1, 2}}});
+        computeFaceNormals(moved);
+        tilted = moved.faceNormals.at(0);
+    }
+};
+
+TEST_F(GltfNormals, MakesFileNormalsUnitAndFillsCornersWithoutOneWithTheSmoothNormal) {
+    // The first triangle has normals of length 2 and 0.5; the second none at all.
+    Tilt tilt({{0, 0, 2}, {0, 0, 0.5f}}, {0, 1, 0}, {});
+    CModel prepared;
+    prepared.assign(tilt.model);
+    computeFaceNormals(prepared);
+    const Vector3 smooth = prepared.faceNormals.at(1);
+
+    ASSERT_TRUE(exportGltf(tilt.model, {tilt.record}, file("a.glb"), {}));
+    tinygltf::Model gltf = loadGltf(file("a.glb"));
+    const std::vector<Vector3> normals =
+        readVec3(gltf, gltf.meshes.at(0).primitives.at(0).attributes.at("NORMAL"));
+    ASSERT_EQ(normals.size(), 6u);
+    for (size_t i = 0; i < 3; ++i)
+        expectNear(normals[i], {0, 0, 1}, "file normal " + std::to_string(i));
+    for (size_t i = 3; i < 6; ++i)
+        expectNear(normals[i], smooth, "smooth normal " + std::to_string(i));
+}
+
+TEST_F(GltfNormals, TurnsTheNormalsAsTheSmoothNormalsOfTheMorphedMeshTurn) {
+    // Corner normals: +z where the file agrees with the surface, and a normal leaning 45 degrees
+    // towards +x at position 1, as at a hard edge; the turn of the surface must keep the lean.
+    const float h = std::sqrt(0.5f);
+    Tilt tilt({{0, 0, 1}, {h, 0, h}}, {0, 1, 0}, {0, 0, 0});
+    ASSERT_TRUE(exportGltf(tilt.model, {tilt.record}, file("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    const std::vector<Vector3> base = readVec3(gltf, primitive.attributes.at("NORMAL"));
+    const std::vector<Vector3> delta = readVec3(gltf, primitive.targets.at(0).at("NORMAL"));
+    ASSERT_EQ(base.size(), 6u);
+    ASSERT_EQ(delta.size(), 6u);
+
+    // The turn takes +z to `tilted` about the x axis, so it keeps x and turns z into tilted.
+    expectNear(test::plus(base[0], delta[0]), tilt.tilted, "vertex 0");
+    expectNear(test::plus(base[2], delta[2]), tilt.tilted, "vertex 2");
+    const Vector3 leaning = test::plus(base[1], delta[1]);
+    expectNear(leaning, {h, h * tilt.tilted.y, h * tilt.tilted.z}, "vertex 1");
+    EXPECT_NEAR(length(leaning), 1.0f, 1e-6);
+    // The second triangle did not move.
+    for (size_t i = 3; i < 6; ++i)
+        expectNear(delta[i], {0, 0, 0}, "unmoved vertex " + std::to_string(i));
+}
+
+} // namespace
+} // namespace kalvex

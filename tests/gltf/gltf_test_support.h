@@ -1,0 +1,153 @@
+#pragma once
+// Building small models in memory and reading exported glTF files back with tinygltf.
+
+#include "model/model.h"
+#include "morph/morph_target.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <tiny_gltf.h>
+#include <vector>
+
+namespace kalvex::test {
+
+namespace fs = std::filesystem;
+
+// One face: position indices, and texture / normal indices (empty or one per corner).
+struct FaceSpec {
+    std::vector<int32_t> v;
+    std::vector<int32_t> vt = {};
+    std::vector<int32_t> vn = {};
+    int32_t material = 0;
+};
+
+inline void makeModel(CModel& model, const std::string& name, std::vector<Vector3> positions,
+                      const std::vector<FaceSpec>& faces, std::vector<Vector3> texCoords = {},
+                      std::vector<Vector3> normals = {}) {
+    model.clear();
+    model.name = name;
+    model.positions = std::move(positions);
+    model.texCoords = std::move(texCoords);
+    model.normals = std::move(normals);
+    if (model.materials.empty())
+        model.findOrAddMaterial(kNoName);
+    Group* group = model.findOrAddGroup(kNoName);
+    for (const FaceSpec& spec : faces) {
+        Face face;
+        face.positionIndices = spec.v;
+        face.texCoordIndices = spec.vt;
+        face.normalIndices = spec.vn;
+        face.cornerCount = static_cast<int32_t>(spec.v.size());
+        face.materialIndex = spec.material;
+        group->faceIndices.push_back(static_cast<int32_t>(model.faces.size()));
+        model.faces.push_back(face);
+    }
+}
+
+// A record by index: the given vertices of `model` moved by the given deltas.
+inline MorphTarget makeRecord(const std::string& name, const CModel& model,
+                              const std::vector<int32_t>& indices,
+                              const std::vector<Vector3>& deltas) {
+    MorphTarget record;
+    record.name = name;
+    record.basept = static_cast<int32_t>(model.positions.size());
+    record.indices = indices;
+    for (int32_t i : indices)
+        record.vertices.push_back(model.positions[static_cast<size_t>(i)]);
+    record.deltas = deltas;
+    return record;
+}
+
+struct TempDir : ::testing::Test {
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kalvex_gltf_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    fs::path dir;
+};
+
+inline std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void spit(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline tinygltf::Model loadGltf(const std::string& path) {
+    tinygltf::TinyGLTF loader;
+    tinygltf::Model model;
+    std::string error, warning;
+    const bool binary = path.size() >= 4 && (path.ends_with(".glb") || path.ends_with(".GLB"));
+    const bool ok = binary ? loader.LoadBinaryFromFile(&model, &error, &warning, path)
+                           : loader.LoadASCIIFromFile(&model, &error, &warning, path);
+    EXPECT_TRUE(ok) << path << ": " << error;
+    EXPECT_EQ(warning, "") << path;
+    return model;
+}
+
+// The elements of a float accessor, `components` floats each.
+inline std::vector<float> readFloats(const tinygltf::Model& model, int accessorIndex,
+                                     size_t components) {
+    const tinygltf::Accessor& accessor = model.accessors.at(static_cast<size_t>(accessorIndex));
+    const tinygltf::BufferView& view =
+        model.bufferViews.at(static_cast<size_t>(accessor.bufferView));
+    const auto& data = model.buffers.at(static_cast<size_t>(view.buffer)).data;
+    EXPECT_EQ(accessor.componentType, TINYGLTF_COMPONENT_TYPE_FLOAT);
+    const size_t stride = view.byteStride ? view.byteStride : components * sizeof(float);
+    std::vector<float> out(accessor.count * components);
+    for (size_t i = 0; i < accessor.count; ++i)
+        std::memcpy(&out[i * components],
+                    data.data() + view.byteOffset + accessor.byteOffset + i * stride,
+                    components * sizeof(float));
+    return out;
+}
+
+inline std::vector<Vector3> readVec3(const tinygltf::Model& model, int accessorIndex) {
+    std::vector<float> f = readFloats(model, accessorIndex, 3);
+    std::vector<Vector3> out;
+    for (size_t i = 0; i + 2 < f.size(); i += 3)
+        out.push_back({f[i], f[i + 1], f[i + 2], false});
+    return out;
+}
+
+inline std::vector<uint32_t> readIndices(const tinygltf::Model& model, int accessorIndex) {
+    const tinygltf::Accessor& accessor = model.accessors.at(static_cast<size_t>(accessorIndex));
+    const tinygltf::BufferView& view =
+        model.bufferViews.at(static_cast<size_t>(accessor.bufferView));
+    const unsigned char* data = model.buffers.at(static_cast<size_t>(view.buffer)).data.data() +
+                                view.byteOffset + accessor.byteOffset;
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < accessor.count; ++i) {
+        if (accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+            uint16_t value;
+            std::memcpy(&value, data + i * 2, 2);
+            out.push_back(value);
+        } else {
+            EXPECT_EQ(accessor.componentType, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
+            uint32_t value;
+            std::memcpy(&value, data + i * 4, 4);
+            out.push_back(value);
+        }
+    }
+    return out;
+}
+
+inline Vector3 plus(const Vector3& a, const Vector3& b, float weight = 1.0f) {
+    return {a.x + weight * b.x, a.y + weight * b.y, a.z + weight * b.z, false};
+}
+
+} // namespace kalvex::test

@@ -1,0 +1,217 @@
+// Files written by kalvex-cli export-gltf pass the Khronos glTF validator without errors, and
+// read back with tinygltf, base + weight x target equals what kalvex-cli apply writes.
+#include "formats/obj_reader.h"
+#include "gltf_test_support.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace kalvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCli = std::string(KALVEX_BINARY_DIR) + "/kalvex-cli";
+const std::string kExamples = KALVEX_EXAMPLES;
+const std::string kData = KALVEX_TEST_DATA;
+const std::string kValidatorScript = std::string(KALVEX_SOURCE_DIR) + "/tools/validate_gltf.js";
+const fs::path kValidatorPackage =
+    fs::path(KALVEX_SOURCE_DIR) / "tools/node_modules/gltf-validator/package.json";
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output; // stdout and stderr
+};
+
+Outcome run(const std::string& command, const fs::path& dir) {
+    const fs::path log = dir / "run.log";
+    const int raw = std::system((command + " > " + quoted(log.string()) + " 2>&1").c_str());
+    Outcome result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.output = test::slurp(log);
+    return result;
+}
+
+Outcome cli(const std::string& arguments, const fs::path& dir) {
+    return run(quoted(kCli) + " " + arguments, dir);
+}
+
+// Why the validator cannot run here, or "" when it can.
+std::string validatorMissing() {
+    const std::string node = KALVEX_NODE;
+    if (node.empty() || node.ends_with("NOTFOUND") || !fs::exists(node))
+        return "Node.js (node) was not found when the build was configured";
+    if (!fs::exists(kValidatorPackage))
+        return "the npm package gltf-validator is not installed in tools/node_modules "
+               "(run: cd tools && npm install)";
+    return {};
+}
+
+Outcome validate(const std::string& path, const fs::path& dir) {
+    return run(quoted(KALVEX_NODE) + " " + quoted(kValidatorScript) + " " + quoted(path), dir);
+}
+
+struct Sample {
+    const char* name;
+    std::string base;
+    std::string target;
+    const char* options;
+};
+
+const std::vector<Sample> kSamples = {
+    {"head", kExamples + "/head.obj", kExamples + "/head_smile.obj", ""},
+    {"head_by_position", kExamples + "/head.obj", kExamples + "/head_smile.obj", "--by-position"},
+    {"cube", kData + "/cube.obj", kData + "/cube_moved.obj", ""},
+};
+
+struct GltfValidation : test::TempDir {
+    // The record of the sample made with kalvex-cli create, as a path.
+    std::string makeRecord(const Sample& sample) {
+        const std::string omt = file(std::string(sample.name) + ".omt");
+        Outcome created = cli("create " + quoted(sample.base) + " " + quoted(sample.target) +
+                                  " -o " + quoted(omt),
+                              dir);
+        EXPECT_EQ(created.status, 0) << created.output;
+        return omt;
+    }
+};
+
+TEST_F(GltfValidation, ValidatorReportsAnErrorInABrokenFile) {
+    if (std::string why = validatorMissing(); !why.empty())
+        GTEST_SKIP() << "glTF validator not available: " << why;
+    // A POSITION accessor whose declared max disagrees with its data.
+    const std::string broken = file("broken.gltf");
+    test::spit(broken, R"({"asset": {"version": "2.0"},
+ "buffers": [{"byteLength": 12, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
+ "bufferViews": [{"buffer": 0, "byteLength": 12}],
+ "accessors": [{"bufferView": 0, "componentType": 5126, "count": 1, "type": "VEC3",
+                "min": [0, 0, 0], "max": [1, 1, 1]}],
+ "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "mode": 0}]}],
+ "nodes": [{"mesh": 0}], "scenes": [{"nodes": [0]}], "scene": 0})");
+    Outcome report = validate(broken, dir);
+    EXPECT_EQ(report.status, 1) << report.output;
+    EXPECT_NE(report.output.find("ACCESSOR_MAX_MISMATCH"), std::string::npos) << report.output;
+}
+
+TEST_F(GltfValidation, ExportedFilesHaveNoErrors) {
+    if (std::string why = validatorMissing(); !why.empty())
+        GTEST_SKIP() << "glTF validator not available: " << why;
+    for (const Sample& sample : kSamples) {
+        const std::string omt = makeRecord(sample);
+        for (const char* extension : {".gltf", ".glb"}) {
+            const std::string out = file(std::string(sample.name) + extension);
+            Outcome exported = cli("export-gltf " + quoted(sample.base) + " " + quoted(omt) +
+                                       " -o " + quoted(out) + " --weight 0.5 " + sample.options,
+                                   dir);
+            ASSERT_EQ(exported.status, 0) << exported.output;
+            Outcome report = validate(out, dir);
+            EXPECT_EQ(report.status, 0) << sample.name << extension << "\n" << report.output;
+            EXPECT_NE(report.output.find(": 0 errors, 0 warnings"), std::string::npos)
+                << report.output;
+        }
+    }
+}
+
+// The OBJ position of every triangle corner of the export, primitive by primitive: the faces of
+// three or more corners of each material in turn, as fans.
+std::vector<std::vector<int32_t>> fanCorners(const CModel& model) {
+    std::vector<std::vector<int32_t>> byMaterial(model.materials.size());
+    for (const Face& face : model.faces)
+        for (size_t c = 1; c + 1 < face.positionIndices.size(); ++c)
+            for (size_t k : {size_t{0}, c, c + 1})
+                byMaterial[static_cast<size_t>(face.materialIndex)].push_back(
+                    face.positionIndices[k]);
+    std::erase_if(byMaterial, [](const auto& corners) { return corners.empty(); });
+    return byMaterial;
+}
+
+TEST_F(GltfValidation, BasePlusWeightTimesTargetIsWhatApplyWrites) {
+    const float weight = 0.5f;
+    for (const Sample& sample : kSamples) {
+        const std::string omt = makeRecord(sample);
+        const std::string glb = file(std::string(sample.name) + ".glb");
+        const std::string applied = file(std::string(sample.name) + "_applied.obj");
+        Outcome exported = cli("export-gltf " + quoted(sample.base) + " " + quoted(omt) + " -o " +
+                                   quoted(glb) + " " + sample.options,
+                               dir);
+        ASSERT_EQ(exported.status, 0) << exported.output;
+        Outcome apply = cli("apply " + quoted(sample.base) + " " + quoted(omt) + " -o " +
+                                quoted(applied) + " --weight 0.5 " + sample.options,
+                            dir);
+        ASSERT_EQ(apply.status, 0) << apply.output;
+
+        CModel base, result;
+        ASSERT_TRUE(readObj(base, sample.base));
+        ASSERT_TRUE(readObj(result, applied));
+        ASSERT_EQ(result.positions.size(), base.positions.size());
+        const std::vector<std::vector<int32_t>> corners = fanCorners(base);
+
+        tinygltf::Model gltf = test::loadGltf(glb);
+        const auto& primitives = gltf.meshes.at(0).primitives;
+        ASSERT_EQ(primitives.size(), corners.size()) << sample.name;
+        size_t compared = 0;
+        for (size_t p = 0; p < primitives.size(); ++p) {
+            const auto positions = test::readVec3(gltf, primitives[p].attributes.at("POSITION"));
+            const auto deltas = test::readVec3(gltf, primitives[p].targets.at(0).at("POSITION"));
+            const auto indices = test::readIndices(gltf, primitives[p].indices);
+            ASSERT_EQ(indices.size(), corners[p].size()) << sample.name;
+            for (size_t i = 0; i < indices.size(); ++i) {
+                const Vector3 morphed =
+                    test::plus(positions.at(indices[i]), deltas.at(indices[i]), weight);
+                const Vector3& expected = result.positions[static_cast<size_t>(corners[p][i])];
+                // The OBJ writer prints six decimals.
+                const std::string where = std::string(sample.name) + " primitive " +
+                                          std::to_string(p) + " corner " + std::to_string(i);
+                EXPECT_NEAR(morphed.x, expected.x, 1e-6 + 5e-7) << where;
+                EXPECT_NEAR(morphed.y, expected.y, 1e-6 + 5e-7) << where;
+                EXPECT_NEAR(morphed.z, expected.z, 1e-6 + 5e-7) << where;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 0u);
+        EXPECT_EQ(gltf.meshes[0].weights, (std::vector<double>{0.0})) << sample.name;
+    }
+}
+
+TEST_F(GltfValidation, CommandRefusesWhatApplyRefuses) {
+    // The cube's record on the head: another vertex count by index, no match by position.
+    const std::string omt = makeRecord(kSamples[2]);
+    const std::string head = kExamples + "/head.obj";
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(file("a.gltf")), 1,
+         "was made on a mesh of 9 vertices"},
+        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(file("a.gltf")) +
+             " --by-position",
+         1, "matches no vertex of head.obj by position"},
+        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(file("a.obj")), 1,
+         "the output must be a .gltf or .glb file"},
+        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(file("a.glb")) +
+             " --weight 1 --weight 2",
+         2, "2 --weight values for 1 morph targets"},
+        {"export-gltf " + quoted(head) + " -o " + quoted(file("a.glb")), 1,
+         "needs BASE.obj and at least one"},
+    };
+    for (const Case& c : cases) {
+        Outcome result = cli(c.arguments, dir);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    }
+    for (const char* name : {"a.gltf", "a.glb", "a.obj"})
+        EXPECT_FALSE(fs::exists(file(name))) << name;
+}
+
+} // namespace
+} // namespace kalvex
