@@ -7,8 +7,7 @@
 namespace kalvex {
 namespace {
 
-template <class... Values>
-std::string format(const char* pattern, Values... values) {
+template <class... Values> std::string format(const char* pattern, Values... values) {
     char buffer[128];
     int n = std::snprintf(buffer, sizeof buffer, pattern, values...);
     if (n < 0)

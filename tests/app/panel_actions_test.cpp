@@ -138,8 +138,9 @@ TEST(PanelActions, DeletingTheLastRecordCopiesModelOne) {
     EXPECT_EQ(d.doc.model2.positions, d.doc.model1.positions);
     EXPECT_EQ(selectedMTName(d.doc), "");
     EXPECT_EQ(selectedWeight(d.doc), 0.0f);
+    const int deletedBefore = d.view.listsDeleted;
     deleteSelectedMT(d.doc, d.view); // nothing left: nothing happens
-    EXPECT_EQ(d.view.listsDeleted, 2);
+    EXPECT_EQ(d.view.listsDeleted, deletedBefore);
 }
 
 TEST(PanelActions, NegativeDistanceIsIgnored) {

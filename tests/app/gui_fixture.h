@@ -1,0 +1,72 @@
+#pragma once
+// One real main window per test, with recorded message boxes, and helpers to find its widgets by
+// objectName and to load files the way the window's own commands do.
+
+#include "app/chosen_files.h"
+#include "app/control_panel.h"
+#include "app/main_window.h"
+#include "app/view_widget.h"
+#include "recorders.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace kalvex {
+
+inline const std::string kData = KALVEX_TEST_DATA;
+inline const std::string kExamples = KALVEX_EXAMPLES;
+
+class GuiTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<MainWindow>(viewer, shell, &messages);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override { window.reset(); }
+
+    template <class Widget> Widget* find(const char* name) {
+        auto* widget = window->findChild<Widget*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QAction* command(int id) { return find<QAction>(("command" + std::to_string(id)).c_str()); }
+    void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
+    void type(const char* name, const char* text) {
+        auto* edit = find<QLineEdit>(name);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    std::string text(const char* name) {
+        if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(name)))
+            return edit->text().toStdString();
+        return find<QLabel>(name)->text().toStdString();
+    }
+    bool enabled(const char* name) { return find<QWidget>(name)->isEnabled(); }
+    std::string paneText() { return find<QPlainTextEdit>("infoEdit")->toPlainText().toStdString(); }
+    // As a drop of one file does: the command, then the panel refresh.
+    void drop(const std::string& path) { window->dropPaths({path}); }
+    void loadPair() {
+        window->openStartupFiles({kExamples + "/head.obj", kExamples + "/head_smile.obj"});
+    }
+
+    CViewer viewer;
+    ShellState shell;
+    RecordingMessages messages;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace kalvex

@@ -1,0 +1,208 @@
+#include "app/display_text.h"
+#include "gui_fixture.h"
+#include "morph/reports.h"
+
+namespace kalvex {
+namespace {
+
+using PanelGui = GuiTest;
+
+TEST_F(PanelGui, StartsAsSpecified) {
+    EXPECT_TRUE(find<QRadioButton>("model1Radio")->isChecked());
+    for (const char* name :
+         {"applyButton", "createButton", "deleteButton", "byPositionCheck", "selectedOnlyCheck"})
+        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_EQ(text("nameLabel"), "<No MT Data>");
+    EXPECT_EQ(text("weightEdit"), "0.0");
+    EXPECT_EQ(text("distanceEdit"), "0.0001");
+    EXPECT_EQ(text("pointNumberEdit"), "0");
+    auto* trackbar = find<QSlider>("weightTrackbar");
+    EXPECT_EQ(trackbar->minimum(), 0);
+    EXPECT_EQ(trackbar->maximum(), 20);
+    EXPECT_EQ(trackbar->value(), 0);
+    EXPECT_EQ(find<QWidget>("applyButton")->geometry(), QRect(125, 128, 50, 20));
+    EXPECT_EQ(find<QWidget>("infoEdit")->geometry(), QRect(10, 379, 180, 200));
+}
+
+TEST_F(PanelGui, LoadFillsThePaneWithTheExactReport) {
+    drop(kData + "/plane.obj");
+    const std::string report = "*** Load OBJ File ***\r\n<plane.obj>\r\n Vertex: 4\r\n"
+                               " UV    : 0\r\n Face  : 1\r\nGroup: 1\r\n  : plane\r\n" +
+                               std::string("Material: ") +
+                               std::to_string(viewer.model1.materials.size()) + "\r\n";
+    ASSERT_EQ(shell.infoText.substr(0, report.size()), report);
+    EXPECT_EQ(shell.infoText, loadReport(viewer.model1));
+    EXPECT_EQ(paneText(), displayLog(shell.infoText).toStdString());
+    EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "plane.obj");
+    EXPECT_FALSE(enabled("createButton")); // model 2 is empty
+    EXPECT_FALSE(enabled("applyButton"));  // no list
+
+    find<QRadioButton>("model2Radio")->click();
+    EXPECT_EQ(viewer.currentSlot, 1);
+    drop(kData + "/plane.obj");
+    EXPECT_TRUE(enabled("createButton"));
+    EXPECT_FALSE(enabled("applyButton"));
+    // The log only grows, and the pane is scrolled to its end.
+    EXPECT_EQ(shell.infoText, loadReport(viewer.model1) + loadReport(viewer.model2));
+    QScrollBar* bar = find<QPlainTextEdit>("infoEdit")->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
+}
+
+TEST_F(PanelGui, CreateSwitchesToModelTwoAndGreysItself) {
+    loadPair();
+    find<QRadioButton>("model1Radio")->click();
+    ASSERT_EQ(viewer.currentSlot, 0);
+    ASSERT_TRUE(enabled("createButton"));
+    click("createButton");
+    EXPECT_EQ(viewer.currentSlot, 1);
+    EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
+    ASSERT_EQ(viewer.MTList.size(), 1u);
+    const MorphTarget& record = viewer.MTList[0];
+    const std::string added =
+        "*** Add MT ***\r\nhead_smile: " + std::to_string(record.deltas.size()) +
+        "/176\r\n src <head.obj>\r\n tgt <head_smile.obj>\r\n\r\n";
+    ASSERT_GE(shell.infoText.size(), added.size());
+    EXPECT_EQ(shell.infoText.substr(shell.infoText.size() - added.size()), added);
+    EXPECT_FALSE(enabled("createButton"));
+    EXPECT_TRUE(viewer.mtApplied);
+    EXPECT_EQ(text("nameLabel"), "head_smile");
+    EXPECT_EQ(text("weightEdit"), "0.00");
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
+    EXPECT_EQ(find<QRadioButton>("model2Radio")->text().toStdString(), "MT_Applied");
+    for (const char* name : {"applyButton", "deleteButton", "byPositionCheck", "selectedOnlyCheck"})
+        EXPECT_TRUE(enabled(name)) << name;
+    EXPECT_TRUE(find<QCheckBox>("selectedOnlyCheck")->isChecked());
+}
+
+TEST_F(PanelGui, WeightEditAndTrackbarKeepInStep) {
+    loadPair();
+    click("createButton");
+    auto* trackbar = find<QSlider>("weightTrackbar");
+    const MorphTarget& record = viewer.MTList[0];
+
+    type("weightEdit", "0.57");
+    click("applyButton");
+    EXPECT_EQ(trackbar->value(), 11);
+    EXPECT_EQ(text("weightEdit"), "0.57");
+    EXPECT_FLOAT_EQ(record.weight, 0.57f);
+
+    trackbar->setFocus();
+    QTest::keyClick(trackbar, Qt::Key_Left);
+    QTest::keyClick(trackbar, Qt::Key_Right);
+    EXPECT_EQ(trackbar->value(), 11);
+    EXPECT_EQ(text("weightEdit"), "0.55");
+    EXPECT_FLOAT_EQ(record.weight, 0.55f);
+
+    type("weightEdit", "2");
+    click("applyButton");
+    EXPECT_EQ(trackbar->value(), 20);
+    EXPECT_EQ(text("weightEdit"), "2");
+    EXPECT_FLOAT_EQ(record.weight, 2.0f);
+
+    type("weightEdit", "-1");
+    click("applyButton");
+    EXPECT_EQ(trackbar->value(), 0);
+    EXPECT_EQ(text("weightEdit"), "-1");
+    EXPECT_FLOAT_EQ(record.weight, -1.0f);
+
+    type("weightEdit", "0.3"); // typing alone applies nothing
+    EXPECT_FLOAT_EQ(record.weight, -1.0f);
+}
+
+TEST_F(PanelGui, ApplySwitchesToModelTwo) {
+    loadPair();
+    click("createButton");
+    find<QRadioButton>("model1Radio")->click();
+    type("weightEdit", "1");
+    click("applyButton");
+    EXPECT_EQ(viewer.currentSlot, 1);
+    EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
+    EXPECT_EQ(viewer.model2.positions.size(), 176u);
+}
+
+TEST_F(PanelGui, PreviousAndNextWrap) {
+    drop(kData + "/plane.obj");
+    click("prevPointButton"); // from 0
+    EXPECT_EQ(text("pointNumberEdit"), "3");
+    EXPECT_NE(shell.infoText.find("*sel Point: 3 (0.000000, 1.000000, 0.000000)\r\n"),
+              std::string::npos);
+    click("nextPointButton"); // from the last
+    EXPECT_EQ(text("pointNumberEdit"), "0");
+    type("pointNumberEdit", "2");
+    click("selectPointButton");
+    EXPECT_EQ(text("pointNumberEdit"), "2");
+    const std::string last = "*sel Point: 2 (1.000000, 1.000000, 0.000000)\r\n";
+    EXPECT_EQ(shell.infoText.substr(shell.infoText.size() - last.size()), last);
+}
+
+TEST_F(PanelGui, AVertexNoFaceUsesGivesMinusOne) {
+    drop(kData + "/plane_extra.obj");
+    click("prevPointButton"); // wraps to vertex 4, which no face uses
+    EXPECT_EQ(text("pointNumberEdit"), "-1");
+}
+
+TEST_F(PanelGui, DeletingTheLastRecordResetsThePanel) {
+    loadPair();
+    click("createButton");
+    type("weightEdit", "0.8");
+    click("applyButton");
+    click("deleteButton");
+    EXPECT_TRUE(viewer.MTList.empty());
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 0);
+    EXPECT_EQ(text("weightEdit"), "0.00");
+    EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 0);
+    EXPECT_EQ(text("nameLabel"), "");
+    for (const char* name : {"applyButton", "deleteButton", "byPositionCheck", "selectedOnlyCheck"})
+        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_EQ(viewer.model2.name, "MT_Applied");
+    EXPECT_EQ(viewer.model2.positions, viewer.model1.positions);
+}
+
+TEST_F(PanelGui, ListSelectionShowsAndAppliesTheStoredWeight) {
+    loadPair();
+    click("createButton");
+    shell.filePath = kData + "/lift.omt";
+    ASSERT_EQ(runChosenFile(FileDialogKind::OpenMt, window->fileContext()), 0);
+    window->panel()->refreshPanel(1);
+    auto* list = find<QListWidget>("mtListBox");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(text("nameLabel"), "lift");
+    viewer.MTList[0].weight = 0.25f;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(viewer.selectedMT, 0);
+    EXPECT_EQ(text("nameLabel"), "head_smile");
+    EXPECT_EQ(text("weightEdit"), "0.25");
+    EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 5);
+}
+
+TEST_F(PanelGui, DistanceEditSetsTheFactor) {
+    type("distanceEdit", "0.001");
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f);
+    find<QLineEdit>("distanceEdit")->clear();
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // empty: unchanged
+    type("distanceEdit", "-5");
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.0f); // "-" read as no number first, then ignored
+    type("distanceEdit", "abc");
+    EXPECT_EQ(viewer.distanceFactor, 0.0f);
+}
+
+TEST_F(PanelGui, FailedListLoadKeepsTheList) {
+    loadPair();
+    click("createButton");
+    shell.filePath = kData + "/broken.lmt";
+    ASSERT_EQ(runChosenFile(FileDialogKind::OpenMt, window->fileContext()), 0);
+    window->panel()->refreshPanel(1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "File Open Error");
+    EXPECT_EQ(messages.shown[0].owner, MessageOwner::View);
+    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
+    EXPECT_EQ(text("nameLabel"), "head_smile");
+    EXPECT_NE(shell.infoText.find("*** Load MTList ***\r\nNum MT: 1\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace kalvex

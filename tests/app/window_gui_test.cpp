@@ -1,0 +1,189 @@
+#include "app/main_menu.h"
+#include "gui_fixture.h"
+#include "morph/reports.h"
+
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+namespace kalvex {
+namespace {
+
+using WindowGui = GuiTest;
+
+// Opens a menu the way the user does, so that it refreshes its marks, and closes it again.
+void openAndClose(QMenu* menu) {
+    menu->popup(QPoint(0, 0));
+    QTest::qWait(20);
+    menu->hide();
+}
+
+void sendDrop(QWidget* target, const std::vector<std::string>& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+    data.setUrls(urls);
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+TEST_F(WindowGui, TitleAndLayoutFollowEveryResize) {
+    EXPECT_EQ(window->windowTitle().toStdString(), "Kalvex");
+    for (QSize size : {QSize(900, 700), QSize(1200, 820), QSize(700, 640)}) {
+        window->resize(size);
+        QTest::qWait(30);
+        QWidget* client = window->centralWidget();
+        const int clientHeight = client->height() + window->statusBar()->height();
+        EXPECT_EQ(window->panel()->geometry(), QRect(3, 3, 200, clientHeight - 26));
+        EXPECT_EQ(window->view()->geometry(),
+                  QRect(206, 3, client->width() - 209, clientHeight - 26));
+        EXPECT_EQ(shell.viewWidth, client->width() - 209);
+        EXPECT_EQ(shell.panelHeight, clientHeight - 26);
+    }
+}
+
+TEST_F(WindowGui, MenuMarksFollowTheState) {
+    auto* viewMenu = find<QMenu>("viewMenu");
+    openAndClose(viewMenu);
+    for (int id : {32774, 32775, 32776, 32791, 32777, 32778, 32779, 32788, 32781})
+        EXPECT_TRUE(command(id)->isChecked()) << id;
+    for (int id : {32790, 32787, 32789, 32780, 32782})
+        EXPECT_FALSE(command(id)->isChecked()) << id;
+
+    command(command::kDrawNormals)->trigger();
+    command(command::kShadingFlat)->trigger();
+    command(command::kPivotOrigin)->trigger();
+    command(command::kPickLines)->trigger();
+    EXPECT_TRUE(viewer.drawNormals);
+    EXPECT_EQ(viewer.shadingMode, 0);
+    EXPECT_EQ(viewer.pivotMode, 0);
+    EXPECT_FALSE(viewer.pickLines);
+    viewer.drawPoints = false; // changed elsewhere: the next opening shows it
+    openAndClose(find<QMenu>("drawMenu"));
+    EXPECT_TRUE(command(32790)->isChecked());
+    EXPECT_FALSE(command(32774)->isChecked());
+    EXPECT_TRUE(command(32787)->isChecked());
+    EXPECT_FALSE(command(32788)->isChecked());
+    EXPECT_TRUE(command(32780)->isChecked());
+    EXPECT_FALSE(command(32781)->isChecked());
+    EXPECT_FALSE(command(32778)->isChecked());
+}
+
+TEST_F(WindowGui, SavingMorphTargetsIsGreyedUntilThereIsADisplacement) {
+    auto* fileMenu = find<QMenu>("fileMenu");
+    openAndClose(fileMenu);
+    EXPECT_FALSE(command(command::kSaveMt)->isEnabled());
+    EXPECT_FALSE(command(command::kExportGltf)->isEnabled());
+    for (int id : {32770, 32786, 32784, 105})
+        EXPECT_TRUE(command(id)->isEnabled()) << id;
+    loadPair();
+    click("createButton");
+    ASSERT_FALSE(viewer.MTList[0].deltas.empty());
+    openAndClose(fileMenu);
+    EXPECT_TRUE(command(command::kSaveMt)->isEnabled());
+    EXPECT_TRUE(command(command::kExportGltf)->isEnabled());
+    viewer.MTList[0].deltas.clear();
+    openAndClose(fileMenu);
+    EXPECT_FALSE(command(command::kSaveMt)->isEnabled());
+}
+
+TEST_F(WindowGui, DroppingTwoFilesOnlyWarns) {
+    sendDrop(window.get(), {kData + "/plane.obj", kData + "/lift.omt"});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "2つ以上のファイルをまとめて開くことはできません。");
+    EXPECT_EQ(messages.shown[0].caption, "注意");
+    EXPECT_EQ(messages.shown[0].owner, MessageOwner::MainWindow);
+    EXPECT_TRUE(viewer.model1.positions.empty());
+    EXPECT_TRUE(viewer.MTList.empty());
+    EXPECT_TRUE(shell.infoText.empty());
+}
+
+TEST_F(WindowGui, DroppedFilesLoadByExtension) {
+    sendDrop(window.get(), {kData + "/broken.lmt"}); // a list is not opened by a drop
+    EXPECT_TRUE(shell.infoText.empty());
+    sendDrop(window.get(), {kData + "/plane.obj"});
+    EXPECT_EQ(viewer.model1.positions.size(), 4u);
+    EXPECT_EQ(shell.infoText.rfind("*** Load OBJ File ***", 0), 0u);
+    sendDrop(window->view(), {kData + "/lift.omt"}); // onto the view: the window takes it
+    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
+    EXPECT_EQ(shell.filePath, kData + "/lift.omt");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(WindowGui, SavingModelOneAfterApplyingGivesTheNotice) {
+    viewer.mtApplied = true;
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close(); // the save dialog: cancelled
+    });
+    window->runCommand(command::kSaveObj);
+    ASSERT_GE(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "MT適用されていない元オブジェクトの保存です。");
+    EXPECT_EQ(messages.shown[0].caption, "注意");
+    EXPECT_EQ(messages.shown[0].owner, MessageOwner::MainWindow);
+}
+
+TEST_F(WindowGui, WrongExtensionInADialogIsRefused) {
+    shell.filePath = kData + "/plane.txt";
+    EXPECT_EQ(runChosenFile(FileDialogKind::OpenObj, window->fileContext()), -1);
+    EXPECT_EQ(runChosenFile(FileDialogKind::SaveMt, window->fileContext()), -1);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "ファイルの拡張子が正しくありません。");
+    EXPECT_EQ(messages.shown[0].caption, "ファイル読み込みに失敗");
+    EXPECT_EQ(messages.shown[1].caption, "ファイル保存に失敗");
+    EXPECT_EQ(messages.shown[1].owner, MessageOwner::MainWindow);
+}
+
+TEST_F(WindowGui, AboutBoxClosesOnEscape) {
+    std::string title, version;
+    bool closed = false;
+    QTimer::singleShot(50, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        title = dialog->windowTitle().toStdString();
+        if (auto* label = dialog->findChild<QLabel*>("aboutVersion"))
+            version = label->text().toStdString();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        closed = true;
+    });
+    window->runCommand(command::kAbout);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(title, "バージョン情報");
+    EXPECT_EQ(version, "Kalvex Version 0.6");
+}
+
+TEST_F(WindowGui, CommandLinePutsTheFirstTwoObjIntoTheTwoSlots) {
+    loadPair();
+    EXPECT_EQ(viewer.model1.name, "head.obj");
+    EXPECT_EQ(viewer.model2.name, "head_smile.obj");
+    EXPECT_EQ(viewer.currentSlot, 1);
+    EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
+    EXPECT_TRUE(enabled("createButton"));
+    EXPECT_EQ(shell.infoText, loadReport(viewer.model1) + loadReport(viewer.model2));
+}
+
+TEST_F(WindowGui, FitReportsTheView) {
+    drop(kData + "/plane.obj");
+    window->runCommand(command::kFitWholeObject);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Scale: %.3f\r\nCenter:(%.3f,%.3f,%.3f)\r\n\r\n",
+                  static_cast<double>(viewer.scale), static_cast<double>(viewer.viewCentre.x),
+                  static_cast<double>(viewer.viewCentre.y),
+                  static_cast<double>(viewer.viewCentre.z));
+    const std::string report = expected;
+    EXPECT_EQ(shell.infoText.substr(shell.infoText.size() - report.size()), report);
+    EXPECT_NE(viewer.scale, 10.0f);
+}
+
+} // namespace
+} // namespace kalvex
