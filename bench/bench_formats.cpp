@@ -1,1 +1,215 @@
-// (being written)
+// OBJ reading and writing on the generated 1M-vertex grid with vt/vn (about 100 MB), beside
+// tinyobjloader's LoadObj on the same file as the baseline.
+#include "bench/mesh_generator.h"
+#include "formats/obj_reader.h"
+#include "formats/obj_writer.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <tiny_obj_loader.h>
+#include <unistd.h>
+
+namespace kalvex::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The grid's OBJ file in a temporary folder, made once for every benchmark of this file and
+// removed when the run ends.
+class GridFile {
+public:
+    GridFile() {
+        std::string pattern = (fs::temp_directory_path() / "kalvex-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            folder_ = pattern;
+        path_ = folder_ + "/grid.obj";
+        std::string text = gridObjText(999);
+        size_ = text.size();
+        std::ofstream(path_, std::ios::binary).write(text.data(), static_cast<long>(size_));
+        std::ofstream(folder_ + "/grid.mtl") << "newmtl grey\nKd 0.5 0.5 0.5\n";
+    }
+    ~GridFile() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    const std::string& folder() const { return folder_; }
+    size_t size() const { return size_; }
+
+    static const GridFile& instance() {
+        static const GridFile file;
+        return file;
+    }
+
+private:
+    std::string folder_ = "/tmp";
+    std::string path_;
+    size_t size_ = 0;
+};
+
+template <class T> size_t bytesOf(const std::vector<T>& table) {
+    return table.capacity() * sizeof(T);
+}
+
+// Bytes held by the model's tables, nested lists included (allocator overhead not).
+size_t tableBytes(const CModel& model) {
+    size_t bytes = bytesOf(model.positions) + bytesOf(model.normals) + bytesOf(model.texCoords) +
+                   bytesOf(model.faces) + bytesOf(model.materials) + bytesOf(model.groups);
+    for (const Face& face : model.faces)
+        bytes += bytesOf(face.positionIndices) + bytesOf(face.normalIndices) +
+                 bytesOf(face.texCoordIndices);
+    for (const auto& group : model.groups)
+        bytes += sizeof(Group) + bytesOf(group->faceIndices);
+    return bytes;
+}
+
+// Reading only: freeing the result is left out of the time here and in the baseline (the
+// model's three lists per face make freeing it cost about as much again; see the next one).
+void BM_ReadObj1M(benchmark::State& state) {
+    const GridFile& file = GridFile::instance();
+    for (auto _ : state) {
+        auto model = std::make_unique<CModel>();
+        FileResult result = readObj(*model, file.path());
+        if (!result)
+            state.SkipWithError(result.error.c_str());
+        benchmark::DoNotOptimize(model->faces.data());
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_ReadObj1M)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_ReadAndFreeObj1M(benchmark::State& state) {
+    const GridFile& file = GridFile::instance();
+    for (auto _ : state) {
+        CModel model;
+        FileResult result = readObj(model, file.path());
+        if (!result)
+            state.SkipWithError(result.error.c_str());
+        benchmark::DoNotOptimize(model.faces.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_ReadAndFreeObj1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The baseline: the same file, not triangulated, as our reader keeps polygons.
+void BM_TinyObjLoader1M(benchmark::State& state) {
+    const GridFile& file = GridFile::instance();
+    std::string base = file.folder() + "/";
+    for (auto _ : state) {
+        auto attrib = std::make_unique<tinyobj::attrib_t>();
+        auto shapes = std::make_unique<std::vector<tinyobj::shape_t>>();
+        std::vector<tinyobj::material_t> materials;
+        std::string warn, err;
+        if (!tinyobj::LoadObj(attrib.get(), shapes.get(), &materials, &warn, &err,
+                              file.path().c_str(), base.c_str(), false))
+            state.SkipWithError(err.c_str());
+        benchmark::DoNotOptimize(attrib->vertices.data());
+        state.PauseTiming();
+        attrib.reset();
+        shapes.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_TinyObjLoader1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    size_t length = std::char_traits<char>::length(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0)
+            return std::atol(line.c_str() + length);
+    return -1;
+}
+
+// Peak memory of one read, in a child process with its high-water mark reset, so that nothing
+// the other benchmarks left in the heap is counted or reused.
+void BM_ReadObjPeakMemory1M(benchmark::State& state) {
+    const GridFile& file = GridFile::instance();
+    for (auto _ : state) {
+        int channel[2];
+        if (::pipe(channel) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            ::malloc_trim(0);
+            std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM to the current RSS
+            long before = statusKilobytes("VmRSS:");
+            double figures[2] = {0, 0};
+            {
+                CModel model;
+                readObj(model, file.path());
+                figures[1] = static_cast<double>(tableBytes(model));
+            }
+            figures[0] = static_cast<double>(statusKilobytes("VmHWM:") - before) * 1024.0;
+            ssize_t written = ::write(channel[1], figures, sizeof figures);
+            ::_exit(written == sizeof figures ? 0 : 1);
+        }
+        ::close(channel[1]);
+        double figures[2] = {0, 0};
+        ssize_t got = ::read(channel[0], figures, sizeof figures);
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (got != sizeof figures) {
+            state.SkipWithError("the measuring child failed");
+            break;
+        }
+        const double mb = 1024.0 * 1024.0;
+        double fileBytes = static_cast<double>(file.size());
+        state.counters["peak_MB"] = figures[0] / mb;
+        state.counters["file_MB"] = fileBytes / mb;
+        state.counters["tables_MB"] = figures[1] / mb;
+        // The goal: at most 1.5.
+        state.counters["peak_minus_file_per_tables"] = (figures[0] - fileBytes) / figures[1];
+    }
+}
+BENCHMARK(BM_ReadObjPeakMemory1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WriteObj1M(benchmark::State& state) {
+    const GridFile& file = GridFile::instance();
+    CModel model;
+    makeGrid(model, 999, true);
+    model.findOrAddMaterial("grey");
+    std::string target = file.folder() + "/written.obj";
+    size_t bytes = 0;
+    for (auto _ : state) {
+        FileResult result = writeObj(model, target);
+        if (!result)
+            state.SkipWithError(result.error.c_str());
+        bytes += static_cast<size_t>(fs::file_size(target));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_WriteObj1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The text alone, without the disk.
+void BM_ObjText1M(benchmark::State& state) {
+    CModel model;
+    makeGrid(model, 999, true);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = objText(model);
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_ObjText1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+} // namespace kalvex::bench

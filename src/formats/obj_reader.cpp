@@ -3,7 +3,21 @@
 #include "formats/mtl_reader.h"
 #include "formats/text_scan.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+// The two passes run over chunks of whole lines, on several threads when the text is large.
+// Pass 1 gathers, per chunk, the record counts and the g/mtllib/usemtl lines in order; replaying
+// those in chunk order creates the groups and materials exactly as one pass over the file would,
+// and the counts give each chunk of pass 2 its place in the tables and the table sizes that its
+// negative indices count back from. The group and material current at the start of a chunk are
+// the last ones selected before it. So the model is the same for any cutting, one chunk included.
 
 namespace kalvex {
 namespace {
@@ -62,226 +76,473 @@ int32_t tableIndex(int32_t value, size_t tableSize) {
     return index >= 0 && index < static_cast<int64_t>(tableSize) ? static_cast<int32_t>(index) : -1;
 }
 
-// What pass 1 learns: the library line and the record counts (to size the tables once).
-struct Survey {
-    bool librarySeen = false;
-    std::string libraryName;
-    size_t positions = 0, normals = 0, texCoords = 0, faces = 0;
+// What a statement is, by its first character (and the second for "v...").
+enum class Kind { Other, Position, Normal, TexCoord, BadVertex, Face, Group, Library, Material };
+
+Kind kindOf(std::string_view keyword) {
+    switch (keyword[0]) {
+    case 'v':
+        if (keyword.size() == 1)
+            return Kind::Position;
+        return keyword[1] == 'n'   ? Kind::Normal
+               : keyword[1] == 't' ? Kind::TexCoord
+                                   : Kind::BadVertex;
+    case 'f':
+        return Kind::Face;
+    case 'g':
+        return Kind::Group;
+    case 'm':
+        return Kind::Library;
+    case 'u':
+        return Kind::Material;
+    default:
+        return Kind::Other;
+    }
+}
+
+struct Counts {
+    size_t positions = 0, normals = 0, texCoords = 0, faceLines = 0;
+    int64_t lines = 0;
 };
 
-Survey surveyNames(CModel& model, std::string_view text) {
-    Survey survey;
+// A g, mtllib or usemtl line; an empty name is a line without one.
+struct NameLine {
+    Kind kind;
+    std::string_view name;
+};
+
+// Pass 1 over one chunk.
+struct ChunkSurvey {
+    Counts counts;
+    std::vector<NameLine> names;
+    int64_t firstBadVertexLine = 0; // chunk-relative, 0: none
+    std::string_view badKeyword;
+    const NameLine* lastGroup = nullptr;
+    const NameLine* lastMaterial = nullptr;
+};
+
+void surveyChunk(std::string_view text, ChunkSurvey& survey) {
     LineReader lines(text);
     TextLine line;
     while (lines.next(line)) {
         Statement statement = splitStatement(line.text);
         if (statement.keyword.empty())
             continue;
-        switch (statement.keyword[0]) {
-        case 'v':
-            if (statement.keyword.size() == 1)
-                ++survey.positions;
-            else if (statement.keyword[1] == 'n')
-                ++survey.normals;
-            else if (statement.keyword[1] == 't')
-                ++survey.texCoords;
+        switch (Kind kind = kindOf(statement.keyword)) {
+        case Kind::Position:
+            ++survey.counts.positions;
             break;
-        case 'f':
-            ++survey.faces;
+        case Kind::Normal:
+            ++survey.counts.normals;
             break;
-        case 'g': {
-            std::string_view name = statementName(statement);
-            model.findOrAddGroup(name.empty() ? std::string_view(kNoName) : name);
+        case Kind::TexCoord:
+            ++survey.counts.texCoords;
             break;
-        }
-        case 'm': {
-            // A bare library line names nothing and is skipped.
-            std::string_view name = statementName(statement);
-            if (!name.empty()) {
-                survey.libraryName = std::string(name);
-                survey.librarySeen = true;
+        case Kind::Face:
+            ++survey.counts.faceLines;
+            break;
+        case Kind::BadVertex:
+            if (survey.firstBadVertexLine == 0) {
+                survey.firstBadVertexLine = line.number;
+                survey.badKeyword = statement.keyword;
             }
             break;
-        }
-        case 'u': {
-            std::string_view name = statementName(statement);
-            model.findOrAddMaterial(name.empty() ? std::string_view(kNoName) : name);
+        case Kind::Group:
+        case Kind::Library:
+        case Kind::Material:
+            survey.names.push_back({kind, statementName(statement)});
             break;
-        }
-        default:
+        case Kind::Other:
             break;
         }
     }
-    return survey;
+    survey.counts.lines = line.number;
+    for (const NameLine& name : survey.names) {
+        if (name.kind == Kind::Group)
+            survey.lastGroup = &name;
+        else if (name.kind == Kind::Material)
+            survey.lastMaterial = &name;
+    }
 }
 
-// The geometry pass.
-class GeometryReader {
-public:
-    GeometryReader(CModel& model, std::string_view source)
-        : model_(model), source_(source), groupCount_(model.groups.size()),
-          materialCount_(model.materials.size()) {}
-
-    FileResult read(std::string_view text);
-
-private:
-    void readRecord(std::vector<Vector3>& table, const Statement& statement);
-    void selectGroup(const Statement& statement);
-    void selectMaterial(const Statement& statement);
-    void readFace(const Statement& statement, int64_t lineNumber);
-    bool collectCorners(std::string_view tokens);
-    void storeFace();
-    std::string where(int64_t lineNumber) const {
-        return std::string(source_) + ":" + std::to_string(lineNumber) + ": ";
-    }
-
-    CModel& model_;
-    std::string_view source_;
-    size_t groupCount_;
-    size_t materialCount_;
-    Group* currentGroup_ = nullptr;
-    int32_t currentMaterial_ = -1;
-    // Corners of the face being read; reused so that each stored list is allocated once.
-    TokenShape shape_ = TokenShape::V;
-    std::vector<int32_t> positionScratch_, texCoordScratch_, normalScratch_;
-    // Faces left out for an index outside its table.
-    int64_t droppedFaces_ = 0;
-    std::string firstDropped_;
+// Where a chunk starts in the file and in the tables, and what is current there.
+struct ChunkStart {
+    Counts before;         // records and lines of the chunks before it
+    int32_t group = -1;    // -1: no group selected yet
+    int32_t material = -1; // -1: no material selected yet
 };
 
-FileResult GeometryReader::read(std::string_view text) {
-    LineReader lines(text);
+// First-match name lookups over the finished group and material tables, safe to share between
+// threads (the model's own lookups extend their index as they go).
+class NameTables {
+public:
+    explicit NameTables(const CModel& model) {
+        for (size_t i = 0; i < model.groups.size(); ++i)
+            groups_.try_emplace(model.groups[i]->name, static_cast<int32_t>(i));
+        for (size_t i = 0; i < model.materials.size(); ++i)
+            materials_.try_emplace(model.materials[i].name, static_cast<int32_t>(i));
+    }
+    // A g line selects its group, a bare one "(NoName)"; all exist since pass 1.
+    int32_t group(std::string_view name) const { return find(groups_, name); }
+    // A usemtl line selects its material, else (bare, or unknown) "(NoName)".
+    int32_t material(std::string_view name) const {
+        int32_t found = name.empty() ? -1 : find(materials_, name);
+        return found >= 0 ? found : find(materials_, kNoName);
+    }
+
+private:
+    using Map = std::unordered_map<std::string_view, int32_t>;
+    static int32_t find(const Map& map, std::string_view name) {
+        auto it = map.find(name.empty() ? std::string_view(kNoName) : name);
+        return it == map.end() ? -1 : it->second;
+    }
+    Map groups_;
+    Map materials_;
+};
+
+// A face slot's group: an index, or one of these.
+constexpr int32_t kNoGroupYet = -1; // before any g line: "(NoName)"
+constexpr int32_t kEmptySlot = -2;  // an f line that stored no face
+
+// Pass 2 over one chunk: records and faces go to their places in the pre-sized tables.
+struct ChunkOutcome {
+    int64_t droppedFaces = 0;
+    int64_t firstDroppedLine = 0;
+};
+
+class ChunkReader {
+public:
+    ChunkReader(CModel& model, std::vector<int32_t>& slotGroups, const NameTables& names,
+                const ChunkStart& start)
+        : model_(model), slotGroups_(slotGroups), names_(names), counts_(start.before),
+          group_(start.group), material_(start.material) {}
+
+    ChunkOutcome read(std::string_view text);
+
+private:
+    void readRecord(std::vector<Vector3>& table, size_t& count, const Statement& statement);
+    void readFace(const Statement& statement, int64_t lineNumber);
+    bool collectCorners(std::string_view tokens);
+    bool resolveCorners();
+
+    CModel& model_;
+    std::vector<int32_t>& slotGroups_;
+    const NameTables& names_;
+    Counts counts_; // records read so far in the whole file, and the next face slot
+    int32_t group_;
+    int32_t material_;
+    ChunkOutcome outcome_;
+    // Corners of the face being read; reused so that each stored list is allocated once.
+    std::vector<int32_t> positions_, texCoords_, normals_;
+};
+
+ChunkOutcome ChunkReader::read(std::string_view text) {
+    LineReader lines(text, counts_.lines + 1);
     TextLine line;
     while (lines.next(line)) {
         Statement statement = splitStatement(line.text);
         if (statement.keyword.empty())
             continue;
-        switch (statement.keyword[0]) {
-        case 'v':
-            if (statement.keyword.size() == 1)
-                readRecord(model_.positions, statement);
-            else if (statement.keyword[1] == 'n')
-                readRecord(model_.normals, statement);
-            else if (statement.keyword[1] == 't')
-                readRecord(model_.texCoords, statement);
-            else
-                return FileResult::failure(where(line.number) + "unsupported statement \"" +
-                                           std::string(statement.keyword) + "\"");
+        switch (kindOf(statement.keyword)) {
+        case Kind::Position:
+            readRecord(model_.positions, counts_.positions, statement);
             break;
-        case 'g':
-            selectGroup(statement);
+        case Kind::Normal:
+            readRecord(model_.normals, counts_.normals, statement);
             break;
-        case 'u':
-            selectMaterial(statement);
+        case Kind::TexCoord:
+            readRecord(model_.texCoords, counts_.texCoords, statement);
             break;
-        case 'f':
+        case Kind::Face:
             readFace(statement, line.number);
             break;
-        default:
+        case Kind::Group:
+            group_ = names_.group(statementName(statement));
+            break;
+        case Kind::Material:
+            material_ = names_.material(statementName(statement));
+            break;
+        case Kind::BadVertex: // refused after pass 1
+        case Kind::Library:
+        case Kind::Other:
             break;
         }
     }
-    FileResult result = FileResult::success();
-    if (droppedFaces_ > 0)
-        result.warnings.push_back(
-            firstDropped_ + std::to_string(droppedFaces_) +
-            (droppedFaces_ == 1 ? " face" : " faces") +
-            " left out: an index lies outside the table read so far (the first on this line)");
-    return result;
+    return outcome_;
 }
 
-void GeometryReader::readRecord(std::vector<Vector3>& table, const Statement& statement) {
+void ChunkReader::readRecord(std::vector<Vector3>& table, size_t& count,
+                             const Statement& statement) {
     float values[3] = {0.0f, 0.0f, 0.0f};
     scanFloats(statementName(statement), values, 3);
-    table.push_back({values[0], values[1], values[2], false});
+    table[count++] = {values[0], values[1], values[2], false};
 }
 
-void GeometryReader::selectGroup(const Statement& statement) {
-    std::string_view name = statementName(statement);
-    currentGroup_ = name.empty() ? nullptr : model_.findGroup(name);
-    if (!currentGroup_) // every named group exists since pass 1
-        currentGroup_ = model_.findOrAddGroup(kNoName);
-}
-
-void GeometryReader::selectMaterial(const Statement& statement) {
-    std::string_view name = statementName(statement);
-    currentMaterial_ = name.empty() ? -1 : model_.findMaterial(name);
-    if (currentMaterial_ < 0)
-        currentMaterial_ = model_.findOrAddMaterial(kNoName);
-}
-
-void GeometryReader::readFace(const Statement& statement, int64_t lineNumber) {
+void ChunkReader::readFace(const Statement& statement, int64_t lineNumber) {
+    size_t slot = counts_.faceLines++;
+    slotGroups_[slot] = kEmptySlot;
     if (!collectCorners(statement.tail))
         return; // no vertex token: no face
-    bool inside = true;
-    for (int32_t& index : positionScratch_)
-        inside = (index = tableIndex(index, model_.positions.size())) >= 0 && inside;
-    for (int32_t& index : texCoordScratch_)
-        inside = (index = tableIndex(index, model_.texCoords.size())) >= 0 && inside;
-    for (int32_t& index : normalScratch_)
-        inside = (index = tableIndex(index, model_.normals.size())) >= 0 && inside;
-    if (!inside) {
-        if (droppedFaces_++ == 0)
-            firstDropped_ = where(lineNumber);
+    if (!resolveCorners()) {
+        if (outcome_.droppedFaces++ == 0)
+            outcome_.firstDroppedLine = lineNumber;
         return;
     }
-    storeFace();
+    Face& face = model_.faces[slot];
+    face.positionIndices.assign(positions_.begin(), positions_.end());
+    face.texCoordIndices.assign(texCoords_.begin(), texCoords_.end());
+    face.normalIndices.assign(normals_.begin(), normals_.end());
+    face.materialIndex = material_; // -1 (none yet) becomes "(NoName)" when the chunks are joined
+    face.cornerCount = static_cast<int32_t>(positions_.size());
+    slotGroups_[slot] = group_;
 }
 
 // Gathers the raw (file) numbers of every token; false when the line has none.
-bool GeometryReader::collectCorners(std::string_view tokens) {
-    positionScratch_.clear();
-    texCoordScratch_.clear();
-    normalScratch_.clear();
+bool ChunkReader::collectCorners(std::string_view tokens) {
+    positions_.clear();
+    texCoords_.clear();
+    normals_.clear();
     std::string_view token = nextToken(tokens);
     if (token.empty())
         return false;
-    shape_ = shapeOf(token);
-    bool withTexCoords = shape_ == TokenShape::VT || shape_ == TokenShape::VTN;
-    bool withNormals = shape_ == TokenShape::VN || shape_ == TokenShape::VTN;
+    TokenShape shape = shapeOf(token);
+    bool withTexCoords = shape == TokenShape::VT || shape == TokenShape::VTN;
+    bool withNormals = shape == TokenShape::VN || shape == TokenShape::VTN;
     int32_t v = 0, vt = 0, vn = 0; // kept from token to token where one does not parse
     for (; !token.empty(); token = nextToken(tokens)) {
-        scanToken(token, shape_, v, vt, vn);
-        positionScratch_.push_back(v);
+        scanToken(token, shape, v, vt, vn);
+        positions_.push_back(v);
         if (withTexCoords)
-            texCoordScratch_.push_back(vt);
+            texCoords_.push_back(vt);
         if (withNormals)
-            normalScratch_.push_back(vn);
+            normals_.push_back(vn);
     }
     return true;
 }
 
-void GeometryReader::storeFace() {
-    if (groupCount_ < 1 || !currentGroup_)
-        currentGroup_ = model_.findOrAddGroup(kNoName);
-    if (materialCount_ < 1 || currentMaterial_ < 0)
-        currentMaterial_ = model_.findOrAddMaterial(kNoName);
-    Face face;
-    face.positionIndices.assign(positionScratch_.begin(), positionScratch_.end());
-    face.texCoordIndices.assign(texCoordScratch_.begin(), texCoordScratch_.end());
-    face.normalIndices.assign(normalScratch_.begin(), normalScratch_.end());
-    face.materialIndex = currentMaterial_;
-    face.cornerCount = static_cast<int32_t>(positionScratch_.size());
-    currentGroup_->faceIndices.push_back(static_cast<int32_t>(model_.faces.size()));
-    model_.faces.push_back(std::move(face));
+// File numbers to table indices, against the tables as read so far; false when one lies outside.
+bool ChunkReader::resolveCorners() {
+    bool inside = true;
+    for (int32_t& index : positions_)
+        inside = (index = tableIndex(index, counts_.positions)) >= 0 && inside;
+    for (int32_t& index : texCoords_)
+        inside = (index = tableIndex(index, counts_.texCoords)) >= 0 && inside;
+    for (int32_t& index : normals_)
+        inside = (index = tableIndex(index, counts_.normals)) >= 0 && inside;
+    return inside;
+}
+
+// Whole-line chunks of about `chunkBytes`.
+std::vector<std::string_view> cutIntoChunks(std::string_view text, size_t chunkBytes) {
+    std::vector<std::string_view> chunks;
+    size_t begin = 0;
+    chunkBytes = std::max<size_t>(chunkBytes, 1);
+    while (begin < text.size()) {
+        size_t end = std::min(text.size(), begin + chunkBytes);
+        if (end < text.size()) {
+            const void* newline = std::memchr(text.data() + end - 1, '\n', text.size() - end + 1);
+            end = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1
+                          : text.size();
+        }
+        chunks.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    return chunks;
+}
+
+// Runs work(i) for every i < count on up to `threads` threads; the first exception is rethrown.
+template <class Work> void forEachChunk(size_t count, int threads, const Work& work) {
+    size_t workers = std::min<size_t>(count, static_cast<size_t>(std::max(threads, 1)));
+    if (workers <= 1) {
+        for (size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto run = [&] {
+        try {
+            for (size_t i; (i = next.fetch_add(1)) < count;)
+                work(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < workers; ++t)
+        pool.emplace_back(run);
+    run();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+int threadCount(const ObjReadOptions& options) {
+    if (options.threads > 0)
+        return options.threads;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// Creates the groups and materials in order of first mention, as one pass over the file would;
+// gives the library line (the last one that names a library) and each chunk's start.
+std::vector<ChunkStart> replayNames(CModel& model, const std::vector<ChunkSurvey>& surveys,
+                                    bool& librarySeen, std::string& libraryName, Counts& total) {
+    for (const ChunkSurvey& survey : surveys)
+        for (const NameLine& line : survey.names) {
+            std::string_view name = line.name.empty() ? std::string_view(kNoName) : line.name;
+            if (line.kind == Kind::Group) {
+                model.findOrAddGroup(name);
+            } else if (line.kind == Kind::Material) {
+                model.findOrAddMaterial(name);
+            } else if (!line.name.empty()) { // a bare library line names nothing
+                libraryName = std::string(line.name);
+                librarySeen = true;
+            }
+        }
+    std::vector<ChunkStart> starts(surveys.size());
+    total = {};
+    for (size_t i = 0; i < surveys.size(); ++i) {
+        starts[i].before = total;
+        const Counts& counts = surveys[i].counts;
+        total.positions += counts.positions;
+        total.normals += counts.normals;
+        total.texCoords += counts.texCoords;
+        total.faceLines += counts.faceLines;
+        total.lines += counts.lines;
+    }
+    return starts;
+}
+
+// The group and material current where each chunk starts (needs the library's materials).
+void carrySelections(std::vector<ChunkStart>& starts, const std::vector<ChunkSurvey>& surveys,
+                     const NameTables& names) {
+    int32_t group = -1, material = -1;
+    for (size_t i = 0; i < surveys.size(); ++i) {
+        starts[i].group = group;
+        starts[i].material = material;
+        if (surveys[i].lastGroup)
+            group = names.group(surveys[i].lastGroup->name);
+        if (surveys[i].lastMaterial)
+            material = names.material(surveys[i].lastMaterial->name);
+    }
+}
+
+int32_t groupIndexOf(const CModel& model, const Group* group) {
+    for (size_t i = model.groups.size(); i-- > 0;) // a new group is the last one
+        if (model.groups[i].get() == group)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+// Closes the gaps of f lines that stored no face, gives faces read before any g line or usemtl
+// line "(NoName)" (created now, after the named ones), and fills the groups' face lists in
+// reading order.
+void joinFaces(CModel& model, const std::vector<int32_t>& slotGroups) {
+    int32_t noNameGroup = -1;
+    std::vector<size_t> groupSizes(model.groups.size() + 1, 0);
+    bool materialMissing = false;
+    for (size_t slot = 0; slot < slotGroups.size(); ++slot) {
+        int32_t group = slotGroups[slot];
+        if (group == kEmptySlot)
+            continue;
+        if (group == kNoGroupYet && noNameGroup < 0) {
+            noNameGroup = groupIndexOf(model, model.findOrAddGroup(kNoName));
+            groupSizes.resize(model.groups.size(), 0);
+        }
+        ++groupSizes[static_cast<size_t>(group == kNoGroupYet ? noNameGroup : group)];
+        materialMissing = materialMissing || model.faces[slot].materialIndex < 0;
+    }
+    int32_t noNameMaterial = materialMissing ? model.findOrAddMaterial(kNoName) : -1;
+    for (size_t g = 0; g < model.groups.size(); ++g)
+        model.groups[g]->faceIndices.reserve(model.groups[g]->faceIndices.size() + groupSizes[g]);
+    size_t stored = 0;
+    for (size_t slot = 0; slot < slotGroups.size(); ++slot) {
+        int32_t group = slotGroups[slot];
+        if (group == kEmptySlot)
+            continue;
+        if (stored != slot)
+            model.faces[stored] = std::move(model.faces[slot]);
+        Face& face = model.faces[stored];
+        if (face.materialIndex < 0)
+            face.materialIndex = noNameMaterial;
+        size_t owner = static_cast<size_t>(group == kNoGroupYet ? noNameGroup : group);
+        model.groups[owner]->faceIndices.push_back(static_cast<int32_t>(stored));
+        ++stored;
+    }
+    model.faces.resize(stored);
+    if (model.faces.capacity() > stored + stored / 8)
+        model.faces.shrink_to_fit(); // many f lines stored nothing
+}
+
+// Exactly `size` entries, to be overwritten in place by the chunks; the memory is mapped by
+// several threads first.
+template <class T> void sizeTable(std::vector<T>& table, size_t size, int threads) {
+    table.reserve(size);
+    constexpr size_t kSlice = size_t{8} << 20;
+    char* bytes = reinterpret_cast<char*>(table.data());
+    size_t total = table.capacity() * sizeof(T);
+    forEachChunk((total + kSlice - 1) / kSlice, threads, [&](size_t i) {
+        prefaultForWriting(bytes + i * kSlice, std::min(kSlice, total - i * kSlice));
+    });
+    table.resize(size);
 }
 
 } // namespace
 
 FileResult parseObj(CModel& model, std::string_view text, std::string_view source,
-                    const MtlLoader& loadMtl) {
-    Survey survey = surveyNames(model, text);
+                    const MtlLoader& loadMtl, const ObjReadOptions& options) {
+    const int threads = threadCount(options);
+    std::vector<std::string_view> chunks = cutIntoChunks(text, options.chunkBytes);
+    std::vector<ChunkSurvey> surveys(chunks.size());
+    forEachChunk(chunks.size(), threads, [&](size_t i) { surveyChunk(chunks[i], surveys[i]); });
+
+    bool librarySeen = false;
+    std::string libraryName;
+    Counts total;
+    std::vector<ChunkStart> starts = replayNames(model, surveys, librarySeen, libraryName, total);
+    for (size_t i = 0; i < surveys.size(); ++i)
+        if (surveys[i].firstBadVertexLine > 0)
+            return FileResult::failure(
+                std::string(source) + ":" +
+                std::to_string(starts[i].before.lines + surveys[i].firstBadVertexLine) +
+                ": unsupported statement \"" + std::string(surveys[i].badKeyword) + "\"");
+
     std::vector<std::string> libraryWarnings;
-    if (survey.librarySeen && loadMtl)
-        loadMtl(model, survey.libraryName, libraryWarnings);
-    model.mtlLib = survey.librarySeen ? survey.libraryName : std::string();
-    // Exact sizes: no table grows past what the file holds.
-    model.positions.reserve(model.positions.size() + survey.positions);
-    model.normals.reserve(model.normals.size() + survey.normals);
-    model.texCoords.reserve(model.texCoords.size() + survey.texCoords);
-    model.faces.reserve(model.faces.size() + survey.faces);
-    FileResult result = GeometryReader(model, source).read(text);
-    result.warnings.insert(result.warnings.begin(), libraryWarnings.begin(), libraryWarnings.end());
+    if (librarySeen && loadMtl)
+        loadMtl(model, libraryName, libraryWarnings);
+    model.mtlLib = librarySeen ? libraryName : std::string();
+
+    NameTables names(model);
+    carrySelections(starts, surveys, names);
+    sizeTable(model.positions, total.positions, threads);
+    sizeTable(model.normals, total.normals, threads);
+    sizeTable(model.texCoords, total.texCoords, threads);
+    sizeTable(model.faces, total.faceLines, threads);
+    std::vector<int32_t> slotGroups(total.faceLines, kEmptySlot);
+    std::vector<ChunkOutcome> outcomes(chunks.size());
+    forEachChunk(chunks.size(), threads, [&](size_t i) {
+        outcomes[i] = ChunkReader(model, slotGroups, names, starts[i]).read(chunks[i]);
+    });
+    joinFaces(model, slotGroups);
+
+    FileResult result = FileResult::success();
+    result.warnings = std::move(libraryWarnings);
+    int64_t dropped = 0, firstLine = 0;
+    for (const ChunkOutcome& outcome : outcomes) {
+        if (firstLine == 0)
+            firstLine = outcome.firstDroppedLine;
+        dropped += outcome.droppedFaces;
+    }
+    if (dropped > 0)
+        result.warnings.push_back(std::string(source) + ":" + std::to_string(firstLine) + ": " +
+                                  std::to_string(dropped) + (dropped == 1 ? " face" : " faces") +
+                                  " left out: an index lies outside the table read so far (the "
+                                  "first on this line)");
     return result;
 }
 

@@ -28,10 +28,18 @@ namespace kalvex {
 using MtlLoader = std::function<void(CModel& model, const std::string& libName,
                                      std::vector<std::string>& warnings)>;
 
+// How the text is cut for reading on several threads. The result never depends on it: each
+// chunk starts from the counts and the current group and material that the chunks before it
+// leave, which the first pass works out.
+struct ObjReadOptions {
+    int threads = 0;                     // 0: the machine's hardware threads, at most 8
+    size_t chunkBytes = size_t{4} << 20; // a chunk is about this long (whole lines)
+};
+
 // Fills the (empty) model from OBJ text. `source` names the text in messages
 // ("<source>:<line>: ..."). The model's name is left to the caller.
 FileResult parseObj(CModel& model, std::string_view text, std::string_view source,
-                    const MtlLoader& loadMtl);
+                    const MtlLoader& loadMtl, const ObjReadOptions& options = {});
 
 // Reads the OBJ file at `path`: the model's name is the file-name part of the path; the library
 // is looked for in the file's folder under the name as written. On failure the model may be

@@ -8,6 +8,7 @@
 #include <fast_float/fast_float.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -81,6 +82,8 @@ bool endsPlainly(const char* p, const char* end) {
 // One "%f" conversion at p (white space already skipped). Returns the bytes consumed, 0 when
 // nothing converts.
 size_t scanOneFloat(const char* p, const char* end, float& value) {
+    if (p == end)
+        return 0;
     if (isPlainDecimal(p, end)) {
         float parsed = 0.0f;
         auto result = fast_float::from_chars(p, end, parsed);
@@ -114,8 +117,9 @@ bool LineReader::next(TextLine& line) {
     position_ += newline ? length + 1 : length;
     if (newline && length > 0 && begin[length - 1] == '\r')
         --length;
-    if (const void* nul = std::memchr(begin, '\0', length))
-        length = static_cast<size_t>(static_cast<const char*>(nul) - begin);
+    if (hasNul_)
+        if (const void* nul = std::memchr(begin, '\0', length))
+            length = static_cast<size_t>(static_cast<const char*>(nul) - begin);
     line.text = std::string_view(begin, length);
     line.number = ++number_;
     return true;
@@ -185,9 +189,13 @@ bool consumeInt(std::string_view& text, int32_t& value) {
     }
     if (p == end || !isDigit(*p))
         return false;
-    // The C library converts to a saturated 64-bit long and stores its low 32 bits.
+    // The C library converts to a saturated 64-bit long and stores its low 32 bits. Eighteen
+    // digits cannot overflow; only longer numbers need the saturating steps.
     const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
     uint64_t magnitude = 0;
+    const char* quickEnd = end - p > 18 ? p + 18 : end;
+    for (; p < quickEnd && isDigit(*p); ++p)
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
     for (; p < end && isDigit(*p); ++p) {
         uint64_t digit = static_cast<uint64_t>(*p - '0');
         magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
@@ -228,6 +236,8 @@ FileResult readWholeFile(const std::string& path, std::string& contents) {
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
         capacity = static_cast<size_t>(info.st_size) + 1; // +1: the end shows without a resize
     contents.clear();
+    contents.reserve(capacity);
+    prefaultForWriting(contents.data(), contents.capacity());
     contents.resize(capacity);
     size_t used = 0;
     for (;;) {
@@ -249,6 +259,19 @@ FileResult readWholeFile(const std::string& path, std::string& contents) {
     ::close(fd);
     contents.resize(used);
     return FileResult::success();
+}
+
+void prefaultForWriting(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 std::string_view fileNamePart(std::string_view path) {

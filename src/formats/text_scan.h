@@ -26,7 +26,10 @@ struct TextLine {
 // line end is a line too; an empty buffer has none.
 class LineReader {
 public:
-    explicit LineReader(std::string_view buffer) : buffer_(buffer) {}
+    // `firstNumber`: the number of the buffer's first line (a chunk of a larger text).
+    explicit LineReader(std::string_view buffer, int64_t firstNumber = 1)
+        : buffer_(buffer), number_(firstNumber - 1),
+          hasNul_(buffer.find('\0') != std::string_view::npos) {}
     bool next(TextLine& line);
     // Offset of the first byte not yet delivered.
     size_t position() const { return position_; }
@@ -35,6 +38,7 @@ private:
     std::string_view buffer_;
     size_t position_ = 0;
     int64_t number_ = 0;
+    bool hasNul_; // lines are cut at a NUL only where the buffer has one
 };
 
 // The separators of the first token and of face tokens.
@@ -76,6 +80,11 @@ double scanDouble(std::string_view text);
 // Reads the whole file at `path` into `contents`. Error: "cannot open <path>: <reason>" (or
 // "cannot read ...").
 FileResult readWholeFile(const std::string& path, std::string& contents);
+
+// Has the system map the pages of a large buffer in one go, where it can, instead of one fault
+// per page on first touch (on 100 MB that costs more than parsing it). The contents are
+// unchanged; threads may prefault parts of one buffer side by side.
+void prefaultForWriting(void* data, size_t bytes);
 
 // The file-name part of a path (after the last '/'); the whole path when it has no '/'.
 std::string_view fileNamePart(std::string_view path);

@@ -2,6 +2,7 @@
 #include "formats/obj_reader.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace kalvex {
 namespace {
@@ -277,6 +278,94 @@ TEST(ReadObj, ReadsTheExamples) {
     for (const Face& face : head.faces)
         for (int32_t index : face.positionIndices)
             EXPECT_LT(static_cast<size_t>(index), head.positions.size());
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+// Compares everything the reader fills, groups through their contents.
+void expectSameModel(const CModel& a, const CModel& b, const std::string& what) {
+    EXPECT_EQ(a.mtlLib, b.mtlLib) << what;
+    EXPECT_EQ(a.positions, b.positions) << what;
+    EXPECT_EQ(a.normals, b.normals) << what;
+    EXPECT_EQ(a.texCoords, b.texCoords) << what;
+    EXPECT_EQ(a.faces, b.faces) << what;
+    EXPECT_EQ(a.materials, b.materials) << what;
+    ASSERT_EQ(a.groups.size(), b.groups.size()) << what;
+    for (size_t g = 0; g < a.groups.size(); ++g)
+        EXPECT_EQ(*a.groups[g], *b.groups[g]) << what;
+}
+
+// Texts that exercise what crosses a chunk border: negative indices, the current group and
+// material, "(NoName)" made late, left-out faces, bare lines, CR LF and a last line without end.
+std::vector<std::string> borderTexts() {
+    std::vector<std::string> texts = {
+        "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl m\ng a\nf -1 -2 -3\nf 9 9 9\n"
+        "g\nf 1 2 3\nusemtl\nvt 1 2\nf 1/1 2/1 3/-1\nmtllib x.mtl\ng a\nf 3 2 1",
+        "v 1 2 3\r\nv 4 5 6\r\nvn 0 0 1\r\n\r\nf 1//1 2//1 1//1\r\nusemap q\r\nf\r\n"
+        "g  spaced name \r\nf -2//-1 -1//1 1//1\r\n",
+        "g only\ng only\nv 0 0 0\nf 1 1 1\nusemtl z\nusemtl y\nf 1 1 1 1 1\nusemtl z\nf 1\n",
+    };
+    std::string generated;
+    std::mt19937 random(99);
+    const char* lines[] = {"v 1 2 3\n",
+                           "vt 0.5 0.5\n",
+                           "vn 0 1 0\n",
+                           "f 1 2 3\n",
+                           "f -1/-1/-1 -2/-1/-1 -1/-1/-1\n",
+                           "f 1//1 -1//-1\n",
+                           "g one\n",
+                           "g two\n",
+                           "g\n",
+                           "usemtl red\n",
+                           "usemtl blue\n",
+                           "usemtl\n",
+                           "f 0 0 0\n",
+                           "f\n",
+                           "# comment\n",
+                           "\n",
+                           "f 5 6 7 8\n"};
+    for (int i = 0; i < 400; ++i)
+        generated += lines[random() % std::size(lines)];
+    texts.push_back(generated);
+    return texts;
+}
+
+TEST(ReadObj, ChunkedReadingGivesTheSameModel) {
+    MtlLoader library = [](CModel& model, const std::string&, std::vector<std::string>&) {
+        parseMtl(model, "newmtl red\nKd 1 0 0\nnewmtl other\nKa 0 1 0\n");
+    };
+    for (const std::string& text : borderTexts()) {
+        CModel whole;
+        FileResult expected = parseObj(whole, text, "t.obj", library, {1, text.size() + 1});
+        ASSERT_TRUE(expected.ok);
+        for (int threads : {1, 3})
+            for (size_t chunkBytes : {1, 2, 5, 13, 64, 1000}) {
+                CModel cut;
+                FileResult result = parseObj(cut, text, "t.obj", library, {threads, chunkBytes});
+                std::string what = "threads " + std::to_string(threads) + ", chunks of " +
+                                   std::to_string(chunkBytes);
+                EXPECT_EQ(result.warnings, expected.warnings) << what;
+                expectSameModel(whole, cut, what);
+            }
+    }
+}
+
+TEST(ReadObj, ChunkedReadingNamesTheSameLines) {
+    std::string text = std::string(kSquare) + "f 1 2 3\nf 1 2 9\ng x\nf 0 0 0\nvp 1 1\nvp 2\n";
+    for (size_t chunkBytes : {1, 7, 100}) {
+        CModel model;
+        FileResult result = parseObj(model, text, "t.obj", nullptr, {2, chunkBytes});
+        EXPECT_EQ(result.error, "t.obj:9: unsupported statement \"vp\"");
+        CModel other;
+        FileResult dropped =
+            parseObj(other, text.substr(0, text.find("vp")), "t.obj", nullptr, {2, chunkBytes});
+        ASSERT_EQ(dropped.warnings.size(), 1u);
+        EXPECT_EQ(dropped.warnings[0].rfind("t.obj:6: 2 faces left out", 0), 0u);
+    }
 }
 
 } // namespace
