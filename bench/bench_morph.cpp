@@ -14,7 +14,7 @@
 namespace kalvex::bench {
 namespace {
 
-// About 200k positions (447 x 447) in shuffled order, and every tenth of the unshuffled grid as
+// About 200k positions (447 x 447) in shuffled order, and every fourth of the unshuffled grid as
 // the stored source positions of a morph target.
 struct PositionMapInput {
     std::vector<Vector3> positions;
@@ -27,7 +27,7 @@ const PositionMapInput& positionMapInput() {
         PositionMapInput in;
         CModel grid;
         makeGrid(grid, 446, false);
-        for (size_t i = 0; i < grid.positions.size(); i += 10)
+        for (size_t i = 0; i < grid.positions.size(); i += 4)
             in.stored.push_back(grid.positions[i]);
         in.tolerance = matchTolerance(grid, 0.0001f);
         in.positions = grid.positions;
