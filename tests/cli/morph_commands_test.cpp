@@ -289,6 +289,18 @@ TEST_F(CliRun, ListPrintsTheReportAndJson) {
     EXPECT_EQ(r.out.find("0.0599999"), std::string::npos);
 }
 
+TEST_F(CliRun, ListJsonDecodesShiftJisNames) {
+    // "笑" in Shift-JIS (0x8F 0xCE) as the entry name; "smile" stays as it is.
+    spit(path("names.lmt"), "#Created by Kalvex\r\n\r\nmorphtarget \x8f\xce\r\nbasept 1\r\n"
+                            "source smile\r\ntarget t\r\n");
+    CliResult r = run({"list", "--json", path("names.lmt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto json = nlohmann::json::parse(r.out);
+    EXPECT_EQ(json[0]["name"], "\xe7\xac\x91");
+    EXPECT_EQ(json[0]["source"], "smile");
+    EXPECT_EQ(json[0]["maxDelta"], -1.0);
+}
+
 TEST_F(CliRun, ListRefusesBrokenOrUnknownFiles) {
     spit(path("broken.omt"), "b 2\nv 0 0 0\nd 0 1 0\ni 5\n");
     CliResult r = run({"list", path("broken.omt")});
