@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <tiny_gltf.h>
+#include <utility>
 
 namespace kalvex {
 namespace {
@@ -361,7 +362,7 @@ FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std
     } catch (const std::exception& error) {
         return FileResult::failure("cannot write " + path + ": " + error.what());
     }
-    FileResult written = writeFileAtomically(path, text.str());
+    FileResult written = writeFileAtomically(path, std::move(text).str());
     if (written) {
         summary.vertices = mesh.vertices.size();
         summary.triangles = 0;

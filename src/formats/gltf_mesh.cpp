@@ -46,12 +46,13 @@ struct CornerKey {
 struct KnownVertex {
     CornerKey key;
     uint32_t vertex = 0;
+    int32_t next = -1; // the next vertex of the same position in `known_`
 };
 
 class VertexSplitter {
 public:
     VertexSplitter(const CModel& model, GltfMesh& mesh)
-        : model_(model), mesh_(mesh), known_(model.positions.size()) {}
+        : model_(model), mesh_(mesh), first_(model.positions.size(), -1) {}
 
     uint32_t vertexFor(int32_t faceIndex, int32_t corner) {
         const Face& face = model_.faces[static_cast<size_t>(faceIndex)];
@@ -69,10 +70,10 @@ public:
             else
                 key.cluster = smoothCluster(model_, faceIndex, position);
         }
-        auto& known = known_[static_cast<size_t>(position)];
-        for (const KnownVertex& entry : known)
-            if (entry.key == key)
-                return entry.vertex;
+        int32_t& first = first_[static_cast<size_t>(position)];
+        for (int32_t k = first; k >= 0; k = known_[static_cast<size_t>(k)].next)
+            if (known_[static_cast<size_t>(k)].key == key)
+                return known_[static_cast<size_t>(k)].vertex;
 
         GltfVertex vertex;
         vertex.position = position;
@@ -91,14 +92,18 @@ public:
         }
         const auto index = static_cast<uint32_t>(mesh_.vertices.size());
         mesh_.vertices.push_back(vertex);
-        known.push_back({key, index});
+        known_.push_back({key, index, first});
+        first = static_cast<int32_t>(known_.size() - 1);
         return index;
     }
 
 private:
     const CModel& model_;
     GltfMesh& mesh_;
-    std::vector<std::vector<KnownVertex>> known_; // per position, the vertices made from it
+    // Per position, the vertices made from it: a list through `known_`, without an allocation
+    // per position.
+    std::vector<int32_t> first_;
+    std::vector<KnownVertex> known_;
 };
 
 } // namespace
