@@ -37,6 +37,22 @@ TEST_F(GltfNormals, ExportsNoNormalsWhenTheModelHasNone) {
     EXPECT_EQ(primitive.targets.at(0).count("NORMAL"), 0u);
 }
 
+TEST_F(GltfNormals, GivesACornerOfADegenerateFaceAUnitNormal) {
+    // The second face has no area, so it has no smooth normal either; glTF wants unit normals.
+    CModel model;
+    makeModel(model, "flat.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}},
+              {{{0, 1, 2}, {}, {0, 0, 0}}, {{0, 1, 3}}}, {}, {{0, 0, 1}});
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, file("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    const std::vector<Vector3> normals = readVec3(gltf, primitive.attributes.at("NORMAL"));
+    ASSERT_EQ(normals.size(), 6u);
+    for (size_t i = 3; i < 6; ++i)
+        expectNear(normals[i], {0, 0, 1}, "vertex " + std::to_string(i));
+    for (const Vector3& delta : readVec3(gltf, primitive.targets.at(0).at("NORMAL")))
+        EXPECT_TRUE(std::isfinite(delta.x) && std::isfinite(delta.y) && std::isfinite(delta.z));
+}
+
 // Positions 0-2 form a triangle in the z = 0 plane facing +z; positions 3-5 a second one beside
 // it. The record stands position 2 up, so the first triangle faces -y (or +y, by the winding).
 struct Tilt {
@@ -59,22 +75,37 @@ struct Tilt {
 };
 
 TEST_F(GltfNormals, MakesFileNormalsUnitAndFillsCornersWithoutOneWithTheSmoothNormal) {
-    // The first triangle has normals of length 2 and 0.5; the second none at all.
-    Tilt tilt({{0, 0, 2}, {0, 0, 0.5f}}, {0, 1, 0}, {});
+    // Three triangles facing +z, -z and +x: the first with normals of length 2 and 0.5, the
+    // second with none, the third with a zero and a NaN normal.
+    CModel model;
+    makeModel(model, "normals.obj",
+              {{0, 0, 0},
+               {1, 0, 0},
+               {0, 1, 0},
+               {5, 0, 0},
+               {5, 1, 0},
+               {6, 0, 0},
+               {9, 0, 0},
+               {9, 1, 0},
+               {9, 0, 1}},
+              {{{0, 1, 2}, {}, {0, 1, 0}}, {{3, 4, 5}}, {{6, 7, 8}, {}, {2, 3, 2}}}, {},
+              {{0, 0, 2}, {0, 0, 0.5f}, {0, 0, 0}, {NAN, 0, 1}});
     CModel prepared;
-    prepared.assign(tilt.model);
+    prepared.assign(model);
     computeFaceNormals(prepared);
-    const Vector3 smooth = prepared.faceNormals.at(1);
 
-    ASSERT_TRUE(exportGltf(tilt.model, {tilt.record}, file("a.glb"), {}));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {0}, {{0, 0, 1}})}, file("a.glb"), {}));
     tinygltf::Model gltf = loadGltf(file("a.glb"));
     const std::vector<Vector3> normals =
         readVec3(gltf, gltf.meshes.at(0).primitives.at(0).attributes.at("NORMAL"));
-    ASSERT_EQ(normals.size(), 6u);
-    for (size_t i = 0; i < 3; ++i)
-        expectNear(normals[i], {0, 0, 1}, "file normal " + std::to_string(i));
-    for (size_t i = 3; i < 6; ++i)
-        expectNear(normals[i], smooth, "smooth normal " + std::to_string(i));
+    ASSERT_EQ(normals.size(), 9u);
+    for (size_t i = 0; i < 9; ++i) {
+        const Vector3 expected = i < 3 ? Vector3{0, 0, 1} : prepared.faceNormals.at(i / 3);
+        expectNear(normals[i], expected, "vertex " + std::to_string(i));
+        EXPECT_NEAR(length(normals[i]), 1.0f, 1e-6) << i;
+    }
+    EXPECT_NEAR(std::abs(prepared.faceNormals[1].z), 1.0f, 1e-6);
+    EXPECT_NEAR(std::abs(prepared.faceNormals[2].x), 1.0f, 1e-6);
 }
 
 TEST_F(GltfNormals, TurnsTheNormalsAsTheSmoothNormalsOfTheMorphedMeshTurn) {
