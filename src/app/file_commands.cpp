@@ -50,11 +50,6 @@ private:
     LoadObserver* loads_;
 };
 
-FileResult readObjObserved(FileCommandContext& context, CModel& model, const std::string& path) {
-    LoadScope scope(context, path);
-    return readObj(model, path);
-}
-
 bool selectedRecordHasDeltas(const MorphDocument& doc) {
     return doc.hasSelectedMT() && !doc.MTList[static_cast<size_t>(doc.selectedMT)].deltas.empty();
 }
@@ -65,28 +60,38 @@ bool loadObj(FileCommandContext& context) {
     MorphDocument& doc = context.doc;
     const std::string& path = context.shell.filePath;
     bool replaced = false;
-    CModel loaded;
-    if (!hasExtension(path, ".obj")) {
-        showError(context, "未対応の拡張子のファイルです。", path);
-    } else if (FileResult result = readObjObserved(context, loaded, path); !result) {
-        showError(context, "ファイル読み込みに失敗しました。", result.error);
-    } else {
-        doc.clearCurrentSelection();
-        doc.currentModel().assign(loaded);
-        if (doc.currentSlot == 1)
-            doc.applicationCache.invalidate();
-        context.view.deleteDisplayLists();
-        reportWarnings(context, result);
-        replaced = true;
+    FileResult result;
+    const char* failure = nullptr;
+    {
+        // Reading and preparing are the long part of a large load; boxes wait until they end.
+        LoadScope scope(context, path);
+        CModel loaded;
+        if (!hasExtension(path, ".obj")) {
+            failure = "未対応の拡張子のファイルです。";
+            result.error = path;
+        } else if (result = readObj(loaded, path); !result) {
+            failure = "ファイル読み込みに失敗しました。";
+        } else {
+            doc.clearCurrentSelection();
+            doc.currentModel().assign(loaded);
+            if (doc.currentSlot == 1)
+                doc.applicationCache.invalidate();
+            context.view.deleteDisplayLists();
+            replaced = true;
+        }
+        // Every outcome goes on from here, on whatever model the slot now holds.
+        context.view.followModelCentre();
+        doc.mtApplied = false;
+        doc.rebuildApplied = true;
+        CModel& model = doc.currentModel();
+        computeFaceNormals(model);
+        buildVertexLinks(model);
+        computeSmoothNormals(model, false);
     }
-    // Every outcome goes on from here, on whatever model the slot now holds.
-    context.view.followModelCentre();
-    doc.mtApplied = false;
-    doc.rebuildApplied = true;
-    CModel& model = doc.currentModel();
-    computeFaceNormals(model);
-    buildVertexLinks(model);
-    computeSmoothNormals(model, false);
+    if (failure)
+        showError(context, failure, result.error);
+    else
+        reportWarnings(context, result);
     context.view.redraw();
     return replaced;
 }

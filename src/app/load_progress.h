@@ -16,8 +16,9 @@ namespace kalvex {
 
 class LoadProgress final : public LoadObserver {
 public:
-    // Files from this size on (about half a second of reading and preparing here) show progress.
-    static constexpr int64_t kLargeFileBytes = 16 * 1024 * 1024;
+    // From this size on a load takes a noticeable time: a 28 MB OBJ file took 0.37 s to read and
+    // prepare here, and its first paint builds the display lists. Smaller loads show nothing.
+    static constexpr int64_t kLargeFileBytes = 24 * 1024 * 1024;
 
     explicit LoadProgress(QWidget* owner);
     ~LoadProgress() override;

@@ -34,6 +34,9 @@ ViewWidget::~ViewWidget() {
     makeCurrent();
     releaseContextResources();
     doneCurrent();
+    // The base class destroys the context after this object has ceased to be a ViewWidget.
+    if (QOpenGLContext* gl = context())
+        disconnect(gl, nullptr, this, nullptr);
 }
 
 ViewPoint ViewWidget::devicePoint(QPointF position) const {

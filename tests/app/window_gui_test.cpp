@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -183,6 +184,27 @@ TEST_F(WindowGui, FitReportsTheView) {
     const std::string report = expected;
     EXPECT_EQ(shell.infoText.substr(shell.infoText.size() - report.size()), report);
     EXPECT_NE(viewer.scale, 10.0f);
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST_F(WindowGui, LargeLoadsShowProgressUntilTheyEnd) {
+    LoadProgress progress(window.get());
+    progress.threshold = 10; // bytes: plane.obj is larger
+    progress.loadStarted(kData + "/plane.obj");
+    auto* dialog = window->findChild<QProgressDialog*>("loadProgress");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    progress.loadFinished();
+    EXPECT_EQ(window->findChild<QProgressDialog*>("loadProgress"), nullptr);
+    progress.threshold = 1 << 20;
+    progress.loadStarted(kData + "/plane.obj");
+    EXPECT_EQ(window->findChild<QProgressDialog*>("loadProgress"), nullptr);
+    progress.loadFinished();
 }
 
 } // namespace
