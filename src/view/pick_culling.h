@@ -14,26 +14,59 @@
 
 namespace kalvex {
 
-// Outcode bits of a clip-space point against the widened region; 0 is inside (or unknown).
-uint8_t regionOutcode(const std::array<float, 16>& clipFromModel, const Vector3& p);
+// A face that may reach the pick region, with the names it is drawn under.
+struct CandidateFace {
+    uint32_t group = 0;
+    uint32_t position = 0; // in the group's faceIndices
+    int32_t faceIndex = 0;
+    bool faceRegion =
+        true; // may reach the region as a filled face, not only by its edges or points
+};
+
+// The faces of a model in drawing order with their corners' position indices, packed so that the
+// pre-test reads a few bytes per face instead of the face records. Derived from the faces and
+// groups only: positions may move under it. The viewer keeps one per slot and drops it with the
+// display lists; a change of the table sizes is noticed as well.
+struct PickTopology {
+    size_t faceCount = 0;
+    size_t groupCount = 0;
+    size_t positionCount = 0;
+    std::vector<CandidateFace> faces;
+    std::vector<uint32_t> cornerStart; // faces.size() + 1 offsets into corners
+    std::vector<int32_t> corners;
+};
+
+PickTopology buildPickTopology(const CModel& model);
+bool topologyMatches(const PickTopology& topology, const CModel& model);
 
 class PickCulling {
 public:
     // Reads the current GL projection and modelview matrices.
-    explicit PickCulling(const CModel& model);
+    PickCulling(const CModel& model, const PickTopology& topology);
     // With given matrices (column-major, clip = projection * modelview * p); for tests and
     // benchmarks.
-    PickCulling(const CModel& model, const std::array<float, 16>& clipFromModel);
+    PickCulling(const CModel& model, const PickTopology& topology,
+                const std::array<float, 16>& clipFromModel);
 
-    bool faceOutside(int32_t faceIndex) const { return faceCodes_[faceIndex] != 0; }
+    // False when a candidate no longer agrees with the model: the topology is stale.
+    bool consistent() const { return consistent_; }
+    // The faces not wholly beyond one edge, in drawing order (group by group).
+    const std::vector<CandidateFace>& candidates() const { return candidates_; }
+    // Every corner of the face beyond one edge of the region of edges and points, or of filled
+    // faces; a face without existing corners counts as outside.
+    bool faceOutside(const CModel& model, const Face& face) const;
+    bool faceOutsideFaceRegion(const CModel& model, const Face& face) const;
     // Both corners' positions beyond one edge; a missing position counts as beyond every edge.
     bool edgeOutside(const CModel& model, const Face& face, int32_t a, int32_t b) const;
-    const std::vector<uint8_t>& vertexCodes() const { return vertexCodes_; }
+    // Words enough for every hit record that the candidates can give in one pass of these kinds.
+    size_t selectBufferBound(const CModel& model, bool faces, bool edges, bool points) const;
 
 private:
-    void build(const CModel& model, const std::array<float, 16>& clipFromModel);
+    void build(const CModel& model, const PickTopology& topology,
+               const std::array<float, 16>& clipFromModel);
     std::vector<uint8_t> vertexCodes_;
-    std::vector<uint8_t> faceCodes_;
+    std::vector<CandidateFace> candidates_;
+    bool consistent_ = true;
 };
 
 } // namespace kalvex

@@ -22,31 +22,35 @@ void positionVertex(const CModel& model, const Face& face, int32_t corner) {
         glVertex3f(p->x, p->y, p->z);
 }
 
-// The faces of one pass, with only the names of primitives that can reach the pick region.
+// The candidate faces of one pass under their names; a group whose faces all miss the region
+// pushes no name, which changes no hit record.
 template <class DrawFace>
-void forEachNamedFace(const CModel& model, const PickCulling& culling, DrawFace&& drawFace) {
-    for (size_t g = 0; g < model.groups.size(); ++g) {
-        if (!model.groups[g])
+void forEachNamedFace(const CModel& model, const PickCulling& culling, bool filled,
+                      DrawFace&& drawFace) {
+    bool groupOpen = false;
+    uint32_t group = 0;
+    for (const CandidateFace& candidate : culling.candidates()) {
+        if (filled && !candidate.faceRegion)
             continue;
-        glPushName(static_cast<GLuint>(g));
-        const size_t count = model.groups[g]->faceIndices.size();
-        for (size_t f = 0; f < count; ++f) {
-            int32_t faceIndex = 0;
-            const Face* face = faceInGroup(model, g, f, &faceIndex);
-            if (face == nullptr || culling.faceOutside(faceIndex))
-                continue;
-            glPushName(static_cast<GLuint>(f));
-            drawFace(*face);
-            glPopName();
+        if (!groupOpen || candidate.group != group) {
+            if (groupOpen)
+                glPopName();
+            group = candidate.group;
+            glPushName(group);
+            groupOpen = true;
         }
+        glPushName(candidate.position);
+        drawFace(model.faces[candidate.faceIndex]);
         glPopName();
     }
+    if (groupOpen)
+        glPopName();
 }
 
 void selectFaces(const CModel& model, const PickCulling& culling) {
     glPushName(kPickFace);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    forEachNamedFace(model, culling, [&](const Face& face) {
+    forEachNamedFace(model, culling, true, [&](const Face& face) {
         glBegin(GL_POLYGON);
         for (int32_t j = 0; j < cornersOf(face); ++j)
             positionVertex(model, face, j);
@@ -58,7 +62,7 @@ void selectFaces(const CModel& model, const PickCulling& culling) {
 void selectEdges(const CModel& model, const PickCulling& culling) {
     glPushName(kPickLine);
     glLineWidth(2.0f);
-    forEachNamedFace(model, culling, [&](const Face& face) {
+    forEachNamedFace(model, culling, false, [&](const Face& face) {
         const int32_t corners = cornersOf(face);
         for (int32_t j = 0; j < corners; ++j) {
             const int32_t next = (j + 1) % corners;
@@ -78,7 +82,7 @@ void selectEdges(const CModel& model, const PickCulling& culling) {
 void selectPoints(const CModel& model, const PickCulling& culling) {
     glPushName(kPickPoint);
     glPointSize(5.0f);
-    forEachNamedFace(model, culling, [&](const Face& face) {
+    forEachNamedFace(model, culling, false, [&](const Face& face) {
         for (int32_t j = 0; j < cornersOf(face); ++j) {
             if (culling.edgeOutside(model, face, j, j))
                 continue;
@@ -106,9 +110,16 @@ void drawSceneSelect(const CViewer& viewer, const PickCulling& culling) {
 }
 
 // One GL_SELECT pass into `buffer`; the hit count, -1 on overflow.
-int selectPass(const CViewer& viewer, int x, int y, std::vector<GLuint>& buffer) {
+void loadPickProjection(const CViewer& viewer, int x, int y) {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
+    glLoadIdentity();
+    gluPickMatrix(x, viewer.viewportHeight - y, kPickRegionPixels, kPickRegionPixels, viewport);
+    applyProjection(viewer);
+}
+
+int selectPass(const CViewer& viewer, int x, int y, const PickCulling& culling,
+               std::vector<GLuint>& buffer) {
     glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
     glRenderMode(GL_SELECT);
     glInitNames();
@@ -116,12 +127,9 @@ int selectPass(const CViewer& viewer, int x, int y, std::vector<GLuint>& buffer)
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    glLoadIdentity();
-    gluPickMatrix(x, viewer.viewportHeight - y, kPickRegionPixels, kPickRegionPixels, viewport);
-    applyProjection(viewer);
+    loadPickProjection(viewer, x, y);
     glMatrixMode(GL_MODELVIEW);
 
-    const PickCulling culling(viewer.currentModel());
     drawSceneSelect(viewer, culling);
 
     glMatrixMode(GL_PROJECTION);
@@ -131,6 +139,19 @@ int selectPass(const CViewer& viewer, int x, int y, std::vector<GLuint>& buffer)
     return glRenderMode(GL_RENDER);
 }
 
+// The pre-test with the slot's packed faces, rebuilt when missing or found stale.
+PickCulling pretest(CViewer& viewer) {
+    const CModel& model = viewer.currentModel();
+    std::shared_ptr<const PickTopology>& topology = viewer.pickTopology[slotIndex(viewer)];
+    if (topology && topologyMatches(*topology, model)) {
+        PickCulling culling(model, *topology);
+        if (culling.consistent())
+            return culling;
+    }
+    topology = std::make_shared<const PickTopology>(buildPickTopology(model));
+    return PickCulling(model, *topology);
+}
+
 } // namespace
 
 int pick(CViewer& viewer, int x, int y) {
@@ -138,12 +159,27 @@ int pick(CViewer& viewer, int x, int y) {
         return 0;
     glViewport(0, 0, viewer.viewportWidth, viewer.viewportHeight);
     loadViewMatrices(viewer);
-    std::vector<GLuint> buffer(kFirstBufferWords);
-    int hits = selectPass(viewer, x, y, buffer);
-    // A dense mesh can give more hits than fit; the choice among them does not depend on the size.
+    // The pre-test runs with the matrices of the selection pass.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    loadPickProjection(viewer, x, y);
+    glMatrixMode(GL_MODELVIEW);
+    const CModel& model = viewer.currentModel();
+    const PickCulling culling = pretest(viewer);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+
+    // A dense mesh can give more hits than 512 words hold; the buffer starts as large as the
+    // candidates could fill and grows on overflow. The choice among hits does not depend on it.
+    const size_t bound = culling.selectBufferBound(model, viewer.drawFaces && viewer.pickFaces,
+                                                   viewer.drawLines && viewer.pickLines,
+                                                   viewer.drawPoints && viewer.pickPoints);
+    std::vector<GLuint> buffer(std::clamp(bound, kFirstBufferWords, kLargestBufferWords));
+    int hits = selectPass(viewer, x, y, culling, buffer);
     while (hits < 0 && buffer.size() < kLargestBufferWords) {
-        buffer.assign(buffer.size() * 4, 0);
-        hits = selectPass(viewer, x, y, buffer);
+        buffer.assign(std::min(buffer.size() * 4, kLargestBufferWords), 0);
+        hits = selectPass(viewer, x, y, culling, buffer);
     }
     if (hits > 0)
         viewer.selection[slotIndex(viewer)] = chooseHit(buffer, hits);

@@ -287,6 +287,9 @@ void deleteDisplayLists(CViewer& viewer) {
             viewer.retiredLists.push_back(perSlot[slot]);
         perSlot[slot] = 0;
     }
+    // Cheap to rebuild, and the other slot's model may have changed too (morph application).
+    viewer.pickTopology[0].reset();
+    viewer.pickTopology[1].reset();
 }
 
 void releaseGL(CViewer& viewer) {

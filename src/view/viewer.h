@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kalvex {
@@ -36,6 +37,8 @@ enum DisplayListKind : int {
     kListMT,
     kListKinds
 };
+
+struct PickTopology;
 
 struct CViewer : MorphDocument {
     CViewer();
@@ -75,6 +78,9 @@ struct CViewer : MorphDocument {
     bool glReady = false;
     // List ids dropped while no context may be current; the next paint deletes them.
     std::vector<uint32_t> retiredLists;
+    // Packed faces of each slot for the pick's pre-test, built by the first pick after a change;
+    // dropped (for both slots) by every deleteDisplayLists.
+    std::array<std::shared_ptr<const PickTopology>, 2> pickTopology{};
     // Asks the shell to repaint the view (QWidget::update); unset means nobody listens.
     std::function<void()> redrawRequest;
 };

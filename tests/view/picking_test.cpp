@@ -117,13 +117,12 @@ TEST(ChooseHit, DepthKeyKindRuleAndMalformedRecords) {
     const uint32_t far = 0x20000000;
     // count, min, max, names...
     const std::vector<uint32_t> buffer = {
-        4,  0, far,      0, kPickFace,  0, 0,    // face, far
-        5,  0, near + 1, 0, kPickLine,  0, 0, 3, // edge, near (equal key: +1 is below float
-                                                 // precision)
-        5,  0, near,     0, kPickPoint, 0, 0, 1, // point, near: wins on kind
-        11, 0, 0,        0, 0,          0, 0, 0, 0,
-        0,  0, 0,        0, 0,                   // too many names: skipped despite depth 0
-        5,  0, near,     0, kPickPoint, 0, 0, 2, // equal to the choice: the first stays
+        4, 0, far, 0, kPickFace, 0, 0,             // face, far
+        5, 0, near + 1, 0, kPickLine, 0, 0, 3,     // edge, near (equal key: +1 is below float
+                                                   // precision)
+        5, 0, near, 0, kPickPoint, 0, 0, 1,        // point, near: wins on kind
+        11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // too many names: skipped despite depth 0
+        5, 0, near, 0, kPickPoint, 0, 0, 2,        // equal to the choice: the first stays
     };
     EXPECT_EQ(chooseHit(buffer, 5), record(kPickPoint, 0, 0, 1));
     EXPECT_EQ(chooseHit(buffer, 2), record(kPickLine, 0, 0, 3));
@@ -136,15 +135,43 @@ TEST(PickCulling, SkipsOnlyWhatLiesBeyondOneEdge) {
     CModel model;
     addSquare(model, -10, -10, 10, 10, 0); // covers the region, every corner outside
     addSquare(model, 5, -1, 6, 1, 0, "right");
-    addSquare(model, -1, 2.5f, 1, 2.9f, 0, "inside the margin");
+    addSquare(model, -1, 1.5f, 1, 1.9f, 0, "near the region"); // edges and points only
     std::array<float, 16> identity{};
     identity[0] = identity[5] = identity[10] = identity[15] = 1.0f;
-    const PickCulling culling(model, identity);
-    EXPECT_FALSE(culling.faceOutside(0));
-    EXPECT_TRUE(culling.faceOutside(1));
-    EXPECT_FALSE(culling.faceOutside(2));
+    const PickTopology topology = buildPickTopology(model);
+    EXPECT_TRUE(topologyMatches(topology, model));
+    const PickCulling culling(model, topology, identity);
+    EXPECT_TRUE(culling.consistent());
+    EXPECT_FALSE(culling.faceOutside(model, model.faces[0]));
+    EXPECT_TRUE(culling.faceOutside(model, model.faces[1]));
+    EXPECT_FALSE(culling.faceOutside(model, model.faces[2]));
+    EXPECT_FALSE(culling.faceOutsideFaceRegion(model, model.faces[0]));
+    EXPECT_TRUE(culling.faceOutsideFaceRegion(model, model.faces[2]));
+    ASSERT_EQ(culling.candidates().size(), 2u);
+    EXPECT_TRUE(culling.candidates()[0].faceRegion);
+    EXPECT_EQ(culling.candidates()[1].group, 2u);
+    EXPECT_EQ(culling.candidates()[1].faceIndex, 2);
+    EXPECT_FALSE(culling.candidates()[1].faceRegion);
+    // Face records 7 words, edge and point records 8, per corner.
+    EXPECT_EQ(culling.selectBufferBound(model, true, true, true), 7u + 64 + 64);
+    EXPECT_EQ(culling.selectBufferBound(model, true, false, false), 7u);
     EXPECT_TRUE(culling.edgeOutside(model, model.faces[1], 0, 1));
     EXPECT_FALSE(culling.edgeOutside(model, model.faces[0], 0, 2)); // a diagonal through the region
+
+    // A face moved to another place in its group is noticed, not trusted.
+    model.groups[2]->faceIndices[0] = 1;
+    EXPECT_FALSE(PickCulling(model, topology, identity).consistent());
+}
+
+TEST_F(PickingTest, ChangedModelIsPickedAfterTheListsWereDropped) {
+    makeModel(viewer.model1, {{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}, {-8, -8, 0}},
+              {{0, 1, 2, 3}});
+    EXPECT_EQ(pick(viewer, pixelX(-8), pixelY(-8)), 0);
+    // The same table sizes, but the face now reaches the unused position 4.
+    viewer.model1.faces[0].positionIndices[0] = 4;
+    deleteDisplayLists(viewer);
+    ASSERT_GT(pick(viewer, pixelX(-8), pixelY(-8)), 0);
+    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 0));
 }
 
 TEST(SelectPositionByNumber, WrapsAroundAndSkipsUnusedPositions) {
