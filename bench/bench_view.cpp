@@ -12,6 +12,7 @@
 #include "view/scene.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -99,19 +100,29 @@ void BM_ViewPick1M(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewPick1M)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The CPU pre-test of the pick alone (projection, outcodes, candidate faces), with a region
-// around the mesh's corner (a tenth of the faces are candidates).
+// The CPU pre-test of the pick alone: the positions digest that validates the packed faces, and
+// the candidates of the same region as BM_ViewPick1M.
 void BM_ViewPickPretest1M(benchmark::State& state) {
     ViewBench* bench = viewBench();
     if (bench == nullptr)
         return state.SkipWithError("no offscreen OpenGL context");
-    std::array<float, 16> m{};
-    m[0] = m[5] = m[10] = m[15] = 1.0f;
-    const PickTopology topology = buildPickTopology(bench->viewer.model1);
+    const CModel& model = bench->viewer.model1;
+    const PickTopology topology = buildPickTopology(model);
+    loadViewMatrices(bench->viewer);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPickMatrix(kWidth / 2, kHeight / 2, 10, 10, viewport);
+    applyProjection(bench->viewer);
+    glMatrixMode(GL_MODELVIEW);
+    size_t candidates = 0;
     for (auto _ : state) {
-        const PickCulling culling(bench->viewer.model1, topology, m);
-        benchmark::DoNotOptimize(culling.candidates().data());
+        benchmark::DoNotOptimize(topologyMatches(topology, model));
+        const PickCulling culling(model, topology);
+        candidates = culling.candidates().size();
     }
+    state.counters["candidates"] = static_cast<double>(candidates);
     counters(state, bench->viewer);
 }
 BENCHMARK(BM_ViewPickPretest1M)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -3,6 +3,9 @@
 #include "view/model_access.h"
 
 #include <GL/gl.h>
+#include <algorithm>
+#include <bit>
+#include <limits>
 
 namespace kalvex {
 
@@ -10,9 +13,9 @@ namespace {
 
 // The pick region spans -1..1 in clip x and y (10 pixels, 5 per unit). Faces are clipped exactly,
 // so their test region is widened only by a rounding allowance; points (size 5) and lines (width 2,
-// smoothed) reach up to 2.5 pixels beyond their vertices, so theirs is widened by 5 pixels.
+// smoothed) reach up to 2.5 pixels beyond their vertices, so theirs is widened by 3 pixels.
 constexpr float kFaceMargin = 1.05f;
-constexpr float kWideMargin = 2.0f;
+constexpr float kWideMargin = 1.6f;
 constexpr uint8_t kAllOutside = 0xFF;
 constexpr uint8_t kFaceBits = 0x0F;
 constexpr uint8_t kWideBits = 0xF0;
@@ -31,10 +34,10 @@ std::array<float, 16> product(const float* a, const float* b) {
 
 // Outcode bits of a point against the face region (low half) and the wide region (high half);
 // 0 is inside, or unknown.
-inline uint8_t regionOutcode(const std::array<float, 16>& m, const Vector3& p) {
-    const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-    const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-    const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+inline uint8_t regionOutcode(const std::array<float, 16>& m, float px, float py, float pz) {
+    const float x = m[0] * px + m[4] * py + m[8] * pz + m[12];
+    const float y = m[1] * px + m[5] * py + m[9] * pz + m[13];
+    const float w = m[3] * px + m[7] * py + m[11] * pz + m[15];
     if (!(w > 0.0f))
         return 0; // behind the eye or not a number: decide nothing
     const float face = kFaceMargin * w;
@@ -45,13 +48,51 @@ inline uint8_t regionOutcode(const std::array<float, 16>& m, const Vector3& p) {
                                 (y < -wide ? 0x40 : 0) | (y > wide ? 0x80 : 0));
 }
 
+inline uint8_t regionOutcode(const std::array<float, 16>& m, const Vector3& p) {
+    return regionOutcode(m, p.x, p.y, p.z);
+}
+
+// A box lies beyond an edge when all eight of its corners do (the tests are linear in the point).
+uint8_t boxCode(const std::array<float, 16>& m, const std::array<Vector3, 2>& box) {
+    uint8_t code = kAllOutside;
+    for (int corner = 0; corner < 8 && code != 0; ++corner)
+        code &= regionOutcode(m, box[corner & 1].x, box[(corner >> 1) & 1].y, box[corner >> 2].z);
+    return code;
+}
+
+void include(std::array<Vector3, 2>& box, const Vector3& p) {
+    box[0].x = std::min(box[0].x, p.x);
+    box[0].y = std::min(box[0].y, p.y);
+    box[0].z = std::min(box[0].z, p.z);
+    box[1].x = std::max(box[1].x, p.x);
+    box[1].y = std::max(box[1].y, p.y);
+    box[1].z = std::max(box[1].z, p.z);
+}
+
 } // namespace
+
+uint64_t positionsDigest(const std::vector<Vector3>& positions) {
+    // 32-bit lanes keep the loop at memory speed; the odd per-index weights make the digest depend
+    // on the order, so swapped positions are noticed.
+    uint32_t sumX = 0;
+    uint32_t sumY = 0;
+    uint32_t sumZ = 0;
+    const size_t count = positions.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t weight = static_cast<uint32_t>(2 * i + 1);
+        sumX += std::bit_cast<uint32_t>(positions[i].x) * weight;
+        sumY += std::bit_cast<uint32_t>(positions[i].y) * (weight * 0x9E3779B9u);
+        sumZ += std::bit_cast<uint32_t>(positions[i].z) * (weight * 0x85EBCA77u);
+    }
+    return (static_cast<uint64_t>(sumX ^ std::rotl(sumZ, 13)) << 32 | (sumY ^ std::rotl(sumZ, 7))) ^
+           count;
+}
 
 PickTopology buildPickTopology(const CModel& model) {
     PickTopology topology;
     topology.faceCount = model.faces.size();
     topology.groupCount = model.groups.size();
-    topology.positionCount = model.positions.size();
+    topology.positionsDigest = positionsDigest(model.positions);
     topology.cornerStart.push_back(0);
     for (size_t g = 0; g < model.groups.size(); ++g) {
         if (!model.groups[g])
@@ -62,11 +103,17 @@ PickTopology buildPickTopology(const CModel& model) {
             const Face* face = faceInGroup(model, g, f, &faceIndex);
             if (face == nullptr)
                 continue;
+            if (topology.faces.size() % kPickChunkFaces == 0) {
+                const float inf = std::numeric_limits<float>::infinity();
+                topology.chunkBoxes.push_back({Vector3{inf, inf, inf}, Vector3{-inf, -inf, -inf}});
+            }
             for (int32_t j = 0; j < cornersOf(*face); ++j)
-                if (cornerPosition(model, *face, j) != nullptr)
+                if (const Vector3* p = cornerPosition(model, *face, j)) {
                     topology.corners.push_back(face->positionIndices[j]);
+                    include(topology.chunkBoxes.back(), *p);
+                }
             topology.faces.push_back(
-                {static_cast<uint32_t>(g), static_cast<uint32_t>(f), faceIndex});
+                {static_cast<uint32_t>(g), static_cast<uint32_t>(f), faceIndex, true});
             topology.cornerStart.push_back(static_cast<uint32_t>(topology.corners.size()));
         }
     }
@@ -75,7 +122,7 @@ PickTopology buildPickTopology(const CModel& model) {
 
 bool topologyMatches(const PickTopology& topology, const CModel& model) {
     return topology.faceCount == model.faces.size() && topology.groupCount == model.groups.size() &&
-           topology.positionCount == model.positions.size();
+           topology.positionsDigest == positionsDigest(model.positions);
 }
 
 PickCulling::PickCulling(const CModel& model, const PickTopology& topology) {
@@ -83,63 +130,62 @@ PickCulling::PickCulling(const CModel& model, const PickTopology& topology) {
     float modelview[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    build(model, topology, product(projection, modelview));
+    clipFromModel_ = product(projection, modelview);
+    build(model, topology);
 }
 
 PickCulling::PickCulling(const CModel& model, const PickTopology& topology,
-                         const std::array<float, 16>& clipFromModel) {
-    build(model, topology, clipFromModel);
+                         const std::array<float, 16>& clipFromModel)
+    : clipFromModel_(clipFromModel) {
+    build(model, topology);
 }
 
-void PickCulling::build(const CModel& model, const PickTopology& topology,
-                        const std::array<float, 16>& clipFromModel) {
-    vertexCodes_.resize(model.positions.size());
-    for (size_t i = 0; i < model.positions.size(); ++i)
-        vertexCodes_[i] = regionOutcode(clipFromModel, model.positions[i]);
-    const size_t positions = vertexCodes_.size();
-    for (size_t k = 0; k < topology.faces.size(); ++k) {
-        uint8_t code = kAllOutside;
-        for (uint32_t c = topology.cornerStart[k]; c < topology.cornerStart[k + 1] && code != 0;
-             ++c) {
-            const int32_t index = topology.corners[c];
-            if (static_cast<size_t>(index) < positions)
-                code &= vertexCodes_[index];
-        }
-        if ((code & kWideBits) != 0)
+void PickCulling::build(const CModel& model, const PickTopology& topology) {
+    const size_t positions = model.positions.size();
+    for (size_t chunk = 0; chunk < topology.chunkBoxes.size(); ++chunk) {
+        // Boxes of empty runs stay inverted; their corners then test as inside, which is safe.
+        if ((boxCode(clipFromModel_, topology.chunkBoxes[chunk]) & kWideBits) != 0)
             continue;
-        CandidateFace candidate = topology.faces[k];
-        candidate.faceRegion = (code & kFaceBits) == 0;
-        // The live model decides what is drawn; a disagreement means the packed copy is stale.
-        int32_t faceIndex = -1;
-        if (faceInGroup(model, candidate.group, candidate.position, &faceIndex) == nullptr ||
-            faceIndex != candidate.faceIndex) {
-            consistent_ = false;
-            continue;
+        const size_t end = std::min(topology.faces.size(), (chunk + 1) * kPickChunkFaces);
+        for (size_t k = chunk * kPickChunkFaces; k < end; ++k) {
+            uint8_t code = kAllOutside;
+            for (uint32_t c = topology.cornerStart[k]; c < topology.cornerStart[k + 1] && code != 0;
+                 ++c) {
+                const int32_t index = topology.corners[c];
+                if (static_cast<size_t>(index) < positions)
+                    code &= regionOutcode(clipFromModel_, model.positions[index]);
+            }
+            if ((code & kWideBits) != 0)
+                continue;
+            CandidateFace candidate = topology.faces[k];
+            candidate.faceRegion = (code & kFaceBits) == 0;
+            // The live model decides what is drawn; a disagreement means the packed copy is stale.
+            int32_t faceIndex = -1;
+            if (faceInGroup(model, candidate.group, candidate.position, &faceIndex) == nullptr ||
+                faceIndex != candidate.faceIndex) {
+                consistent_ = false;
+                continue;
+            }
+            candidates_.push_back(candidate);
         }
-        candidates_.push_back(candidate);
     }
+}
+
+uint8_t PickCulling::faceCode(const CModel& model, const Face& face) const {
+    uint8_t code = kAllOutside;
+    const int32_t corners = cornersOf(face);
+    for (int32_t j = 0; j < corners && code != 0; ++j)
+        if (const Vector3* p = cornerPosition(model, face, j))
+            code &= regionOutcode(clipFromModel_, *p);
+    return code;
 }
 
 bool PickCulling::faceOutside(const CModel& model, const Face& face) const {
-    uint8_t code = kAllOutside;
-    const int32_t corners = cornersOf(face);
-    for (int32_t j = 0; j < corners && code != 0; ++j) {
-        const int32_t index = face.positionIndices[j];
-        if (index >= 0 && static_cast<size_t>(index) < model.positions.size())
-            code &= vertexCodes_[index];
-    }
-    return (code & kWideBits) != 0;
+    return (faceCode(model, face) & kWideBits) != 0;
 }
 
 bool PickCulling::faceOutsideFaceRegion(const CModel& model, const Face& face) const {
-    uint8_t code = kAllOutside;
-    const int32_t corners = cornersOf(face);
-    for (int32_t j = 0; j < corners; ++j) {
-        const int32_t index = face.positionIndices[j];
-        if (index >= 0 && static_cast<size_t>(index) < model.positions.size())
-            code &= vertexCodes_[index];
-    }
-    return (code & kFaceBits) != 0;
+    return (faceCode(model, face) & kFaceBits) != 0;
 }
 
 bool PickCulling::edgeOutside(const CModel& model, const Face& face, int32_t a, int32_t b) const {
@@ -147,9 +193,8 @@ bool PickCulling::edgeOutside(const CModel& model, const Face& face, int32_t a, 
     const Vector3* pb = cornerPosition(model, face, b);
     if (pa == nullptr || pb == nullptr)
         return true;
-    const uint8_t codeA = vertexCodes_[face.positionIndices[a]];
-    const uint8_t codeB = vertexCodes_[face.positionIndices[b]];
-    return (codeA & codeB & kWideBits) != 0;
+    return (regionOutcode(clipFromModel_, *pa) & regionOutcode(clipFromModel_, *pb) & kWideBits) !=
+           0;
 }
 
 size_t PickCulling::selectBufferBound(const CModel& model, bool faces, bool edges,

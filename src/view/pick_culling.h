@@ -1,10 +1,9 @@
 #pragma once
 // CPU pre-test of the selection pass. GL_SELECT runs in software on Mesa, so every primitive
-// handed to it costs; this projects the positions once with the pass's own matrices and lets the
-// pass skip primitives that lie wholly on the far side of one edge of the pick region. The test is
-// conservative: a primitive is skipped only when all its corners are beyond the same edge (widened
-// by a margin for point size and line width), so a large face that covers the region with every
-// corner outside it is still drawn.
+// handed to it costs; this finds, with the pass's own matrices, the primitives that can reach the
+// pick region and lets the pass skip the rest. The test is conservative: a primitive is skipped
+// only when all its corners lie beyond the same edge of the region (widened for point size and
+// line width), so a large face that covers the region with every corner outside it is kept.
 
 #include "model/model.h"
 
@@ -19,25 +18,32 @@ struct CandidateFace {
     uint32_t group = 0;
     uint32_t position = 0; // in the group's faceIndices
     int32_t faceIndex = 0;
-    bool faceRegion =
-        true; // may reach the region as a filled face, not only by its edges or points
+    // May reach the region as a filled face, not only through its edges and points.
+    bool faceRegion = true;
 };
 
-// The faces of a model in drawing order with their corners' position indices, packed so that the
-// pre-test reads a few bytes per face instead of the face records. Derived from the faces and
-// groups only: positions may move under it. The viewer keeps one per slot and drops it with the
-// display lists; a change of the table sizes is noticed as well.
+// Runs of this many faces (in drawing order) share one bounding box.
+inline constexpr size_t kPickChunkFaces = 64;
+
+// The faces of a model in drawing order with their corners' position indices and a model-space
+// box per run of faces, so that a pick reads a few boxes instead of every face record. Built from
+// the faces, groups and positions; the viewer keeps one per slot and drops it with the display
+// lists. Moved positions and changed table sizes are noticed on use.
 struct PickTopology {
     size_t faceCount = 0;
     size_t groupCount = 0;
-    size_t positionCount = 0;
+    uint64_t positionsDigest = 0;
     std::vector<CandidateFace> faces;
-    std::vector<uint32_t> cornerStart; // faces.size() + 1 offsets into corners
-    std::vector<int32_t> corners;
+    std::vector<uint32_t> cornerStart;              // faces.size() + 1 offsets into corners
+    std::vector<int32_t> corners;                   // existing positions only
+    std::vector<std::array<Vector3, 2>> chunkBoxes; // min, max of each run's corners
 };
 
 PickTopology buildPickTopology(const CModel& model);
+// The tables still have the sizes and the positions the values they were packed from.
 bool topologyMatches(const PickTopology& topology, const CModel& model);
+// A digest of every position's coordinates in order.
+uint64_t positionsDigest(const std::vector<Vector3>& positions);
 
 class PickCulling {
 public:
@@ -62,9 +68,9 @@ public:
     size_t selectBufferBound(const CModel& model, bool faces, bool edges, bool points) const;
 
 private:
-    void build(const CModel& model, const PickTopology& topology,
-               const std::array<float, 16>& clipFromModel);
-    std::vector<uint8_t> vertexCodes_;
+    void build(const CModel& model, const PickTopology& topology);
+    uint8_t faceCode(const CModel& model, const Face& face) const;
+    std::array<float, 16> clipFromModel_{};
     std::vector<CandidateFace> candidates_;
     bool consistent_ = true;
 };

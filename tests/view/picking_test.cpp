@@ -163,6 +163,24 @@ TEST(PickCulling, SkipsOnlyWhatLiesBeyondOneEdge) {
     EXPECT_FALSE(PickCulling(model, topology, identity).consistent());
 }
 
+TEST_F(PickingTest, MovedPositionsAreNoticedWithoutDroppingTheLists) {
+    addSquare(viewer.model1, 2, 2, 8, 8, 0);
+    EXPECT_EQ(pick(viewer, pixelX(-8), pixelY(-8)), 0);
+    viewer.model1.positions[0] = {-8, -8, 0};
+    ASSERT_GT(pick(viewer, pixelX(-8), pixelY(-8)), 0);
+    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 0));
+}
+
+TEST(PositionsDigest, DependsOnValuesAndOrder) {
+    const std::vector<Vector3> a = {{1, 2, 3}, {4, 5, 6}};
+    const std::vector<Vector3> swapped = {{4, 5, 6}, {1, 2, 3}};
+    std::vector<Vector3> marked = a;
+    marked[1].mark = true;
+    EXPECT_NE(positionsDigest(a), positionsDigest(swapped));
+    EXPECT_NE(positionsDigest(a), positionsDigest({{1, 2, 3}, {4, 5, 6.5f}}));
+    EXPECT_EQ(positionsDigest(a), positionsDigest(marked)) << "marks are not geometry";
+}
+
 TEST_F(PickingTest, ChangedModelIsPickedAfterTheListsWereDropped) {
     makeModel(viewer.model1, {{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}, {-8, -8, 0}},
               {{0, 1, 2, 3}});
