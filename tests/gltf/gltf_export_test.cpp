@@ -8,6 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 namespace kalvex {
 namespace {
@@ -67,6 +68,33 @@ TEST_F(GltfExport, TriangulatesFacesAsFansAndLeavesOutPointsAndLines) {
               (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
     EXPECT_EQ(primitive.attributes.count("NORMAL"), 0u);
     EXPECT_EQ(primitive.attributes.count("TEXCOORD_0"), 0u);
+}
+
+TEST_F(GltfExport, UsesShortIndicesOnlyBelowTheRestartValue) {
+    // One fan face: as many glTF vertices as corners. 65535 vertices have indices up to 65534,
+    // which fit an unsigned short; at 65536 the index 65535 would be the primitive restart value.
+    for (const auto& [corners, componentType] :
+         std::vector<std::pair<int32_t, int>>{{65535, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
+                                              {65536, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT}}) {
+        std::vector<Vector3> positions;
+        FaceSpec fan;
+        for (int32_t i = 0; i < corners; ++i) {
+            const double angle = 2 * std::numbers::pi * i / corners;
+            positions.push_back({float(std::cos(angle)), float(std::sin(angle)), 0});
+            fan.v.push_back(i);
+        }
+        CModel model;
+        makeModel(model, "disc.obj", positions, {fan});
+        ASSERT_TRUE(exportTo(file("a.glb"), model, {makeRecord("r", model, {0}, {{0, 0, 1}})}));
+        tinygltf::Model gltf = loadGltf(file("a.glb"));
+        const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+        const tinygltf::Accessor& indices =
+            gltf.accessors.at(static_cast<size_t>(primitive.indices));
+        EXPECT_EQ(indices.componentType, componentType) << corners;
+        const std::vector<uint32_t> values = readIndices(gltf, primitive.indices);
+        ASSERT_EQ(values.size(), 3u * static_cast<size_t>(corners - 2)) << corners;
+        EXPECT_EQ(values.back(), static_cast<uint32_t>(corners - 1)) << corners;
+    }
 }
 
 TEST_F(GltfExport, FlipsVOfTextureCoordinatesAndFillsCornersWithoutOne) {
