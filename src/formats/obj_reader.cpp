@@ -274,7 +274,7 @@ ChunkOutcome ChunkReader::read(std::string_view text) {
 void ChunkReader::readRecord(std::vector<Vector3>& table, size_t& count,
                              const Statement& statement) {
     float values[3] = {0.0f, 0.0f, 0.0f};
-    scanFloats(statementName(statement), values, 3);
+    scanNameFloats(statement.tail, values, 3);
     table[count++] = {values[0], values[1], values[2], false};
 }
 
@@ -547,8 +547,8 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
 }
 
 FileResult readObj(CModel& model, const std::string& path) {
-    std::string text;
-    if (FileResult read = readWholeFile(path, text); !read)
+    FileBytes file;
+    if (FileResult read = readWholeFile(path, file, threadCount({})); !read)
         return read;
     model.name = std::string(fileNamePart(path));
     MtlLoader loadMtl = [&path](CModel& target, const std::string& libName,
@@ -557,7 +557,7 @@ FileResult readObj(CModel& model, const std::string& path) {
         if (!library)
             warnings.push_back(library.error + " (the materials keep their default colours)");
     };
-    return parseObj(model, text, path, loadMtl);
+    return parseObj(model, file.text(), path, loadMtl);
 }
 
 } // namespace kalvex

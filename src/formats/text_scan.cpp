@@ -1,5 +1,6 @@
 #include "formats/text_scan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kalvex {
 namespace {
@@ -179,7 +182,28 @@ int scanFloats(std::string_view text, float* out, int max) {
     return count;
 }
 
-bool consumeInt(std::string_view& text, int32_t& value) {
+int scanNameFloats(std::string_view tail, float* out, int max) {
+    const char* p = tail.data();
+    const char* end = p + tail.size();
+    while (p < end && (*p == '\r' || *p == '\n'))
+        ++p;
+    int count = 0;
+    while (count < max) {
+        // The name ends at a CR or LF; a number never runs across one (it is white space).
+        while (p < end && isCSpace(*p) && *p != '\r' && *p != '\n')
+            ++p;
+        if (p == end || *p == '\r' || *p == '\n')
+            break;
+        size_t used = scanOneFloat(p, end, out[count]);
+        if (used == 0)
+            break;
+        p += used;
+        ++count;
+    }
+    return count;
+}
+
+bool consumeIntSlowly(std::string_view& text, int32_t& value) {
     const char* p = skipCSpace(text.data(), text.data() + text.size());
     const char* end = text.data() + text.size();
     bool negative = false;
@@ -259,6 +283,83 @@ FileResult readWholeFile(const std::string& path, std::string& contents) {
     ::close(fd);
     contents.resize(used);
     return FileResult::success();
+}
+
+namespace {
+
+// Reads [offset, offset + length) of the file; the error number, or -1 when the file ended first.
+int readSlice(int fd, char* into, size_t length, off_t offset) {
+    prefaultForWriting(into, length);
+    while (length > 0) {
+        ssize_t got = ::pread(fd, into, length, offset);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return -1;
+        into += got;
+        length -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return 0;
+}
+
+} // namespace
+
+FileResult readWholeFile(const std::string& path, FileBytes& contents, int threads) {
+    constexpr size_t kSliceBytes = size_t{8} << 20;
+    contents = {};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FileResult::failure("cannot open " + path + ": " +
+                                   std::generic_category().message(errno));
+    struct stat info {};
+    bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    auto size = regular ? static_cast<size_t>(info.st_size) : 0;
+    size_t slices = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)),
+                                     (size + kSliceBytes - 1) / kSliceBytes);
+    int outcome = -1;
+    if (regular && slices > 0) {
+        contents.data.reset(new char[size]);
+        contents.size = size;
+        std::vector<int> outcomes(slices, 0);
+        auto work = [&](size_t slice) {
+            size_t begin = size / slices * slice;
+            size_t end = slice + 1 == slices ? size : size / slices * (slice + 1);
+            outcomes[slice] =
+                readSlice(fd, contents.data.get() + begin, end - begin, static_cast<off_t>(begin));
+        };
+        std::vector<std::thread> pool;
+        for (size_t slice = 1; slice < slices; ++slice)
+            pool.emplace_back(work, slice);
+        work(0);
+        for (std::thread& thread : pool)
+            thread.join();
+        outcome = 0;
+        for (int sliceOutcome : outcomes)
+            if (sliceOutcome != 0)
+                outcome = outcome > 0 ? outcome : sliceOutcome;
+    }
+    ::close(fd);
+    if (outcome > 0) {
+        contents = {};
+        return FileResult::failure("cannot read " + path + ": " +
+                                   std::generic_category().message(outcome));
+    }
+    if (outcome == 0)
+        return FileResult::success();
+    // Small, not a regular file, or it became shorter while it was read: one plain read.
+    std::string text;
+    FileResult read = readWholeFile(path, text);
+    contents = {};
+    if (!read)
+        return read;
+    contents.data.reset(new char[text.size()]);
+    contents.size = text.size();
+    std::memcpy(contents.data.get(), text.data(), text.size());
+    return read;
 }
 
 void prefaultForWriting(void* data, size_t bytes) {

@@ -10,6 +10,7 @@
 #include "formats/file_result.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -70,9 +71,26 @@ int scanFloats(std::string_view text, float* out, int max);
 // the C library's do (saturated to 64 bits, then cut to 32).
 bool scanInt(std::string_view text, int32_t& value);
 
+// scanFloats over the name of a statement whose tail this is (see statementName), without
+// cutting the name out first.
+int scanNameFloats(std::string_view tail, float* out, int max);
+
 // The integer scan of a format step: skips white space, converts a "%d" number from the front of
 // `text` and advances past it. False (text unchanged) when there is no number.
-bool consumeInt(std::string_view& text, int32_t& value);
+bool consumeIntSlowly(std::string_view& text, int32_t& value);
+inline bool consumeInt(std::string_view& text, int32_t& value) {
+    // The usual case inline: an optional '-' and at most nine digits, which cannot overflow.
+    size_t n = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t first = n;
+    uint32_t magnitude = 0;
+    for (; n < text.size() && n < first + 9 && static_cast<unsigned char>(text[n] - '0') < 10; ++n)
+        magnitude = magnitude * 10 + static_cast<uint32_t>(text[n] - '0');
+    if (n == first || (n < text.size() && static_cast<unsigned char>(text[n] - '0') < 10))
+        return consumeIntSlowly(text, value);
+    value = first ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+    text.remove_prefix(n);
+    return true;
+}
 
 // Like atof(text): the longest leading number, or 0 when there is none.
 double scanDouble(std::string_view text);
@@ -80,6 +98,17 @@ double scanDouble(std::string_view text);
 // Reads the whole file at `path` into `contents`. Error: "cannot open <path>: <reason>" (or
 // "cannot read ...").
 FileResult readWholeFile(const std::string& path, std::string& contents);
+
+// The bytes of a whole file, in a buffer that is not zero-filled before it is read into.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    std::string_view text() const { return {data.get(), size}; }
+};
+
+// readWholeFile for large files: a regular file is read in slices side by side on up to
+// `threads` threads (mapping 100 MB of fresh memory costs more than copying it).
+FileResult readWholeFile(const std::string& path, FileBytes& contents, int threads);
 
 // Has the system map the pages of a large buffer in one go, where it can, instead of one fault
 // per page on first touch (on 100 MB that costs more than parsing it). The contents are

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -85,6 +87,21 @@ TEST(ScanFloats, MatchesScanfOnPrintedFloats) {
     }
 }
 
+TEST(ScanNameFloats, EqualsScanningTheCutName) {
+    std::mt19937 random(31);
+    const std::string alphabet = "0123456789.-e \r\n\t,x";
+    for (int round = 0; round < 20000; ++round) {
+        std::string tail;
+        size_t length = random() % 20;
+        for (size_t i = 0; i < length; ++i)
+            tail += alphabet[random() % alphabet.size()];
+        float cut[3] = {7, 7, 7}, direct[3] = {7, 7, 7};
+        int expected = scanFloats(statementName(Statement{"v", tail}), cut, 3);
+        ASSERT_EQ(scanNameFloats(tail, direct, 3), expected) << tail;
+        EXPECT_EQ(std::memcmp(cut, direct, sizeof cut), 0) << tail;
+    }
+}
+
 TEST(ScanFloats, StopsAtMaxAndReadsOnlyTheView) {
     float out[2] = {0, 0};
     std::string text = "1 2 3";
@@ -114,7 +131,15 @@ TEST(ScanInt, MatchesScanf) {
                            "99999999999",
                            "99999999999999999999999",
                            "-99999999999999999999999",
-                           "4294967297"};
+                           "4294967297",
+                           "123456789",
+                           "-123456789",
+                           "1234567890",
+                           "-1234567890",
+                           "000000000012",
+                           "-x",
+                           "12/3",
+                           "-0"};
     for (const char* text : cases) {
         int32_t ours = -99;
         int theirs = -99;
@@ -122,6 +147,15 @@ TEST(ScanInt, MatchesScanf) {
         EXPECT_EQ(scanInt(text, ours), converted == 1) << text;
         EXPECT_EQ(ours, theirs) << text;
     }
+    // Advancing: just past the number, so that a format's next literal can be matched.
+    std::string_view rest = "-42/7";
+    int32_t value = 0;
+    ASSERT_TRUE(consumeInt(rest, value));
+    EXPECT_EQ(value, -42);
+    EXPECT_EQ(rest, "/7");
+    std::string_view none = "/7";
+    EXPECT_FALSE(consumeInt(none, value));
+    EXPECT_EQ(none, "/7");
 }
 
 TEST(ScanDouble, MatchesAtof) {
@@ -216,6 +250,39 @@ TEST(PathParts, FileAndFolder) {
     EXPECT_EQ(fileNamePart("c.obj"), "c.obj");
     EXPECT_EQ(folderPart("/a/b/c.obj"), "/a/b/");
     EXPECT_EQ(folderPart("c.obj"), "");
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST(ReadWholeFile, SlicesOnThreadsGiveTheSameBytes) {
+    std::string folder = (std::filesystem::temp_directory_path() / "kalvex-read-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    std::string path = folder + "/big.obj";
+    std::string text;
+    std::mt19937 random(5);
+    text.resize((size_t{17} << 20) + 12345); // a few 8 MB slices and an uneven rest
+    for (char& c : text)
+        c = static_cast<char>('a' + random() % 26);
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<long>(text.size()));
+    for (int threads : {1, 2, 3, 8}) {
+        FileBytes bytes;
+        ASSERT_TRUE(readWholeFile(path, bytes, threads).ok);
+        EXPECT_TRUE(bytes.text() == text) << threads << " threads";
+    }
+    FileBytes small;
+    ASSERT_TRUE(readWholeFile(std::string(KALVEX_TEST_DATA) + "/triangle.obj", small, 4).ok);
+    EXPECT_EQ(small.text().substr(0, 2), "v ");
+    FileBytes missing;
+    EXPECT_EQ(readWholeFile(folder + "/none.obj", missing, 4).error,
+              "cannot open " + folder + "/none.obj: No such file or directory");
+    FileBytes folderBytes;
+    EXPECT_EQ(readWholeFile(folder, folderBytes, 4).error,
+              "cannot read " + folder + ": Is a directory");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
