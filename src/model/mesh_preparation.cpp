@@ -1,5 +1,7 @@
 #include "model/mesh_preparation.h"
 
+#include "model/parallel_for.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,8 @@ namespace kalvex {
 namespace {
 
 constexpr double kZeroThreshold = 1e-10;
+// Below this many faces or vertices per thread, threads cost more than they save.
+constexpr size_t kMinItemsPerThread = 16384;
 
 Vector3 sub(const Vector3& a, const Vector3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -57,13 +61,34 @@ float dot(const Vector3& a, const Vector3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// Angle below which a normal joins a cluster: 0 for a zero normal; a cosine outside -1..1 gives
-// NaN, which no comparison accepts.
-bool withinAngle(const Vector3& n, const Vector3& clusterNormal, float smoothAngle) {
-    float p = length(n) * length(clusterNormal);
-    float angle = p == 0.0f ? 0.0f : std::acos(dot(n, clusterNormal) / p);
-    return smoothAngle > angle;
-}
+// Whether a normal joins a cluster: smoothAngle > acos(n.c / (|n||c|)), the angle being 0 for a
+// zero normal; a cosine outside -1..1 gives NaN, which no comparison accepts. Cosines clearly on
+// one side of cos(smoothAngle) are decided without acos; the band around it takes the exact path.
+struct AngleTest {
+    explicit AngleTest(float smoothAngle)
+        : angle(smoothAngle), cosLimit(std::cos(static_cast<double>(smoothAngle))),
+          banded(smoothAngle > 0.01f && smoothAngle < 3.13f) {}
+
+    bool within(const Vector3& n, const Vector3& clusterNormal) const {
+        float p = length(n) * length(clusterNormal);
+        if (p == 0.0f)
+            return angle > 0.0f;
+        float cosine = dot(n, clusterNormal) / p;
+        if (!(cosine >= -1.0f && cosine <= 1.0f))
+            return false;
+        if (banded && cosine > cosLimit + kBand)
+            return true;
+        if (banded && cosine < cosLimit - kBand)
+            return false;
+        return angle > std::acos(cosine);
+    }
+
+    // Far wider than acosf's error, so the fast sides agree with the exact comparison.
+    static constexpr double kBand = 1e-5;
+    float angle;
+    double cosLimit;
+    bool banded;
+};
 
 Vector3 normalisedFaceNormal(const CModel& model, int32_t faceIndex) {
     Vector3 n;
@@ -74,7 +99,7 @@ Vector3 normalisedFaceNormal(const CModel& model, int32_t faceIndex) {
     return n;
 }
 
-void clusterVertex(const CModel& model, VertexLink& link) {
+void clusterVertex(const CModel& model, const AngleTest& angleTest, VertexLink& link) {
     link.clusters.clear();
     link.corners[0].clusterIndex = 0;
     link.clusters.push_back({normalisedFaceNormal(model, link.corners[0].faceIndex)});
@@ -85,7 +110,7 @@ void clusterVertex(const CModel& model, VertexLink& link) {
         // Joins every cluster within the angle, not just the first; each absorbs n.
         for (size_t k = 0; k < existing; ++k) {
             Vector3& normal = link.clusters[k].normal;
-            if (!withinAngle(n, normal, model.smoothAngle))
+            if (!angleTest.within(n, normal))
                 continue;
             link.corners[r].clusterIndex = static_cast<int32_t>(k);
             normal = add(normal, n);
@@ -139,18 +164,22 @@ Vector3 boundsCentre(const CModel& model) {
 
 void computeFaceNormals(CModel& model) {
     model.faceNormals.assign(model.faces.size(), Vector3{});
-    for (size_t i = 0; i < model.faces.size(); ++i) {
-        model.faceNormals[i] = faceNormal(model, model.faces[i]);
-        model.faces[i].faceNormalIndex = static_cast<int32_t>(i);
-    }
+    parallelFor(model.faces.size(), kMinItemsPerThread, [&model](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            model.faceNormals[i] = faceNormal(model, model.faces[i]);
+            model.faces[i].faceNormalIndex = static_cast<int32_t>(i);
+        }
+    });
 }
 
 void computeFaceNormals(CModel& model, const std::vector<int32_t>& faceIndices) {
-    for (int32_t i : faceIndices) {
-        auto face = static_cast<size_t>(i);
-        model.faceNormals[face] = faceNormal(model, model.faces[face]);
-        model.faces[face].faceNormalIndex = i;
-    }
+    parallelFor(faceIndices.size(), kMinItemsPerThread, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            auto face = static_cast<size_t>(faceIndices[k]);
+            model.faceNormals[face] = faceNormal(model, model.faces[face]);
+            model.faces[face].faceNormalIndex = faceIndices[k];
+        }
+    });
 }
 
 void buildVertexLinks(CModel& model) {
@@ -163,11 +192,15 @@ void buildVertexLinks(CModel& model) {
 }
 
 void computeSmoothNormals(CModel& model, bool changedOnly) {
-    for (VertexLink& link : model.vertexLinks) {
-        if ((changedOnly && !link.changed) || link.corners.empty())
-            continue;
-        clusterVertex(model, link);
-    }
+    const AngleTest angleTest(model.smoothAngle);
+    parallelFor(model.vertexLinks.size(), kMinItemsPerThread, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v) {
+            VertexLink& link = model.vertexLinks[v];
+            if ((changedOnly && !link.changed) || link.corners.empty())
+                continue;
+            clusterVertex(model, angleTest, link);
+        }
+    });
 }
 
 void clearChangedFlags(CModel& model) {

@@ -205,3 +205,60 @@ TEST(CornerNormal, OutOfRangeOrUnpreparedGivesZero) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+// The cluster rule written out plainly, to hold the optimised scan to it.
+std::vector<NormalCluster> referenceClusters(const std::vector<Vector3>& normals, float angle,
+                                             std::vector<int32_t>& cornerClusters) {
+    auto len = [](const Vector3& v) {
+        return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    };
+    std::vector<NormalCluster> clusters;
+    cornerClusters.assign(normals.size(), 0);
+    for (size_t r = 0; r < normals.size(); ++r) {
+        Vector3 n = normals[r];
+        normalize(n);
+        bool matched = false;
+        const size_t existing = clusters.size();
+        for (size_t k = 0; k < existing && r > 0; ++k) {
+            Vector3& c = clusters[k].normal;
+            float p = len(n) * len(c);
+            float a = p == 0.0f ? 0.0f : std::acos((n.x * c.x + n.y * c.y + n.z * c.z) / p);
+            if (angle > a) {
+                cornerClusters[r] = static_cast<int32_t>(k);
+                c = {c.x + n.x, c.y + n.y, c.z + n.z};
+                normalize(c);
+                matched = true;
+            }
+        }
+        if (!matched) {
+            cornerClusters[r] = static_cast<int32_t>(clusters.size());
+            clusters.push_back({n});
+        }
+    }
+    return clusters;
+}
+
+TEST(SmoothNormals, MatchThePlainRuleNearTheAngleLimit) {
+    // Tilts within a few ulps of 45 degrees apart, where a shortcut on the cosine could differ.
+    std::vector<float> offsets = {0.0f, 1e-7f, -1e-7f, 3e-6f, -3e-6f, 1e-4f, -1e-4f, 0.3f};
+    for (float a : offsets)
+        for (float b : offsets) {
+            std::vector<float> tilts = {0.0f, 45.0f + a, 90.0f + a + b, 45.0f - b, 22.5f + a};
+            CModel model = fan(tilts);
+            std::vector<Vector3> normals;
+            for (float t : tilts)
+                normals.push_back(tilted(t));
+            std::vector<int32_t> expectedCorners;
+            auto expected = referenceClusters(normals, model.smoothAngle, expectedCorners);
+            const VertexLink& link = model.vertexLinks[0];
+            EXPECT_EQ(link.clusters, expected) << a << " " << b;
+            for (size_t r = 0; r < tilts.size(); ++r)
+                EXPECT_EQ(link.corners[r].clusterIndex, expectedCorners[r]) << a << " " << b;
+        }
+}
+
+} // namespace
+} // namespace kalvex
