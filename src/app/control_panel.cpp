@@ -83,6 +83,11 @@ ControlPanel::ControlPanel(CViewer& viewer, ShellState& shell, ViewRefresh& view
     setLineWidth(1);
     client_ = new QWidget(this);
     client_->setObjectName("panelClient");
+    // Group titles sit on the frame line, as the layout's positions expect.
+    client_->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; padding: 0 2px; }"));
     createControls();
     connectControls();
 }
