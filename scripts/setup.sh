@@ -27,7 +27,7 @@ fi
 if ! command -v npm >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
 fi
-if [ ! -x tools/node_modules/.bin/gltf-validator ] && [ ! -f tools/node_modules/gltf-validator/package.json ]; then
+if [ ! -f tools/node_modules/gltf-validator/package.json ]; then
   (cd tools && npm install --silent --no-audit --no-fund >/dev/null 2>&1) || echo "setup: warning: gltf-validator could not be installed"
 fi
 
