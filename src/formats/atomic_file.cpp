@@ -106,16 +106,15 @@ void syncFolderOf(const std::string& path) {
     }
 }
 
-} // namespace
-
-FileResult writeFileAtomically(const std::string& path, std::string_view contents) {
+FileResult writePieces(const std::string& path, const std::vector<std::string_view>& pieces) {
     std::string target = resolvedTarget(path);
     TemporaryFile temporary;
     if (FileResult created = createBeside(target, temporary); !created)
         return created;
     int error = 0;
-    if (!writeAll(temporary.fd, contents, error))
-        return FileResult::failure("cannot write " + temporary.path + ": " + reason(error));
+    for (std::string_view piece : pieces)
+        if (!writeAll(temporary.fd, piece, error))
+            return FileResult::failure("cannot write " + temporary.path + ": " + reason(error));
     if (::fsync(temporary.fd) != 0)
         return FileResult::failure("cannot write " + temporary.path + ": " + reason(errno));
     int fd = temporary.fd;
@@ -127,6 +126,16 @@ FileResult writeFileAtomically(const std::string& path, std::string_view content
     temporary.release();
     syncFolderOf(target);
     return FileResult::success();
+}
+
+} // namespace
+
+FileResult writeFileAtomically(const std::string& path, std::string_view contents) {
+    return writePieces(path, std::vector<std::string_view>{contents});
+}
+
+FileResult writeFileAtomically(const std::string& path, const std::vector<std::string>& pieces) {
+    return writePieces(path, std::vector<std::string_view>(pieces.begin(), pieces.end()));
 }
 
 } // namespace kalvex

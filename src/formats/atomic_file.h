@@ -8,11 +8,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvex {
 
 // Error texts say what failed and where: "cannot create <temporary>: <reason>", "cannot write
 // <temporary>: <reason>", "cannot replace <path>: <reason>".
 FileResult writeFileAtomically(const std::string& path, std::string_view contents);
+// The same for contents in pieces, written one after the other.
+FileResult writeFileAtomically(const std::string& path, const std::vector<std::string>& pieces);
 
 } // namespace kalvex

@@ -1,15 +1,12 @@
 #include "formats/obj_reader.h"
 
 #include "formats/mtl_reader.h"
+#include "formats/parallel_for.h"
 #include "formats/text_scan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 
 // The two passes run over chunks of whole lines, on several threads when the text is large.
@@ -350,42 +347,8 @@ std::vector<std::string_view> cutIntoChunks(std::string_view text, size_t chunkB
     return chunks;
 }
 
-// Runs work(i) for every i < count on up to `threads` threads; the first exception is rethrown.
-template <class Work> void forEachChunk(size_t count, int threads, const Work& work) {
-    size_t workers = std::min<size_t>(count, static_cast<size_t>(std::max(threads, 1)));
-    if (workers <= 1) {
-        for (size_t i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto run = [&] {
-        try {
-            for (size_t i; (i = next.fetch_add(1)) < count;)
-                work(i);
-        } catch (...) {
-            std::lock_guard<std::mutex> hold(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-            next = count;
-        }
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < workers; ++t)
-        pool.emplace_back(run);
-    run();
-    for (std::thread& thread : pool)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 int threadCount(const ObjReadOptions& options) {
-    if (options.threads > 0)
-        return options.threads;
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return options.threads > 0 ? options.threads : defaultThreadCount();
 }
 
 // Creates the groups and materials in order of first mention, as one pass over the file would;
@@ -486,7 +449,7 @@ template <class T> void sizeTable(std::vector<T>& table, size_t size, int thread
     constexpr size_t kSlice = size_t{8} << 20;
     char* bytes = reinterpret_cast<char*>(table.data());
     size_t total = table.capacity() * sizeof(T);
-    forEachChunk((total + kSlice - 1) / kSlice, threads, [&](size_t i) {
+    forEachIndex((total + kSlice - 1) / kSlice, threads, [&](size_t i) {
         prefaultForWriting(bytes + i * kSlice, std::min(kSlice, total - i * kSlice));
     });
     table.resize(size);
@@ -499,7 +462,7 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
     const int threads = threadCount(options);
     std::vector<std::string_view> chunks = cutIntoChunks(text, options.chunkBytes);
     std::vector<ChunkSurvey> surveys(chunks.size());
-    forEachChunk(chunks.size(), threads, [&](size_t i) { surveyChunk(chunks[i], surveys[i]); });
+    forEachIndex(chunks.size(), threads, [&](size_t i) { surveyChunk(chunks[i], surveys[i]); });
 
     bool librarySeen = false;
     std::string libraryName;
@@ -525,7 +488,7 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
     sizeTable(model.faces, total.faceLines, threads);
     std::vector<int32_t> slotGroups(total.faceLines, kEmptySlot);
     std::vector<ChunkOutcome> outcomes(chunks.size());
-    forEachChunk(chunks.size(), threads, [&](size_t i) {
+    forEachIndex(chunks.size(), threads, [&](size_t i) {
         outcomes[i] = ChunkReader(model, slotGroups, names, starts[i]).read(chunks[i]);
     });
     joinFaces(model, slotGroups);

@@ -1,10 +1,12 @@
 #include "formats/obj_writer.h"
 
 #include "formats/atomic_file.h"
+#include "formats/parallel_for.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace kalvex {
 namespace {
@@ -41,10 +43,12 @@ char* writeInt(char* p, int64_t value) {
     return std::to_chars(p, p + 24, value).ptr;
 }
 
-void appendRecords(std::string& out, const std::vector<Vector3>& table, std::string_view keyword,
-                   bool withZ) {
+void appendRecords(std::string& out, const std::vector<Vector3>& table, size_t begin, size_t end,
+                   std::string_view keyword, bool withZ) {
     char line[4 * kNumberRoom];
-    for (const Vector3& record : table) {
+    out.reserve(out.size() + (end - begin) * (withZ ? 40 : 28));
+    for (size_t i = begin; i < end; ++i) {
+        const Vector3& record = table[i];
         char* p = line;
         for (char c : keyword)
             *p++ = c;
@@ -94,16 +98,27 @@ void appendFace(std::string& out, const Face& face, bool modelHasTexCoords, bool
     out += '\n';
 }
 
-void appendGroup(std::string& out, const CModel& model, const Group& group) {
-    out += "g ";
-    out += group.name;
-    out += '\n';
-    bool modelHasTexCoords = !model.texCoords.empty();
-    bool modelHasNormals = !model.normals.empty();
+// Faces [begin, end) of a group's list. The material last written is that of the face before
+// `begin` in the list (none at the start), so pieces of one group can be made apart.
+void appendGroupFaces(std::string& out, const CModel& model, const Group& group, size_t begin,
+                      size_t end) {
+    auto validFace = [&model](int32_t index) {
+        return index >= 0 && static_cast<size_t>(index) < model.faces.size();
+    };
     bool anyMaterialWritten = false;
     int32_t lastMaterial = 0;
-    for (int32_t faceIndex : group.faceIndices) {
-        if (faceIndex < 0 || static_cast<size_t>(faceIndex) >= model.faces.size())
+    for (size_t k = begin; k-- > 0;)
+        if (validFace(group.faceIndices[k])) {
+            anyMaterialWritten = true;
+            lastMaterial = model.faces[static_cast<size_t>(group.faceIndices[k])].materialIndex;
+            break;
+        }
+    bool modelHasTexCoords = !model.texCoords.empty();
+    bool modelHasNormals = !model.normals.empty();
+    out.reserve(out.size() + (end - begin) * 48);
+    for (size_t k = begin; k < end; ++k) {
+        int32_t faceIndex = group.faceIndices[k];
+        if (!validFace(faceIndex))
             continue;
         const Face& face = model.faces[static_cast<size_t>(faceIndex)];
         if (!anyMaterialWritten || face.materialIndex != lastMaterial) {
@@ -118,15 +133,45 @@ void appendGroup(std::string& out, const CModel& model, const Group& group) {
         }
         appendFace(out, face, modelHasTexCoords, modelHasNormals);
     }
-    appendCount(out, group.faceIndices.size(), " elements\n");
 }
 
-size_t estimatedSize(const CModel& model) {
-    size_t corners = 0;
-    for (const Face& face : model.faces)
-        corners += face.positionIndices.size();
-    return 64 + model.mtlLib.size() + 40 * model.positions.size() + 28 * model.texCoords.size() +
-           40 * model.normals.size() + 8 * model.faces.size() + 24 * corners;
+// The file as pieces written one after the other; each piece is made on its own, so that the
+// large tables are formatted side by side.
+class PieceList {
+public:
+    void text(std::string piece) {
+        jobs_.push_back([piece = std::move(piece)](std::string& out) { out = piece; });
+    }
+    // Pieces of up to kRangeSize entries of a table: make(out, begin, end).
+    template <class Make> void ranges(size_t count, const Make& make) {
+        for (size_t begin = 0; begin < count; begin += kRangeSize) {
+            size_t end = std::min(count, begin + kRangeSize);
+            jobs_.push_back([make, begin, end](std::string& out) { make(out, begin, end); });
+        }
+    }
+    std::vector<std::string> make(int threads) const {
+        std::vector<std::string> pieces(jobs_.size());
+        forEachIndex(jobs_.size(), threads, [&](size_t i) { jobs_[i](pieces[i]); });
+        return pieces;
+    }
+
+private:
+    static constexpr size_t kRangeSize = 65536;
+    std::vector<std::function<void(std::string&)>> jobs_;
+};
+
+std::string countLine(size_t count, std::string_view what) {
+    std::string line;
+    appendCount(line, count, what);
+    return line;
+}
+
+void addRecordBlock(PieceList& pieces, const std::vector<Vector3>& table, std::string_view keyword,
+                    bool withZ, std::string_view what) {
+    pieces.ranges(table.size(), [&table, keyword, withZ](std::string& out, size_t b, size_t e) {
+        appendRecords(out, table, b, e, keyword, withZ);
+    });
+    pieces.text(countLine(table.size(), what));
 }
 
 } // namespace
@@ -136,33 +181,44 @@ void appendFixed6(std::string& out, float value) {
     out.append(number, static_cast<size_t>(writeFixed6(number, value) - number));
 }
 
+std::vector<std::string> objTextPieces(const CModel& model, int threads) {
+    PieceList pieces;
+    std::string header = "#Created by Kalvex\n\n";
+    if (!model.mtlLib.empty())
+        header += "mtllib " + model.mtlLib + "\n\n";
+    pieces.text(std::move(header));
+    addRecordBlock(pieces, model.positions, "v", true, " vertices\n\n");
+    if (!model.texCoords.empty())
+        addRecordBlock(pieces, model.texCoords, "vt", false, " texture vertices\n\n");
+    if (!model.normals.empty())
+        addRecordBlock(pieces, model.normals, "vn", true, " normal vertices\n\n");
+    for (const auto& group : model.groups) {
+        if (!group)
+            continue;
+        const Group& g = *group;
+        pieces.text("g " + g.name + "\n");
+        pieces.ranges(g.faceIndices.size(), [&model, &g](std::string& out, size_t b, size_t e) {
+            appendGroupFaces(out, model, g, b, e);
+        });
+        pieces.text(countLine(g.faceIndices.size(), " elements\n"));
+    }
+    return pieces.make(threads > 0 ? threads : defaultThreadCount());
+}
+
 std::string objText(const CModel& model) {
+    std::vector<std::string> pieces = objTextPieces(model);
+    size_t size = 0;
+    for (const std::string& piece : pieces)
+        size += piece.size();
     std::string out;
-    out.reserve(estimatedSize(model));
-    out += "#Created by Kalvex\n\n";
-    if (!model.mtlLib.empty()) {
-        out += "mtllib ";
-        out += model.mtlLib;
-        out += "\n\n";
-    }
-    appendRecords(out, model.positions, "v", true);
-    appendCount(out, model.positions.size(), " vertices\n\n");
-    if (!model.texCoords.empty()) {
-        appendRecords(out, model.texCoords, "vt", false);
-        appendCount(out, model.texCoords.size(), " texture vertices\n\n");
-    }
-    if (!model.normals.empty()) {
-        appendRecords(out, model.normals, "vn", true);
-        appendCount(out, model.normals.size(), " normal vertices\n\n");
-    }
-    for (const auto& group : model.groups)
-        if (group)
-            appendGroup(out, model, *group);
+    out.reserve(size);
+    for (const std::string& piece : pieces)
+        out += piece;
     return out;
 }
 
 FileResult writeObj(const CModel& model, const std::string& path) {
-    return writeFileAtomically(path, objText(model));
+    return writeFileAtomically(path, objTextPieces(model));
 }
 
 } // namespace kalvex

@@ -13,11 +13,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvex {
 
 // The file's text.
 std::string objText(const CModel& model);
+// The same text in pieces, made on up to `threads` threads (0: the machine's, at most 8).
+std::vector<std::string> objTextPieces(const CModel& model, int threads = 0);
 
 // Saves atomically: an existing file is replaced only by a completely written one.
 FileResult writeObj(const CModel& model, const std::string& path);

@@ -222,3 +222,47 @@ TEST(WriteObj, AFailedSaveLeavesTheOldFile) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// A group long enough to be made in several pieces: the material state must cross them.
+TEST(WriteObj, LongGroupsKeepTheMaterialAcrossPieces) {
+    CModel model = triangleModel();
+    model.findOrAddMaterial("other");
+    const size_t faces = 200000;
+    model.faces.resize(faces, model.faces[0]);
+    std::vector<int32_t>& list = model.groups[0]->faceIndices;
+    list.resize(faces);
+    size_t changes = 0;
+    for (size_t i = 0; i < faces; ++i) {
+        list[i] = static_cast<int32_t>(i);
+        model.faces[i].materialIndex = (i / 7) % 2 == 0 ? 0 : 1; // runs of 7 faces
+        if (i > 0 && model.faces[i].materialIndex != model.faces[i - 1].materialIndex)
+            ++changes;
+    }
+    std::string text = objText(model);
+    EXPECT_EQ(countOf(text, "usemtl "), changes + 1);
+    EXPECT_EQ(countOf(text, "f 1 2 3\n"), faces);
+    std::string oneThread;
+    for (const std::string& piece : objTextPieces(model, 1))
+        oneThread += piece;
+    EXPECT_TRUE(oneThread == text);
+    // The same after reading it back: the runs come back as they were.
+    CModel again;
+    ASSERT_TRUE(parseObj(again, text, "t.obj", nullptr).ok);
+    ASSERT_EQ(again.faces.size(), faces);
+    for (size_t i = 0; i < faces; i += 997)
+        EXPECT_EQ(again.materials[static_cast<size_t>(again.faces[i].materialIndex)].name,
+                  model.materials[static_cast<size_t>(model.faces[i].materialIndex)].name);
+}
+
+} // namespace
+} // namespace kalvex

@@ -1,0 +1,52 @@
+#pragma once
+// Work split over a few threads for the large-file readers and writers.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kalvex {
+
+// The machine's hardware threads, at most 8 (the program shares the machine).
+inline int defaultThreadCount() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// Runs work(i) for every i < count on up to `threads` threads, the calling one included; the
+// first exception thrown is rethrown once all have stopped.
+template <class Work> void forEachIndex(size_t count, int threads, const Work& work) {
+    size_t workers = std::min<size_t>(count, static_cast<size_t>(std::max(threads, 1)));
+    if (workers <= 1) {
+        for (size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto run = [&] {
+        try {
+            for (size_t i; (i = next.fetch_add(1)) < count;)
+                work(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < workers; ++t)
+        pool.emplace_back(run);
+    run();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace kalvex
