@@ -92,6 +92,10 @@ ControlPanel::ControlPanel(CViewer& viewer, ShellState& shell, ViewRefresh& view
     connectControls();
 }
 
+ControlPanel::~ControlPanel() {
+    mtListBox_->removeEventFilter(this); // no notifications while the controls go
+}
+
 void ControlPanel::createControls() {
     QWidget* p = client_;
     modelGroup_ = place(new QGroupBox(QString::fromUtf8("モデル"), p), "modelGroup", 5, 7, 180, 85);

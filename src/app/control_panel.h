@@ -25,6 +25,7 @@ namespace kalvex {
 class ControlPanel final : public QFrame {
 public:
     ControlPanel(CViewer& viewer, ShellState& shell, ViewRefresh& view, QWidget* parent);
+    ~ControlPanel() override;
 
     // Mode 0 after an OBJ load, mode 1 after a morph-target or list load; others do nothing.
     void refreshPanel(int mode);

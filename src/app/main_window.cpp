@@ -98,7 +98,12 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     resize(1024, 768);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The children use members of this object (the refresh, the messages): they go first.
+    client_->removeEventFilter(this);
+    delete panel_;
+    delete view_;
+}
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)

@@ -1,4 +1,6 @@
+#include "app/chosen_files.h"
 #include "app/file_commands.h"
+#include "app/gltf_command.h"
 #include "app/info_reports.h"
 #include "app/startup_files.h"
 #include "formats/omt_format.h"
@@ -251,6 +253,53 @@ TEST(StartupFiles, FirstTwoObjGoToTheTwoSlots) {
     EXPECT_EQ(plan[3].slot, -1);
     EXPECT_EQ(plan[4].kind, StartupKind::MorphTargetList);
     EXPECT_EQ(plan[5].kind, StartupKind::Unsupported);
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST(GltfExport, WritesModelOneWithTheList) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    auto dir = scratchDir("gltf");
+    s.shell.filePath = (dir / "plane.gltf").string();
+    EXPECT_EQ(runChosenFile(FileDialogKind::ExportGltf, s.context), 0);
+    EXPECT_TRUE(s.messages.shown.empty()) << s.messages.shown[0].detail;
+    EXPECT_NE(fileText(dir / "plane.gltf").find("\"targets\""), std::string::npos);
+
+    s.shell.filePath = (dir / "plane.obj").string();
+    EXPECT_EQ(runChosenFile(FileDialogKind::ExportGltf, s.context), -1);
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].caption, "ファイル保存に失敗");
+}
+
+TEST(GltfExport, NothingToExport) {
+    Shell s;
+    EXPECT_FALSE(canExportGltf(s.viewer));
+    s.shell.filePath = (scratchDir("gltf_empty") / "none.glb").string();
+    EXPECT_FALSE(exportGltfFile(s.context));
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
+    EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
+}
+
+TEST(DropFiles, OneFileByExtensionTwoFilesWarn) {
+    Shell s;
+    EXPECT_EQ(dropFiles({kData + "/plane.obj", kData + "/lift.omt"}, s.context), kNoRefresh);
+    EXPECT_TRUE(s.shell.filePath.empty());
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].caption, "注意");
+    EXPECT_EQ(dropFiles({kData + "/broken.lmt"}, s.context), kNoRefresh);
+    EXPECT_EQ(s.shell.filePath, kData + "/broken.lmt"); // the path is kept all the same
+    EXPECT_TRUE(s.viewer.MTList.empty());
+    EXPECT_EQ(dropFiles({kData + "/lift.omt"}, s.context), kRefreshAfterMt);
+    EXPECT_EQ(dropFiles({kData + "/plane.obj"}, s.context), kRefreshAfterObj);
+    EXPECT_EQ(s.messages.shown.size(), 1u);
 }
 
 } // namespace
