@@ -36,6 +36,19 @@ TEST_F(ViewGui, RightClickOnAVertexOfAFlatModelReportsThePoint) {
     EXPECT_EQ(text("pointNumberEdit"), "2");
 }
 
+TEST_F(ViewGui, TheViewportIsInDevicePixels) {
+    loadAndFit(kData + "/plane.obj");
+    ViewWidget* view = window->view();
+    const double ratio = view->devicePixelRatioF();
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2"))
+        EXPECT_DOUBLE_EQ(ratio, 2.0); // the high-DPI run
+    EXPECT_EQ(viewer.viewportWidth, std::lround(view->width() * ratio));
+    EXPECT_EQ(viewer.viewportHeight, std::lround(view->height() * ratio));
+    EXPECT_EQ(view->devicePoint(QPointF(10.5, 20.0)),
+              makeViewPoint(static_cast<int>(std::floor(10.5 * ratio)),
+                            static_cast<int>(std::floor(20.0 * ratio))));
+}
+
 TEST_F(ViewGui, RightClickOnNothingRepeatsTheSelection) {
     loadAndFit(kData + "/plane.obj");
     const size_t before = shell.infoText.size();
