@@ -40,8 +40,9 @@ TEST_F(ViewGui, TheViewportIsInDevicePixels) {
     loadAndFit(kData + "/plane.obj");
     ViewWidget* view = window->view();
     const double ratio = view->devicePixelRatioF();
-    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2"))
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) {
         EXPECT_DOUBLE_EQ(ratio, 2.0); // the high-DPI run
+    }
     EXPECT_EQ(viewer.viewportWidth, std::lround(view->width() * ratio));
     EXPECT_EQ(viewer.viewportHeight, std::lround(view->height() * ratio));
     EXPECT_EQ(view->devicePoint(QPointF(10.5, 20.0)),
