@@ -155,6 +155,10 @@ PickCulling pretest(CViewer& viewer) {
 } // namespace
 
 int pick(CViewer& viewer, int x, int y) {
+    return pickStartingWith(viewer, x, y, 0);
+}
+
+int pickStartingWith(CViewer& viewer, int x, int y, size_t firstWords) {
     if (!viewer.glReady)
         return 0;
     glViewport(0, 0, viewer.viewportWidth, viewer.viewportHeight);
@@ -175,7 +179,8 @@ int pick(CViewer& viewer, int x, int y) {
     const size_t bound = culling.selectBufferBound(model, viewer.drawFaces && viewer.pickFaces,
                                                    viewer.drawLines && viewer.pickLines,
                                                    viewer.drawPoints && viewer.pickPoints);
-    std::vector<GLuint> buffer(std::clamp(bound, kFirstBufferWords, kLargestBufferWords));
+    const size_t first = firstWords > 0 ? firstWords : std::max(bound, kFirstBufferWords);
+    std::vector<GLuint> buffer(std::min(first, kLargestBufferWords));
     int hits = selectPass(viewer, x, y, culling, buffer);
     while (hits < 0 && buffer.size() < kLargestBufferWords) {
         buffer.assign(std::min(buffer.size() * 4, kLargestBufferWords), 0);

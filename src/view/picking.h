@@ -5,6 +5,7 @@
 #include "view/camera.h"
 #include "view/viewer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -15,6 +16,9 @@ namespace kalvex {
 // and grows while it overflows). On a positive count the chosen hit becomes the current slot's
 // selection.
 int pick(CViewer& viewer, int x, int y);
+// [GL] The same pick with a first buffer of `firstWords` words instead of one sized to what the
+// candidates could fill (0: sized); lets tests reach the growth on overflow.
+int pickStartingWith(CViewer& viewer, int x, int y, size_t firstWords);
 
 // The names of the hit that wins among `count` records of a selection buffer: the smallest
 // farthest depth (as a float key), then the smallest kind; the first record among equals.

@@ -74,6 +74,11 @@ TEST_F(PickingTest, DenseMeshOverflowsTheFirstBufferAndStillFindsAHit) {
     const int hits = pick(viewer, pixelX(0), pixelY(0));
     EXPECT_GT(hits, 64) << "more hits than 512 words hold";
     EXPECT_EQ(viewer.selection[0].kind(), kPickPoint);
+    const SelectionRecord chosen = viewer.selection[0];
+    // Starting from the 512 words that overflow, the buffer grows until the same hits fit.
+    viewer.selection[0].clear();
+    EXPECT_EQ(pickStartingWith(viewer, pixelX(0), pixelY(0), 512), hits);
+    EXPECT_EQ(viewer.selection[0], chosen);
 }
 
 TEST_F(PickingTest, RotatedViewPicksTheProjectedVertex) {
@@ -94,6 +99,7 @@ TEST_F(PickingTest, PickAtFollowsThePivotInModeTwoAndKeepsTheSelectionOnAMiss) {
     EXPECT_TRUE(pickAt(viewer, makeViewPoint(pixelX(8), pixelY(-8))));
     EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 1));
     EXPECT_EQ(viewer.pivotModel, (Vector3{8, -8, 0}));
+    EXPECT_EQ(viewer.pivotEye, toEye(viewer, viewer.pivotModel));
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(selectionKind(viewer), 3);
     EXPECT_EQ(selectedPositionIndex(viewer), 1);
