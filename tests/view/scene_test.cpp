@@ -124,6 +124,35 @@ TEST_F(SceneTest, FlatAndSmoothShadingDifferOnACurvedMesh) {
     }
 }
 
+TEST_F(SceneTest, ExistingNormalsModeWithoutFileNormalsLightsByFaceNormals) {
+    halfCylinder(viewer.model1, 8);
+    viewer.drawLines = false;
+    viewer.drawPoints = false;
+    setShadingMode(viewer, 0);
+    const RgbImage flat = paint();
+    setShadingMode(viewer, 2);
+    const RgbImage existing = paint();
+    EXPECT_EQ(flat.pixels, existing.pixels);
+    if (flat.pixels != existing.pixels)
+        keepImage(existing, "shading-existing");
+}
+
+TEST_F(SceneTest, SwitchingThePivotModeDoesNotMoveThePicture) {
+    halfCylinder(viewer.model1, 8);
+    viewer.model1.positions[3].x += 3.0f; // off-centre box
+    setPivotMode(viewer, 1);
+    rotateView(viewer, 35.0f, 0.4f, 1.0f, 0.1f);
+    viewer.selection[0].names = {0, kPickPoint, 0, 2, 1};
+    const RgbImage before = paint();
+    for (int mode : {0, 2, 1}) {
+        setPivotMode(viewer, mode);
+        const RgbImage after = paint();
+        EXPECT_EQ(before.pixels, after.pixels) << mode;
+        if (before.pixels != after.pixels)
+            keepImage(after, "pivot-mode-" + std::to_string(mode));
+    }
+}
+
 TEST_F(SceneTest, ShadingChangeRebuildsOnlyTheCurrentSlot) {
     halfCylinder(viewer.model1, 8);
     halfCylinder(viewer.model2, 8);
