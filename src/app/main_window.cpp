@@ -90,7 +90,8 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
 
     menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
     menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
-    for (const char* keys : {"Alt+?", "Alt+/"}) {
+    // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
+    for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
         connect(shortcut, &QShortcut::activated, this, [this] { runCommand(command::kAbout); });
     }

@@ -209,3 +209,38 @@ TEST_F(WindowGui, LargeLoadsShowProgressUntilTheyEnd) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+struct AboutKey {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class AboutKeys : public GuiTest, public testing::WithParamInterface<AboutKey> {};
+
+TEST_P(AboutKeys, OpenTheAboutBox) {
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get(), 2000))
+        GTEST_SKIP() << "the window cannot become active here";
+    std::string title;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle().toStdString();
+            dialog->close();
+        }
+    });
+    QTest::keyClick(window.get(), GetParam().key, GetParam().modifiers);
+    QTest::qWait(100);
+    EXPECT_EQ(title, "バージョン情報");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AboutKeys,
+                         testing::Values(AboutKey{Qt::Key_Slash, Qt::AltModifier},
+                                         AboutKey{Qt::Key_Question, Qt::AltModifier},
+                                         AboutKey{Qt::Key_Question,
+                                                  Qt::AltModifier | Qt::ShiftModifier}));
+
+} // namespace
+} // namespace kalvex
