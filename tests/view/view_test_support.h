@@ -9,6 +9,7 @@
 #include "view/scene.h"
 #include "view/viewer.h"
 
+#include <GL/gl.h>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -83,7 +84,11 @@ protected:
         initGLState(viewer);
         resizeView(viewer, kWidth, kHeight);
     }
-    void TearDown() override { releaseGL(viewer); }
+    void TearDown() override {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the test left a GL error";
+        releaseGL(viewer);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 
     RgbImage paint() {
         lastFrameText = paintView(viewer);
