@@ -459,6 +459,10 @@ template <class T> void sizeTable(std::vector<T>& table, size_t size, int thread
 
 FileResult parseObj(CModel& model, std::string_view text, std::string_view source,
                     const MtlLoader& loadMtl, const ObjReadOptions& options) {
+    // The tables are filled in place from the counts of the text: start from empty ones.
+    std::string name = std::move(model.name);
+    model.clear();
+    model.name = std::move(name);
     const int threads = threadCount(options);
     std::vector<std::string_view> chunks = cutIntoChunks(text, options.chunkBytes);
     std::vector<ChunkSurvey> surveys(chunks.size());

@@ -36,8 +36,8 @@ struct ObjReadOptions {
     size_t chunkBytes = size_t{4} << 20; // a chunk is about this long (whole lines)
 };
 
-// Fills the (empty) model from OBJ text. `source` names the text in messages
-// ("<source>:<line>: ..."). The model's name is left to the caller.
+// Fills the model from OBJ text; tables it had before are dropped. `source` names the text in
+// messages ("<source>:<line>: ..."). The model's name is left to the caller.
 FileResult parseObj(CModel& model, std::string_view text, std::string_view source,
                     const MtlLoader& loadMtl, const ObjReadOptions& options = {});
 

@@ -370,3 +370,21 @@ TEST(ReadObj, ChunkedReadingNamesTheSameLines) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST(ReadObj, AModelThatWasNotEmptyIsFilledAfresh) {
+    Parsed first = parse(std::string(kSquare) + "g a\nf 1 2 3\n");
+    first.model.name = "kept.obj";
+    FileResult again = parseObj(first.model, "v 1 1 1\nf 1 1 1\n", "t.obj", nullptr);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(first.model.name, "kept.obj");
+    EXPECT_EQ(first.model.positions, (std::vector<Vector3>{{1, 1, 1}}));
+    EXPECT_EQ(groupNames(first.model), std::vector<std::string>{"(NoName)"});
+    ASSERT_EQ(first.model.faces.size(), 1u);
+    EXPECT_EQ(first.model.faces[0].positionIndices, (Indices{0, 0, 0}));
+}
+
+} // namespace
+} // namespace kalvex
