@@ -1,5 +1,6 @@
 #include "formats/mtl_reader.h"
 #include "formats/obj_reader.h"
+#include "formats/text_scan.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -384,6 +385,42 @@ TEST(ReadObj, AModelThatWasNotEmptyIsFilledAfresh) {
     EXPECT_EQ(groupNames(first.model), std::vector<std::string>{"(NoName)"});
     ASSERT_EQ(first.model.faces.size(), 1u);
     EXPECT_EQ(first.model.faces[0].positionIndices, (Indices{0, 0, 0}));
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+bool allInside(const std::vector<int32_t>& indices, size_t size) {
+    for (int32_t index : indices)
+        if (index < 0 || static_cast<size_t>(index) >= size)
+            return false;
+    return true;
+}
+
+// Every prefix of a file, as a file cut short would be: faces always lie inside their tables and
+// each belongs to one group.
+TEST(ReadObj, EveryPrefixGivesASoundModel) {
+    std::string text;
+    ASSERT_TRUE(readWholeFile(std::string(KALVEX_TEST_DATA) + "/round_trip.obj", text).ok);
+    for (size_t length = 0; length <= text.size(); ++length) {
+        CModel model;
+        std::string_view prefix(text.data(), length);
+        ASSERT_TRUE(parseObj(model, prefix, "t.obj", nullptr, {2, 16}).ok) << length;
+        size_t owned = 0;
+        for (const auto& group : model.groups)
+            owned += group->faceIndices.size();
+        ASSERT_EQ(owned, model.faces.size()) << length;
+        for (const Face& face : model.faces) {
+            ASSERT_TRUE(allInside(face.positionIndices, model.positions.size())) << length;
+            ASSERT_TRUE(allInside(face.texCoordIndices, model.texCoords.size())) << length;
+            ASSERT_TRUE(allInside(face.normalIndices, model.normals.size())) << length;
+            ASSERT_GE(face.materialIndex, 0);
+            ASSERT_LT(static_cast<size_t>(face.materialIndex), model.materials.size());
+        }
+    }
 }
 
 } // namespace
