@@ -11,11 +11,11 @@ namespace kalvex {
 
 namespace {
 
-// The pick region spans -1..1 in clip x and y (10 pixels, 5 per unit). Faces are clipped exactly,
-// so their test region is widened only by a rounding allowance; points (size 5) and lines (width 2,
-// smoothed) reach up to 2.5 pixels beyond their vertices, so theirs is widened by 3 pixels.
+// The pick region spans -1..1 in clip x and y (10 pixels, 5 per unit). Selection counts a
+// primitive that survives clipping, whatever its point size or line width, so the test regions are
+// widened only by allowances: a rounding one for faces, and one pixel more for edges and points.
 constexpr float kFaceMargin = 1.05f;
-constexpr float kWideMargin = 1.6f;
+constexpr float kWideMargin = 1.2f;
 constexpr uint8_t kAllOutside = 0xFF;
 constexpr uint8_t kFaceBits = 0x0F;
 constexpr uint8_t kWideBits = 0xF0;

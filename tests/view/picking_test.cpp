@@ -2,6 +2,9 @@
 #include "view/picking.h"
 #include "view_test_support.h"
 
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -118,6 +121,94 @@ TEST_F(PickingTest, PickStoresIntoTheCurrentSlotOnly) {
     EXPECT_EQ(viewer.selection[0], record(kPickFace, 3, 3, 3));
 }
 
+// The selection pass with every primitive and no pre-test: what the pick must agree with.
+int pickEverything(CViewer& viewer, int x, int y, SelectionRecord& chosen) {
+    const CModel& model = viewer.currentModel();
+    loadViewMatrices(viewer);
+    std::vector<GLuint> buffer(1 << 20);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPickMatrix(x, viewer.viewportHeight - y, 10, 10, viewport);
+    applyProjection(viewer);
+    glMatrixMode(GL_MODELVIEW);
+    auto each = [&](GLenum mode, GLuint kind, bool corners) {
+        glPushName(kind);
+        for (size_t g = 0; g < model.groups.size(); ++g) {
+            glPushName(static_cast<GLuint>(g));
+            for (size_t f = 0; f < model.groups[g]->faceIndices.size(); ++f) {
+                const Face& face = model.faces[model.groups[g]->faceIndices[f]];
+                glPushName(static_cast<GLuint>(f));
+                for (int j = 0; j < (corners ? face.cornerCount : 1); ++j) {
+                    if (corners)
+                        glPushName(static_cast<GLuint>(j));
+                    glBegin(mode);
+                    const int count = mode == GL_POLYGON ? face.cornerCount
+                                      : mode == GL_LINES ? 2
+                                                         : 1;
+                    for (int k = 0; k < count; ++k) {
+                        const Vector3& p =
+                            model.positions[face.positionIndices[(j + k) % face.cornerCount]];
+                        glVertex3f(p.x, p.y, p.z);
+                    }
+                    glEnd();
+                    if (corners)
+                        glPopName();
+                }
+                glPopName();
+            }
+            glPopName();
+        }
+        glPopName();
+    };
+    each(GL_POLYGON, kPickFace, false);
+    each(GL_LINES, kPickLine, true);
+    each(GL_POINTS, kPickPoint, true);
+    const int hits = glRenderMode(GL_RENDER);
+    if (hits > 0)
+        chosen = chooseHit(buffer, hits);
+    return hits;
+}
+
+TEST_F(PickingTest, PreTestNeverChangesTheHits) {
+    // A wavy grid with faces of several sizes, turned so that depths differ.
+    std::vector<Vector3> positions;
+    std::vector<std::vector<int32_t>> faces;
+    const int side = 25;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const float x = -12.0f + i * i * 0.04f;
+            const float y = -12.0f + j * 1.0f;
+            positions.push_back({x, y, 2.0f * std::sin(0.5f * x) * std::cos(0.4f * y)});
+        }
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const int32_t a = j * side + i;
+            faces.push_back({a, a + 1, a + side + 1, a + side});
+        }
+    faces.push_back({0, side - 1, side * side - 1}); // one large triangle over everything
+    makeModel(viewer.model1, positions, faces);
+    rotateView(viewer, 25.0f, 1.0f, 0.5f, 0.0f);
+    int compared = 0;
+    for (int y = 10; y < kHeight; y += 23)
+        for (int x = 10; x < kWidth; x += 29) {
+            SelectionRecord expected;
+            const int expectedHits = pickEverything(viewer, x, y, expected);
+            viewer.selection[0].clear();
+            ASSERT_EQ(pick(viewer, x, y), expectedHits) << x << ", " << y;
+            if (expectedHits > 0) {
+                EXPECT_EQ(viewer.selection[0], expected) << x << ", " << y;
+                ++compared;
+            }
+        }
+    EXPECT_GT(compared, 50);
+}
+
 TEST(ChooseHit, DepthKeyKindRuleAndMalformedRecords) {
     const uint32_t near = 0x10000000;
     const uint32_t far = 0x20000000;
@@ -141,7 +232,7 @@ TEST(PickCulling, SkipsOnlyWhatLiesBeyondOneEdge) {
     CModel model;
     addSquare(model, -10, -10, 10, 10, 0); // covers the region, every corner outside
     addSquare(model, 5, -1, 6, 1, 0, "right");
-    addSquare(model, -1, 1.5f, 1, 1.9f, 0, "near the region"); // edges and points only
+    addSquare(model, -1, 1.1f, 1, 1.9f, 0, "near the region"); // edges and points only
     std::array<float, 16> identity{};
     identity[0] = identity[5] = identity[10] = identity[15] = 1.0f;
     const PickTopology topology = buildPickTopology(model);
