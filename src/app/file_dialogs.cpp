@@ -9,14 +9,14 @@
 namespace kalvex {
 namespace {
 
-struct DialogSpec {
+struct DialogSettings {
     bool save;
     const char* title;
     QStringList filters;
     const char* defaultSuffix;
 };
 
-DialogSpec specFor(FileDialogKind kind) {
+DialogSettings settingsFor(FileDialogKind kind) {
     const QStringList obj = {QString::fromUtf8("OBJ ファイル (*.obj)"),
                              QString::fromUtf8("All Files (*.*)")};
     const QStringList mt = {QString::fromUtf8("LMTファイル (*.lmt)"),
@@ -50,14 +50,14 @@ int chooseAndRun(QWidget* owner, FileDialogKind kind, FileCommandContext& contex
 } // namespace
 
 bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell) {
-    const DialogSpec spec = specFor(kind);
-    QFileDialog dialog(owner, QString::fromUtf8(spec.title));
+    const DialogSettings settings = settingsFor(kind);
+    QFileDialog dialog(owner, QString::fromUtf8(settings.title));
     dialog.setObjectName("fileDialog");
-    dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(spec.filters);
-    dialog.selectNameFilter(spec.filters.first());
-    dialog.setDefaultSuffix(QString::fromLatin1(spec.defaultSuffix));
+    dialog.setAcceptMode(settings.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(settings.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(settings.filters);
+    dialog.selectNameFilter(settings.filters.first());
+    dialog.setDefaultSuffix(QString::fromLatin1(settings.defaultSuffix));
     // The last path of any dialog or drop is the starting name.
     if (!shell.filePath.empty()) {
         const QFileInfo last(QFile::decodeName(shell.filePath.c_str()));
