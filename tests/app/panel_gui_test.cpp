@@ -7,7 +7,7 @@ namespace {
 
 using PanelGui = GuiTest;
 
-TEST_F(PanelGui, StartsAsSpecified) {
+TEST_F(PanelGui, StartsWithItsDefaults) {
     EXPECT_TRUE(find<QRadioButton>("model1Radio")->isChecked());
     for (const char* name :
          {"applyButton", "createButton", "deleteButton", "byPositionCheck", "selectedOnlyCheck"})
