@@ -199,15 +199,17 @@ void drawSceneRender(CViewer& viewer) {
             continue;
         uint32_t& id = viewer.displayLists[drawing.kind][slot];
         if (id == 0) {
+            // Without an id (out of list names) the kind is left out this time, not its highlight.
             const GLuint fresh = glGenLists(1);
-            if (fresh == 0)
-                continue;
-            glNewList(fresh, GL_COMPILE);
-            drawing.compile(viewer);
-            glEndList();
-            id = fresh;
+            if (fresh != 0) {
+                glNewList(fresh, GL_COMPILE);
+                drawing.compile(viewer);
+                glEndList();
+                id = fresh;
+            }
         }
-        glCallList(id);
+        if (id != 0)
+            glCallList(id);
         if (drawing.highlight != nullptr &&
             currentSelection(viewer).kind() == drawing.highlightKind)
             drawing.highlight(viewer);
