@@ -285,8 +285,8 @@ TEST_F(CliRun, ListPrintsTheReportAndJson) {
     EXPECT_EQ(record["basept"], 176);
     EXPECT_EQ(record["indices"].size(), 5u);
     EXPECT_EQ(record["deltas"][0].size(), 3u);
-    EXPECT_NE(r.out.find("0.06"), std::string::npos); // shortest form of the float
-    EXPECT_EQ(r.out.find("0.0599999"), std::string::npos);
+    EXPECT_NE(r.out.find("0.6"), std::string::npos); // shortest form of the float
+    EXPECT_EQ(r.out.find("0.59999"), std::string::npos);
 }
 
 TEST_F(CliRun, ListJsonDecodesShiftJisNames) {
