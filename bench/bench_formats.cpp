@@ -74,6 +74,10 @@ size_t tableBytes(const CModel& model) {
 // model's three lists per face make freeing it cost about as much again; see the next one).
 void BM_ReadObj1M(benchmark::State& state) {
     const GridFile& file = GridFile::instance();
+    {
+        CModel warmUp; // untimed: the threads' heaps and the file's pages are made once
+        readObj(warmUp, file.path());
+    }
     for (auto _ : state) {
         auto model = std::make_unique<CModel>();
         FileResult result = readObj(*model, file.path());
@@ -105,6 +109,14 @@ BENCHMARK(BM_ReadAndFreeObj1M)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 void BM_TinyObjLoader1M(benchmark::State& state) {
     const GridFile& file = GridFile::instance();
     std::string base = file.folder() + "/";
+    {
+        tinyobj::attrib_t attrib; // untimed, as for our reader
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warn, err;
+        tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, file.path().c_str(),
+                         base.c_str(), false);
+    }
     for (auto _ : state) {
         auto attrib = std::make_unique<tinyobj::attrib_t>();
         auto shapes = std::make_unique<std::vector<tinyobj::shape_t>>();

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 // The two passes run over chunks of whole lines, on several threads when the text is large.
@@ -202,9 +206,20 @@ constexpr int32_t kNoGroupYet = -1; // before any g line: "(NoName)"
 constexpr int32_t kEmptySlot = -2;  // an f line that stored no face
 
 // Pass 2 over one chunk: records and faces go to their places in the pre-sized tables.
+// Consecutive face slots that went to one group.
+struct FaceRun {
+    int32_t group;
+    size_t firstSlot;
+    size_t count;
+    size_t offset = 0; // where the run starts in the group's face list
+};
+
 struct ChunkOutcome {
     int64_t droppedFaces = 0;
     int64_t firstDroppedLine = 0;
+    size_t emptySlots = 0; // f lines that stored no face
+    bool materialMissing = false;
+    std::vector<FaceRun> runs;
 };
 
 class ChunkReader {
@@ -278,9 +293,12 @@ void ChunkReader::readRecord(std::vector<Vector3>& table, size_t& count,
 void ChunkReader::readFace(const Statement& statement, int64_t lineNumber) {
     size_t slot = counts_.faceLines++;
     slotGroups_[slot] = kEmptySlot;
-    if (!collectCorners(statement.tail))
-        return; // no vertex token: no face
+    if (!collectCorners(statement.tail)) {
+        ++outcome_.emptySlots; // no vertex token: no face
+        return;
+    }
     if (!resolveCorners()) {
+        ++outcome_.emptySlots;
         if (outcome_.droppedFaces++ == 0)
             outcome_.firstDroppedLine = lineNumber;
         return;
@@ -292,6 +310,13 @@ void ChunkReader::readFace(const Statement& statement, int64_t lineNumber) {
     face.materialIndex = material_; // -1 (none yet) becomes "(NoName)" when the chunks are joined
     face.cornerCount = static_cast<int32_t>(positions_.size());
     slotGroups_[slot] = group_;
+    outcome_.materialMissing = outcome_.materialMissing || material_ < 0;
+    std::vector<FaceRun>& runs = outcome_.runs;
+    if (!runs.empty() && runs.back().group == group_ &&
+        runs.back().firstSlot + runs.back().count == slot)
+        ++runs.back().count;
+    else
+        runs.push_back({group_, slot, 1});
 }
 
 // Gathers the raw (file) numbers of every token; false when the line has none.
@@ -402,6 +427,43 @@ int32_t groupIndexOf(const CModel& model, const Group* group) {
     return -1;
 }
 
+// joinFaces where every f line stored a face (the usual case): each face keeps its slot, and the
+// runs of faces fill their groups' lists side by side.
+void joinWholeFaces(CModel& model, std::vector<ChunkOutcome>& outcomes, int threads) {
+    int32_t noNameGroup = -1, noNameMaterial = -1;
+    for (const ChunkOutcome& outcome : outcomes) {
+        for (const FaceRun& run : outcome.runs)
+            if (run.group == kNoGroupYet && noNameGroup < 0)
+                noNameGroup = groupIndexOf(model, model.findOrAddGroup(kNoName));
+        if (outcome.materialMissing && noNameMaterial < 0)
+            noNameMaterial = model.findOrAddMaterial(kNoName);
+    }
+    std::vector<size_t> groupSizes(model.groups.size(), 0);
+    for (ChunkOutcome& outcome : outcomes)
+        for (FaceRun& run : outcome.runs) {
+            if (run.group == kNoGroupYet)
+                run.group = noNameGroup;
+            run.offset = groupSizes[static_cast<size_t>(run.group)];
+            groupSizes[static_cast<size_t>(run.group)] += run.count;
+        }
+    for (size_t g = 0; g < model.groups.size(); ++g)
+        model.groups[g]->faceIndices.resize(groupSizes[g]);
+    forEachIndex(outcomes.size(), threads, [&](size_t i) {
+        for (const FaceRun& run : outcomes[i].runs) {
+            int32_t* list = model.groups[static_cast<size_t>(run.group)]->faceIndices.data();
+            for (size_t k = 0; k < run.count; ++k)
+                list[run.offset + k] = static_cast<int32_t>(run.firstSlot + k);
+        }
+        if (outcomes[i].materialMissing) {
+            size_t begin = outcomes[i].runs.front().firstSlot;
+            size_t end = outcomes[i].runs.back().firstSlot + outcomes[i].runs.back().count;
+            for (size_t slot = begin; slot < end; ++slot)
+                if (model.faces[slot].materialIndex < 0)
+                    model.faces[slot].materialIndex = noNameMaterial;
+        }
+    });
+}
+
 // Closes the gaps of f lines that stored no face, gives faces read before any g line or usemtl
 // line "(NoName)" (created now, after the named ones), and fills the groups' face lists in
 // reading order.
@@ -455,10 +517,10 @@ template <class T> void sizeTable(std::vector<T>& table, size_t size, int thread
     table.resize(size);
 }
 
-} // namespace
-
-FileResult parseObj(CModel& model, std::string_view text, std::string_view source,
-                    const MtlLoader& loadMtl, const ObjReadOptions& options) {
+// parseObj, telling `textDone` when the text is no longer read (before the faces are joined).
+FileResult parseObjText(CModel& model, std::string_view text, std::string_view source,
+                        const MtlLoader& loadMtl, const ObjReadOptions& options,
+                        const std::function<void()>& textDone) {
     // The tables are filled in place from the counts of the text: start from empty ones.
     std::string name = std::move(model.name);
     model.clear();
@@ -495,7 +557,15 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
     forEachIndex(chunks.size(), threads, [&](size_t i) {
         outcomes[i] = ChunkReader(model, slotGroups, names, starts[i]).read(chunks[i]);
     });
-    joinFaces(model, slotGroups);
+    if (textDone)
+        textDone();
+    size_t emptySlots = 0;
+    for (const ChunkOutcome& outcome : outcomes)
+        emptySlots += outcome.emptySlots;
+    if (emptySlots == 0)
+        joinWholeFaces(model, outcomes, threads);
+    else
+        joinFaces(model, slotGroups);
 
     FileResult result = FileResult::success();
     result.warnings = std::move(libraryWarnings);
@@ -513,7 +583,38 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
     return result;
 }
 
+// Frees a large buffer on a thread of its own, beside the work that follows (giving 100 MB back
+// to the system takes as long as joining the faces).
+class BackgroundRelease {
+public:
+    BackgroundRelease() = default;
+    BackgroundRelease(const BackgroundRelease&) = delete;
+    BackgroundRelease& operator=(const BackgroundRelease&) = delete;
+    ~BackgroundRelease() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    void release(std::unique_ptr<char[]>& bytes) {
+        try {
+            thread_ = std::thread([owned = std::move(bytes)]() mutable { owned.reset(); });
+        } catch (const std::system_error&) {
+            bytes.reset(); // no thread to be had: free it here
+        }
+    }
+
+private:
+    std::thread thread_;
+};
+
+} // namespace
+
+FileResult parseObj(CModel& model, std::string_view text, std::string_view source,
+                    const MtlLoader& loadMtl, const ObjReadOptions& options) {
+    return parseObjText(model, text, source, loadMtl, options, nullptr);
+}
+
 FileResult readObj(CModel& model, const std::string& path) {
+    BackgroundRelease release;
     FileBytes file;
     if (FileResult read = readWholeFile(path, file, threadCount({})); !read)
         return read;
@@ -524,7 +625,8 @@ FileResult readObj(CModel& model, const std::string& path) {
         if (!library)
             warnings.push_back(library.error + " (the materials keep their default colours)");
     };
-    return parseObj(model, file.text(), path, loadMtl);
+    return parseObjText(model, file.text(), path, loadMtl, {},
+                        [&release, &file] { release.release(file.data); });
 }
 
 } // namespace kalvex

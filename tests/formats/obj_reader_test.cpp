@@ -355,6 +355,27 @@ TEST(ReadObj, ChunkedReadingGivesTheSameModel) {
     }
 }
 
+// Faces join by two roads: side by side when every f line stored a face, one by one when some
+// did not. A bare f line at the end stores nothing, so both roads must give the same model.
+TEST(ReadObj, BothWaysOfJoiningFacesAgree) {
+    MtlLoader library = [](CModel& model, const std::string&, std::vector<std::string>&) {
+        parseMtl(model, "newmtl red\nKd 1 0 0\n");
+    };
+    const std::string texts[] = {
+        std::string(kSquare) + "f 1 2 3\ng a\nf 2 3 4\nusemtl red\ng b\nf 1 2 3\ng a\nf 4 3 2\n"
+                               "g\nf 1 1 1\nusemtl\nf 2 2 2\n",
+        std::string(kSquare) + "usemtl red\nf 1 2 3\nf 1 2 4\n",
+        std::string(kSquare) + "g x\nf 1 2 3\nusemtl red\nf 1 2 4\n",
+    };
+    for (const std::string& text : texts)
+        for (size_t chunkBytes : {size_t{3}, size_t{20}, size_t{1000}}) {
+            CModel whole, holed;
+            ASSERT_TRUE(parseObj(whole, text, "t.obj", library, {3, chunkBytes}).ok);
+            ASSERT_TRUE(parseObj(holed, text + "f\n", "t.obj", library, {3, chunkBytes}).ok);
+            expectSameModel(whole, holed, text);
+        }
+}
+
 TEST(ReadObj, ChunkedReadingNamesTheSameLines) {
     std::string text = std::string(kSquare) + "f 1 2 3\nf 1 2 9\ng x\nf 0 0 0\nvp 1 1\nvp 2\n";
     for (size_t chunkBytes : {1, 7, 100}) {
