@@ -11,7 +11,8 @@
 //
 // Lenient where the file is broken, and says so: a face with an index outside its table is left
 // out (one warning with the count and the first line), a bare v/vn/vt adds a zero record, an f
-// without tokens adds nothing, a missing library leaves the default colours (a warning).
+// without tokens adds nothing, a bare mtllib names no library, a missing library leaves the
+// default colours (a warning). Lines have any length; a NUL byte ends its line.
 
 #include "formats/file_result.h"
 #include "model/model.h"
