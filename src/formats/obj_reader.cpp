@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <memory>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 // The two passes run over chunks of whole lines, on several threads when the text is large.
@@ -517,10 +513,10 @@ template <class T> void sizeTable(std::vector<T>& table, size_t size, int thread
     table.resize(size);
 }
 
-// parseObj, telling `textDone` when the text is no longer read (before the faces are joined).
-FileResult parseObjText(CModel& model, std::string_view text, std::string_view source,
-                        const MtlLoader& loadMtl, const ObjReadOptions& options,
-                        const std::function<void()>& textDone) {
+} // namespace
+
+FileResult parseObj(CModel& model, std::string_view text, std::string_view source,
+                    const MtlLoader& loadMtl, const ObjReadOptions& options) {
     // The tables are filled in place from the counts of the text: start from empty ones.
     std::string name = std::move(model.name);
     model.clear();
@@ -557,8 +553,6 @@ FileResult parseObjText(CModel& model, std::string_view text, std::string_view s
     forEachIndex(chunks.size(), threads, [&](size_t i) {
         outcomes[i] = ChunkReader(model, slotGroups, names, starts[i]).read(chunks[i]);
     });
-    if (textDone)
-        textDone();
     size_t emptySlots = 0;
     for (const ChunkOutcome& outcome : outcomes)
         emptySlots += outcome.emptySlots;
@@ -583,38 +577,7 @@ FileResult parseObjText(CModel& model, std::string_view text, std::string_view s
     return result;
 }
 
-// Frees a large buffer on a thread of its own, beside the work that follows (giving 100 MB back
-// to the system takes as long as joining the faces).
-class BackgroundRelease {
-public:
-    BackgroundRelease() = default;
-    BackgroundRelease(const BackgroundRelease&) = delete;
-    BackgroundRelease& operator=(const BackgroundRelease&) = delete;
-    ~BackgroundRelease() {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    void release(std::unique_ptr<char[]>& bytes) {
-        try {
-            thread_ = std::thread([owned = std::move(bytes)]() mutable { owned.reset(); });
-        } catch (const std::system_error&) {
-            bytes.reset(); // no thread to be had: free it here
-        }
-    }
-
-private:
-    std::thread thread_;
-};
-
-} // namespace
-
-FileResult parseObj(CModel& model, std::string_view text, std::string_view source,
-                    const MtlLoader& loadMtl, const ObjReadOptions& options) {
-    return parseObjText(model, text, source, loadMtl, options, nullptr);
-}
-
 FileResult readObj(CModel& model, const std::string& path) {
-    BackgroundRelease release;
     FileBytes file;
     if (FileResult read = readWholeFile(path, file, threadCount({})); !read)
         return read;
@@ -625,8 +588,7 @@ FileResult readObj(CModel& model, const std::string& path) {
         if (!library)
             warnings.push_back(library.error + " (the materials keep their default colours)");
     };
-    return parseObjText(model, file.text(), path, loadMtl, {},
-                        [&release, &file] { release.release(file.data); });
+    return parseObj(model, file.text(), path, loadMtl);
 }
 
 } // namespace kalvex
