@@ -1,8 +1,11 @@
+#include "app/display_text.h"
+#include "app/file_dialogs.h"
 #include "app/main_menu.h"
 #include "gui_fixture.h"
 #include "morph/reports.h"
 
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -241,6 +244,105 @@ INSTANTIATE_TEST_SUITE_P(Keys, AboutKeys,
                                          AboutKey{Qt::Key_Question, Qt::AltModifier},
                                          AboutKey{Qt::Key_Question,
                                                   Qt::AltModifier | Qt::ShiftModifier}));
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+struct DialogCase {
+    FileDialogKind kind;
+    const char* title;
+    int filterCount;
+    const char* suffix;
+    bool save;
+};
+
+class FileDialogs : public GuiTest, public testing::WithParamInterface<DialogCase> {};
+
+TEST_P(FileDialogs, StartWithTheLastPath) {
+    shell.filePath = kData + "/plane.obj";
+    std::string title, suffix, selected;
+    QStringList filters;
+    bool save = false, overwritePrompt = false;
+    QTimer::singleShot(100, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle().toStdString();
+        filters = dialog->nameFilters();
+        suffix = dialog->defaultSuffix().toStdString();
+        save = dialog->acceptMode() == QFileDialog::AcceptSave;
+        overwritePrompt = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        if (!dialog->selectedFiles().isEmpty())
+            selected = pathBytes(dialog->selectedFiles().first());
+        dialog->reject();
+    });
+    EXPECT_FALSE(chooseFile(window.get(), GetParam().kind, shell));
+    EXPECT_EQ(title, GetParam().title);
+    EXPECT_EQ(filters.size(), GetParam().filterCount);
+    EXPECT_EQ(suffix, GetParam().suffix);
+    EXPECT_EQ(save, GetParam().save);
+    EXPECT_TRUE(overwritePrompt);
+    const std::string expected = GetParam().kind == FileDialogKind::ExportGltf
+                                     ? kData + "/plane.gltf"
+                                     : kData + "/plane.obj";
+    EXPECT_EQ(selected, expected);
+    EXPECT_EQ(shell.filePath, kData + "/plane.obj"); // cancelled: unchanged
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FileDialogs,
+    testing::Values(DialogCase{FileDialogKind::OpenObj, "ファイルを開く", 2, "obj", false},
+                    DialogCase{FileDialogKind::SaveObj, "ファイルを保存", 2, "obj", true},
+                    DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
+                    DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
+                    DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true}));
+
+TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
+    QStringList filters;
+    QTimer::singleShot(100, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            filters = dialog->nameFilters();
+            dialog->reject();
+        }
+    });
+    chooseFile(window.get(), FileDialogKind::OpenMt, shell);
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_EQ(filters[0].toStdString(), "LMTファイル (*.lmt)");
+    EXPECT_EQ(filters[1].toStdString(), "MT ファイル (*.omt)");
+    EXPECT_EQ(filters[2].toStdString(), "All Files (*.*)");
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
+    shell.filePath = kData + "/lift.omt"; // the dialog starts in the data folder
+    QTimer::singleShot(300, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (name) {
+                name->setText(QStringLiteral("plane.obj"));
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        }
+    });
+    QTimer::singleShot(3000, [] { // never block the run if the dialog stays
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    window->runCommand(command::kOpenObj);
+    EXPECT_EQ(shell.filePath, kData + "/plane.obj");
+    EXPECT_EQ(shell.fileTitle, "plane.obj");
+    EXPECT_EQ(viewer.model1.positions.size(), 4u);
+    EXPECT_EQ(shell.infoText, loadReport(viewer.model1));
+    EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "plane.obj");
+}
 
 } // namespace
 } // namespace kalvex
