@@ -10,6 +10,8 @@ x=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
   x=(xvfb-run -a -s "-screen 0 1600x1200x24")
 fi
+echo "== style (clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "== tests (release)"
 "${x[@]}" ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
