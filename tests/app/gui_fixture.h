@@ -20,11 +20,35 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
 namespace kalvex {
+
+// Runs `action` on the next modal window once it is up (polling, as it opens inside a nested
+// loop); the action must close it. The watch gives up after five seconds and ends with `owner`,
+// so it cannot reach into the next test.
+inline void whenModal(QObject* owner, std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer(owner);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+            return;
+        }
+        if (++*waited > 100) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(50);
+}
 
 inline const std::string kData = KALVEX_TEST_DATA;
 inline const std::string kExamples = KALVEX_EXAMPLES;

@@ -125,10 +125,7 @@ TEST_F(WindowGui, DroppedFilesLoadByExtension) {
 
 TEST_F(WindowGui, SavingModelOneAfterApplyingGivesTheNotice) {
     viewer.mtApplied = true;
-    QTimer::singleShot(0, [] {
-        if (QWidget* dialog = QApplication::activeModalWidget())
-            dialog->close(); // the save dialog: cancelled
-    });
+    whenModal(window.get(), [](QWidget* dialog) { dialog->close(); }); // the save dialog: cancelled
     window->runCommand(command::kSaveObj);
     ASSERT_GE(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "MT適用されていない元オブジェクトの保存です。");
@@ -150,10 +147,7 @@ TEST_F(WindowGui, WrongExtensionInADialogIsRefused) {
 TEST_F(WindowGui, AboutBoxClosesOnEscape) {
     std::string title, version;
     bool closed = false;
-    QTimer::singleShot(50, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
+    whenModal(window.get(), [&](QWidget* dialog) {
         title = dialog->windowTitle().toStdString();
         if (auto* label = dialog->findChild<QLabel*>("aboutVersion"))
             version = label->text().toStdString();
@@ -228,11 +222,9 @@ TEST_P(AboutKeys, OpenTheAboutBox) {
     if (!QTest::qWaitForWindowActive(window.get(), 2000))
         GTEST_SKIP() << "the window cannot become active here";
     std::string title;
-    QTimer::singleShot(50, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            title = dialog->windowTitle().toStdString();
-            dialog->close();
-        }
+    whenModal(window.get(), [&](QWidget* dialog) {
+        title = dialog->windowTitle().toStdString();
+        dialog->close();
     });
     QTest::keyClick(window.get(), GetParam().key, GetParam().modifiers);
     QTest::qWait(100);
@@ -266,10 +258,12 @@ TEST_P(FileDialogs, StartWithTheLastPath) {
     std::string title, suffix, selected;
     QStringList filters;
     bool save = false, overwritePrompt = false;
-    QTimer::singleShot(100, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+    whenModal(window.get(), [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
             return;
+        }
         title = dialog->windowTitle().toStdString();
         filters = dialog->nameFilters();
         suffix = dialog->defaultSuffix().toStdString();
@@ -302,11 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
     QStringList filters;
-    QTimer::singleShot(100, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+    whenModal(window.get(), [&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
             filters = dialog->nameFilters();
-            dialog->reject();
-        }
+        modal->close();
     });
     chooseFile(window.get(), FileDialogKind::OpenMt, shell);
     ASSERT_EQ(filters.size(), 3);
@@ -323,17 +316,12 @@ namespace {
 
 TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
     shell.filePath = kData + "/lift.omt"; // the dialog starts in the data folder
-    QTimer::singleShot(300, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-            if (name) {
-                name->setText(QStringLiteral("plane.obj"));
-                QTest::keyClick(name, Qt::Key_Return);
-            }
+    whenModal(window.get(), [&](QWidget* dialog) {
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+            name->setText(QStringLiteral("plane.obj"));
+            QTest::keyClick(name, Qt::Key_Return);
         }
-    });
-    QTimer::singleShot(3000, [] { // never block the run if the dialog stays
-        if (QWidget* dialog = QApplication::activeModalWidget())
+        if (dialog->isVisible())
             dialog->close();
     });
     window->runCommand(command::kOpenObj);
