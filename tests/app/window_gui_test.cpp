@@ -315,16 +315,18 @@ namespace kalvex {
 namespace {
 
 TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
-    shell.filePath = kData + "/lift.omt"; // the dialog starts in the data folder
+    shell.filePath = kData + "/plane.obj"; // the dialog starts with it as the name
     whenModal(window.get(), [&](QWidget* dialog) {
         if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) {
-            name->setText(QStringLiteral("plane.obj"));
+            name->setText(QString::fromStdString(kData + "/plane.obj"));
             QTest::keyClick(name, Qt::Key_Return);
         }
         if (dialog->isVisible())
             dialog->close();
     });
+    shell.fileTitle.clear();
     window->runCommand(command::kOpenObj);
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(shell.filePath, kData + "/plane.obj");
     EXPECT_EQ(shell.fileTitle, "plane.obj");
     EXPECT_EQ(viewer.model1.positions.size(), 4u);
