@@ -73,7 +73,7 @@ bool loadObj(FileCommandContext& context) {
             failure = "ファイル読み込みに失敗しました。";
         } else {
             doc.clearCurrentSelection();
-            doc.currentModel().assign(loaded);
+            doc.currentModel() = std::move(loaded); // the whole copy, without copying it
             if (doc.currentSlot == 1)
                 doc.applicationCache.invalidate();
             context.view.deleteDisplayLists();

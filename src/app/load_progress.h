@@ -16,9 +16,10 @@ namespace kalvex {
 
 class LoadProgress final : public LoadObserver {
 public:
-    // From this size on a load takes a noticeable time: a 28 MB OBJ file took 0.37 s to read and
-    // prepare here, and its first paint builds the display lists. Smaller loads show nothing.
-    static constexpr int64_t kLargeFileBytes = 24 * 1024 * 1024;
+    // From this size on a load takes about half a second on a machine half as fast as ours (a
+    // 28 MB OBJ file took 0.13 s to read and prepare here, and its first paint builds the display
+    // lists). Smaller loads show nothing.
+    static constexpr int64_t kLargeFileBytes = 48 * 1024 * 1024;
 
     explicit LoadProgress(QWidget* owner);
     ~LoadProgress() override;
