@@ -75,8 +75,9 @@ bool sameModel(const CModel& a, const CModel& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    // The first byte chooses the cutting; the rest is the file.
-    ObjReadOptions chunked{1 + data[0] % 3, size_t{1} + data[0] / 3 % 40};
+    // The first byte chooses the cutting; the rest is the file. Threads are few: starting them
+    // costs more than a small input, and the chunk logic is the same on one thread.
+    ObjReadOptions chunked{data[0] % 8 == 0 ? 2 : 1, size_t{1} + data[0] / 8 % 32};
     std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     MtlLoader library = [](CModel& model, const std::string&, std::vector<std::string>&) {
         parseMtl(model, "newmtl a\nKd 1 0 0\nnewmtl b\nNs 10\n");

@@ -147,17 +147,21 @@ public:
         for (size_t begin = 0; begin < count; begin += kRangeSize) {
             size_t end = std::min(count, begin + kRangeSize);
             jobs_.push_back([make, begin, end](std::string& out) { make(out, begin, end); });
+            ++rangeJobs_;
         }
     }
     std::vector<std::string> make(int threads) const {
         std::vector<std::string> pieces(jobs_.size());
-        forEachIndex(jobs_.size(), threads, [&](size_t i) { jobs_[i](pieces[i]); });
+        // A small model is quicker made on this thread than threads are started.
+        int workers = rangeJobs_ > 1 ? threads : 1;
+        forEachIndex(jobs_.size(), workers, [&](size_t i) { jobs_[i](pieces[i]); });
         return pieces;
     }
 
 private:
     static constexpr size_t kRangeSize = 65536;
     std::vector<std::function<void(std::string&)>> jobs_;
+    size_t rangeJobs_ = 0;
 };
 
 std::string countLine(size_t count, std::string_view what) {
