@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -215,6 +216,11 @@ struct AboutKey {
     Qt::KeyboardModifiers modifiers;
 };
 
+std::string aboutKeyName(const testing::TestParamInfo<AboutKey>& info) {
+    static const char* const names[] = {"AltSlash", "AltQuestion", "AltShiftQuestion"};
+    return names[info.index];
+}
+
 class AboutKeys : public GuiTest, public testing::WithParamInterface<AboutKey> {};
 
 TEST_P(AboutKeys, OpenTheAboutBox) {
@@ -231,11 +237,29 @@ TEST_P(AboutKeys, OpenTheAboutBox) {
     EXPECT_EQ(title, "バージョン情報");
 }
 
+TEST_F(WindowGui, AboutShortcutsAreWired) {
+    QStringList keys;
+    for (QShortcut* shortcut : window->findChildren<QShortcut*>())
+        keys.push_back(shortcut->key().toString(QKeySequence::PortableText));
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({"Alt+/", "Alt+?", "Alt+Shift+?"}));
+    std::string title;
+    whenModal(window.get(), [&](QWidget* dialog) {
+        title = dialog->windowTitle().toStdString();
+        dialog->close();
+    });
+    QShortcut* first = window->findChildren<QShortcut*>().value(0);
+    ASSERT_NE(first, nullptr);
+    Q_EMIT first->activated(); // as the shortcut map does on the key
+    EXPECT_EQ(title, "バージョン情報");
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, AboutKeys,
                          testing::Values(AboutKey{Qt::Key_Slash, Qt::AltModifier},
                                          AboutKey{Qt::Key_Question, Qt::AltModifier},
                                          AboutKey{Qt::Key_Question,
-                                                  Qt::AltModifier | Qt::ShiftModifier}));
+                                                  Qt::AltModifier | Qt::ShiftModifier}),
+                         aboutKeyName);
 
 } // namespace
 } // namespace kalvex
