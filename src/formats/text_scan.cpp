@@ -288,8 +288,8 @@ FileResult readWholeFile(const std::string& path, std::string& contents) {
 namespace {
 
 // Reads [offset, offset + length) of the file; the error number, or -1 when the file ended first.
+// (The kernel maps the fresh pages as it copies; mapping them first only costs more here.)
 int readSlice(int fd, char* into, size_t length, off_t offset) {
-    prefaultForWriting(into, length);
     while (length > 0) {
         ssize_t got = ::pread(fd, into, length, offset);
         if (got < 0) {
