@@ -360,3 +360,22 @@ TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST_F(WindowGui, LoadsMoveThePivotOnlyInModelCentreMode) {
+    drop(kData + "/plane.obj");
+    EXPECT_EQ(viewer.pivotModel, (Vector3{0.5f, 0.5f, 0.0f, false}));
+    window->runCommand(command::kPivotOrigin);
+    EXPECT_EQ(viewer.pivotModel, Vector3{});
+    drop(kData + "/plane_extra.obj");
+    EXPECT_EQ(viewer.pivotMode, 0);
+    EXPECT_EQ(viewer.pivotModel, Vector3{});
+    const float scale = viewer.scale;
+    drop(kExamples + "/head.obj");
+    EXPECT_EQ(viewer.scale, scale); // loading never moves the camera
+}
+
+} // namespace
+} // namespace kalvex
