@@ -206,3 +206,26 @@ TEST_F(PanelGui, FailedListLoadKeepsTheList) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST_F(PanelGui, SwitchesApplyAgain) {
+    loadPair();
+    click("createButton");
+    type("weightEdit", "1");
+    click("applyButton");
+    const Vector3 moved = viewer.model2.positions[viewer.MTList[0].indices[0]];
+    click("byPositionCheck");
+    EXPECT_TRUE(viewer.MTList[0].byPosition);
+    EXPECT_TRUE(find<QCheckBox>("byPositionCheck")->isChecked());
+    // Same mesh, same places: by position moves the same vertices as by index.
+    EXPECT_EQ(viewer.model2.positions[viewer.MTList[0].indices[0]], moved);
+    click("selectedOnlyCheck");
+    EXPECT_FALSE(viewer.selectedOnly);
+    EXPECT_FALSE(find<QCheckBox>("selectedOnlyCheck")->isChecked());
+    EXPECT_EQ(viewer.model2.positions[viewer.MTList[0].indices[0]], moved);
+}
+
+} // namespace
+} // namespace kalvex
