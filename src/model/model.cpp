@@ -57,10 +57,10 @@ int32_t CModel::lookup(NameIndex& index, const Table& table, std::string_view na
     if (index.indexedCount > table.size())
         index = {};
     for (; index.indexedCount < table.size(); ++index.indexedCount)
-        index.slots.try_emplace(nameOf(table[index.indexedCount]),
-                                static_cast<int32_t>(index.indexedCount));
-    auto it = index.slots.find(std::string(name));
-    if (it == index.slots.end())
+        index.firstIndexOf.try_emplace(nameOf(table[index.indexedCount]),
+                                       static_cast<int32_t>(index.indexedCount));
+    auto it = index.firstIndexOf.find(std::string(name));
+    if (it == index.firstIndexOf.end())
         return -1;
     if (nameOf(table[static_cast<size_t>(it->second)]) != name) {
         // Edited behind our back: fall back to the plain scan and start the index afresh.

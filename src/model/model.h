@@ -109,7 +109,7 @@ private:
     // directly; names are changed or removed only through clear() (or the index is rebuilt when a
     // stale entry is met).
     struct NameIndex {
-        std::unordered_map<std::string, int32_t> slots;
+        std::unordered_map<std::string, int32_t> firstIndexOf;
         size_t indexedCount = 0;
     };
     template <class Table>

@@ -168,11 +168,14 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
         doc.MTList[static_cast<size_t>(doc.selectedMT)].indices.empty())
         return false;
 
-    if (doc.rebuildApplied || model2OutOfStep(doc))
+    const bool rebuilt = doc.rebuildApplied || model2OutOfStep(doc);
+    if (rebuilt)
         rebuildModel2(doc);
     const auto selected = static_cast<size_t>(doc.selectedMT);
     doc.MTList[selected].weight = weight;
     undoPreviousResult(doc);
+    // Vertices an earlier application moved are back at model 1's positions now.
+    const bool restored = !doc.applicationCache.changedVertices.empty();
 
     int64_t moved = 0;
     for (size_t k = 0; k < doc.MTList.size(); ++k) {
@@ -185,15 +188,19 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
     }
     doc.mtApplied = true;
     view.followModelCentre();
-    if (moved == 0)
+    // Moving nothing is a failed application, but a model 2 that was rebuilt or restored must
+    // not keep the normals and the picture of the previous result.
+    if (moved == 0 && !rebuilt && !restored)
         return false;
 
-    refreshFaceNormals(doc);
-    if (doc.shadingMode == 1)
-        computeSmoothNormals(doc.model2, true);
+    if (moved > 0 || restored) {
+        refreshFaceNormals(doc);
+        if (doc.shadingMode == 1)
+            computeSmoothNormals(doc.model2, true);
+    }
     view.deleteDisplayLists();
     view.redraw();
-    return true;
+    return moved > 0;
 }
 
 } // namespace kalvex

@@ -8,9 +8,10 @@ namespace kalvex {
 
 // Sets the selected record's weight to `weight` and evaluates model 2 again. False, with nothing
 // changed, when model 1 has no positions, the list is empty or the selected record has no
-// indices; false, with nothing refreshed, when no vertex was moved. On true the normals of model
-// 2 are recomputed (face normals of the faces that use a moved vertex; smooth clusters of the
-// moved vertices in shading mode 1) and the view's display lists are dropped and it is redrawn.
+// indices; false when no vertex was moved. When vertices moved, or model 2 was rebuilt or put
+// back from an earlier result, the normals of model 2 are recomputed (face normals of the faces
+// that use a moved vertex; smooth clusters of the moved vertices in shading mode 1) and the
+// view's display lists are dropped and it is redrawn; otherwise nothing is refreshed.
 // Records that break the record's invariants contribute only their sound entries.
 bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight);
 

@@ -127,14 +127,30 @@ TEST_F(CubeDocument, ByIndexNeedsTheSameVertexCountByPositionDoesNot) {
     r.basept = 9;
     doc.MTList.push_back(r);
     EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f));
-    EXPECT_EQ(view.calls, std::vector<std::string>{"followModelCentre"});
+    // Rebuilt although nothing moved: the old picture of model 2 must go.
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"followModelCentre", "deleteDisplayLists", "redraw"}));
     EXPECT_TRUE(doc.mtApplied);
-    EXPECT_EQ(doc.model2.name, "MT_Applied"); // rebuilt although nothing moved
+    EXPECT_EQ(doc.model2.name, "MT_Applied");
 
     doc.MTList[0].byPosition = true;
     doc.rebuildApplied = true;
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
     EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+}
+
+TEST_F(CubeDocument, AnApplicationThatMovesNothingStillPutsBackTheNormalsOfTheLastResult) {
+    doc.MTList.push_back(cubeRecord("up", {6}, {{0, 3, 0}}));
+    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_NE(doc.model2.faceNormals, doc.model1.faceNormals);
+    doc.MTList[0].byPosition = true; // without a rebuild, and matching nothing
+    doc.distanceFactor = 0.0f;
+    view.calls.clear();
+    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_EQ(doc.model2.positions, doc.model1.positions);
+    EXPECT_EQ(doc.model2.faceNormals, doc.model1.faceNormals);
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"followModelCentre", "deleteDisplayLists", "redraw"}));
 }
 
 TEST_F(CubeDocument, ByPositionOnAReorderedMesh) {
