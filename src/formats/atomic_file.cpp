@@ -112,9 +112,24 @@ FileResult writePieces(const std::string& path, const std::vector<std::string_vi
     if (FileResult created = createBeside(target, temporary); !created)
         return created;
     int error = 0;
-    for (std::string_view piece : pieces)
-        if (!writeAll(temporary.fd, piece, error))
-            return FileResult::failure("cannot write " + temporary.path + ": " + reason(error));
+    // Small pieces (a group line, a count comment) are gathered, so that a model of many small
+    // groups does not cost a system call for each line.
+    constexpr size_t kGathered = size_t{1} << 20;
+    std::string gathered;
+    bool written = true;
+    for (std::string_view piece : pieces) {
+        if (written && gathered.size() + piece.size() > kGathered) {
+            written = writeAll(temporary.fd, gathered, error);
+            gathered.clear();
+        }
+        if (piece.size() >= kGathered)
+            written = written && writeAll(temporary.fd, piece, error);
+        else
+            gathered += piece;
+    }
+    written = written && writeAll(temporary.fd, gathered, error);
+    if (!written)
+        return FileResult::failure("cannot write " + temporary.path + ": " + reason(error));
     if (::fsync(temporary.fd) != 0)
         return FileResult::failure("cannot write " + temporary.path + ": " + reason(errno));
     int fd = temporary.fd;

@@ -40,6 +40,19 @@ TEST_F(AtomicFileTest, CreatesAndReplaces) {
     EXPECT_EQ(entryCount(), 1u); // no temporary left behind
 }
 
+TEST_F(AtomicFileTest, PiecesAreWrittenInOrder) {
+    std::vector<std::string> pieces = {
+        "a", std::string(3 << 20, 'b'),   "c",
+        "",  std::string(900 << 10, 'd'), std::string(300 << 10, 'e'),
+        "f"};
+    std::string whole;
+    for (const std::string& piece : pieces)
+        whole += piece;
+    fs::path target = folder / "pieces.obj";
+    ASSERT_TRUE(writeFileAtomically(target.string(), pieces).ok);
+    EXPECT_TRUE(contentsOf(target) == whole);
+}
+
 TEST_F(AtomicFileTest, KeepsThePermissionsOfTheReplacedFile) {
     fs::path target = folder / "out.obj";
     ASSERT_TRUE(writeFileAtomically(target.string(), "a").ok);
