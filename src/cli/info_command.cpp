@@ -2,12 +2,11 @@
 #include "cli/commands.h"
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
+#include "formats/text_encoding.h"
 #include "morph/reports.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <iconv.h>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -26,52 +25,6 @@ struct InfoOptions {
     throw CliExit{1};
 }
 
-bool validUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = lead < 0x80           ? 1
-                        : (lead >> 5) == 0x6  ? 2
-                        : (lead >> 4) == 0xE  ? 3
-                        : (lead >> 3) == 0x1E ? 4
-                                              : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
-// Text as the GUI shows it: as it is when it is UTF-8, else decoded from Shift-JIS (CP932);
-// a byte that is no CP932 character becomes U+FFFD.
-std::string displayText(std::string_view text) {
-    if (validUtf8(text))
-        return std::string(text);
-    iconv_t decoder = iconv_open("UTF-8", "CP932");
-    if (decoder == reinterpret_cast<iconv_t>(-1))
-        return std::string(text);
-    std::string input(text), out;
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char buffer[256];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t done = iconv(decoder, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<size_t>(outPtr - buffer));
-        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD";
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(decoder);
-    return out;
-}
-
 // The report with each line decoded on its own (its fixed parts are ASCII).
 std::string displayReport(std::string_view report) {
     std::string out;
@@ -79,7 +32,7 @@ std::string displayReport(std::string_view report) {
     while (begin < report.size()) {
         size_t end = report.find('\n', begin);
         end = end == std::string_view::npos ? report.size() : end + 1;
-        out += displayText(report.substr(begin, end - begin));
+        out += displayUtf8(report.substr(begin, end - begin));
         begin = end;
     }
     return out;
@@ -92,7 +45,7 @@ public:
     std::string out;
 
     void string(std::string_view text) {
-        out += nlohmann::json(displayText(text))
+        out += nlohmann::json(displayUtf8(text))
                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     void number(float value) {

@@ -2,11 +2,10 @@
 #include "cli/commands.h"
 #include "formats/lmt_format.h"
 #include "formats/omt_format.h"
+#include "formats/text_encoding.h"
 #include "morph/reports.h"
 
-#include <cerrno>
 #include <charconv>
-#include <iconv.h>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,53 +21,6 @@ struct ListOptions {
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "kalvex-cli: " << message << "\n";
     throw CliExit{1};
-}
-
-bool validUtf8(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80           ? 1
-                        : (c >> 5) == 0x6  ? 2
-                        : (c >> 4) == 0xE  ? 3
-                        : (c >> 3) == 0x1E ? 4
-                                           : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
-// A name as the GUI shows it: as it is when it is UTF-8, else decoded from Shift-JIS (CP932);
-// bytes that decode as neither become U+FFFD.
-std::string displayName(const std::string& name) {
-    if (validUtf8(name))
-        return name;
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return name; // the dump replaces what is not UTF-8
-    std::string out;
-    std::string input = name;
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char buffer[256];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<size_t>(outPtr - buffer));
-        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD"; // a byte that is no CP932 character
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
 }
 
 // The float as the shortest decimal that reads back to it, held as a JSON number.
@@ -91,9 +43,9 @@ nlohmann::ordered_json listJson(const MorphTargetList& list) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const MorphTarget& record : list) {
         nlohmann::ordered_json entry;
-        entry["name"] = displayName(record.name);
-        entry["source"] = displayName(record.source);
-        entry["target"] = displayName(record.target);
+        entry["name"] = displayUtf8(record.name);
+        entry["source"] = displayUtf8(record.source);
+        entry["target"] = displayUtf8(record.target);
         entry["basept"] = record.basept;
         entry["maxDelta"] = shortestFloat(record.maxDelta);
         entry["indices"] = record.indices;

@@ -4,14 +4,13 @@
 #include "formats/gltf_mesh.h"
 #include "formats/gltf_targets.h"
 #include "formats/omt_format.h"
+#include "formats/text_encoding.h"
 #include "model/mesh_preparation.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <iconv.h>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -20,75 +19,6 @@
 
 namespace kalvex {
 namespace {
-
-// Strict UTF-8, as JSON takes it: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool validUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        uint32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2, code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3, code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4, code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-// A name as the GUI shows it: as it is when it is UTF-8, else decoded from Shift-JIS (CP932);
-// bytes that are neither become U+FFFD, so the JSON always holds valid text.
-std::string utf8Name(const std::string& name) {
-    if (validUtf8(name))
-        return name;
-    std::string out;
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    std::string input = name;
-    char* in = input.data();
-    size_t inLeft = input.size();
-    while (inLeft > 0) {
-        char buffer[256];
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t done = static_cast<size_t>(-1);
-        if (cd != reinterpret_cast<iconv_t>(-1))
-            done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<size_t>(outPtr - buffer));
-        if (done == static_cast<size_t>(-1) &&
-            (cd == reinterpret_cast<iconv_t>(-1) || errno != E2BIG)) {
-            const auto c = static_cast<unsigned char>(*in);
-            if (c < 0x80)
-                out.push_back(*in);
-            else
-                out += "\xEF\xBF\xBD";
-            ++in;
-            --inLeft;
-        }
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1))
-        iconv_close(cd);
-    return out;
-}
 
 bool finite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -198,7 +128,7 @@ private:
 
 int addMaterial(tinygltf::Model& out, const Material& material) {
     tinygltf::Material gltfMaterial;
-    gltfMaterial.name = utf8Name(material.name);
+    gltfMaterial.name = displayUtf8(material.name);
     std::vector<double>& colour = gltfMaterial.pbrMetallicRoughness.baseColorFactor;
     for (size_t i = 0; i < 4; ++i)
         colour[i] = std::isnan(material.diffuse[i])
@@ -258,7 +188,7 @@ tinygltf::Model gltfModel(const CModel& model, const MorphTargetList& list, cons
     const VertexAttributes attributes = addVertexData(writer, model, mesh, targets);
 
     tinygltf::Mesh gltfMesh;
-    gltfMesh.name = utf8Name(model.name);
+    gltfMesh.name = displayUtf8(model.name);
     std::vector<int> materialSlot(model.materials.size(), -1);
     for (const GltfPrimitive& primitive : mesh.primitives) {
         int& slot = materialSlot[static_cast<size_t>(primitive.material)];
@@ -275,14 +205,14 @@ tinygltf::Model gltfModel(const CModel& model, const MorphTargetList& list, cons
     gltfMesh.weights = weights;
     tinygltf::Value::Array names;
     for (const MorphTarget& record : list)
-        names.emplace_back(utf8Name(record.name));
+        names.emplace_back(displayUtf8(record.name));
     tinygltf::Value::Object extras;
     extras["targetNames"] = tinygltf::Value(std::move(names));
     gltfMesh.extras = tinygltf::Value(std::move(extras));
     out.meshes.push_back(std::move(gltfMesh));
 
     tinygltf::Node node;
-    node.name = utf8Name(model.name);
+    node.name = displayUtf8(model.name);
     node.mesh = 0;
     out.nodes.push_back(node);
     tinygltf::Scene scene;

@@ -1,7 +1,7 @@
 #include "formats/obj_reader.h"
 
 #include "formats/mtl_reader.h"
-#include "formats/parallel_for.h"
+#include "model/parallel_for.h"
 #include "formats/text_scan.h"
 
 #include <algorithm>

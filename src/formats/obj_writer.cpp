@@ -1,7 +1,7 @@
 #include "formats/obj_writer.h"
 
 #include "formats/atomic_file.h"
-#include "formats/parallel_for.h"
+#include "model/parallel_for.h"
 
 #include <charconv>
 #include <cmath>

@@ -164,7 +164,7 @@ Vector3 boundsCentre(const CModel& model) {
 
 void computeFaceNormals(CModel& model) {
     model.faceNormals.assign(model.faces.size(), Vector3{});
-    parallelFor(model.faces.size(), kMinItemsPerThread, [&model](size_t begin, size_t end) {
+    forEachRange(model.faces.size(), kMinItemsPerThread, [&model](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             model.faceNormals[i] = faceNormal(model, model.faces[i]);
             model.faces[i].faceNormalIndex = static_cast<int32_t>(i);
@@ -173,7 +173,7 @@ void computeFaceNormals(CModel& model) {
 }
 
 void computeFaceNormals(CModel& model, const std::vector<int32_t>& faceIndices) {
-    parallelFor(faceIndices.size(), kMinItemsPerThread, [&](size_t begin, size_t end) {
+    forEachRange(faceIndices.size(), kMinItemsPerThread, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             auto face = static_cast<size_t>(faceIndices[k]);
             model.faceNormals[face] = faceNormal(model, model.faces[face]);
@@ -193,7 +193,7 @@ void buildVertexLinks(CModel& model) {
 
 void computeSmoothNormals(CModel& model, bool changedOnly) {
     const AngleTest angleTest(model.smoothAngle);
-    parallelFor(model.vertexLinks.size(), kMinItemsPerThread, [&](size_t begin, size_t end) {
+    forEachRange(model.vertexLinks.size(), kMinItemsPerThread, [&](size_t begin, size_t end) {
         for (size_t v = begin; v < end; ++v) {
             VertexLink& link = model.vertexLinks[v];
             if ((changedOnly && !link.changed) || link.corners.empty())

@@ -1,33 +1,69 @@
 #pragma once
-// Splits [0, count) into contiguous chunks run on a few threads when the work is large enough to
-// pay for them. Each index is handled exactly once, so work whose items write only their own
-// entries gives the same result as a plain loop.
+// Work split over a few threads for large meshes and files. Each index is handled exactly once, so
+// work whose items write only their own entries gives the same result as a plain loop.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace kalvex {
 
-template <class ChunkFn> void parallelFor(size_t count, size_t minItemsPerThread, ChunkFn&& chunk) {
-    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads =
-        std::min<size_t>({hardware, 8, count / std::max<size_t>(minItemsPerThread, 1)});
-    if (threads <= 1) {
+// The machine's hardware threads, at most 8 (the program shares the machine).
+inline int defaultThreadCount() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// Runs work(i) for every i < count on up to `threads` threads, the calling one included; the
+// first exception thrown is rethrown once all have stopped.
+template <class Work> void forEachIndex(size_t count, int threads, const Work& work) {
+    size_t workers = std::min<size_t>(count, static_cast<size_t>(std::max(threads, 1)));
+    if (workers <= 1) {
+        for (size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto run = [&] {
+        try {
+            for (size_t i; (i = next.fetch_add(1)) < count;)
+                work(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < workers; ++t)
+        pool.emplace_back(run);
+    run();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Runs chunk(begin, end) over [0, count) in contiguous ranges of at least minItemsPerRange items,
+// on defaultThreadCount() threads when there is enough work.
+template <class Chunk>
+void forEachRange(size_t count, size_t minItemsPerRange, const Chunk& chunk) {
+    const size_t threads = static_cast<size_t>(defaultThreadCount());
+    const size_t ranges = std::min(threads, count / std::max<size_t>(minItemsPerRange, 1));
+    if (ranges <= 1) {
         chunk(size_t{0}, count);
         return;
     }
-    const size_t step = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    for (size_t t = 1; t < threads; ++t) {
-        size_t begin = std::min(count, t * step), end = std::min(count, begin + step);
-        workers.emplace_back([&chunk, begin, end] { chunk(begin, end); });
-    }
-    chunk(size_t{0}, std::min(count, step));
-    for (std::thread& worker : workers)
-        worker.join();
+    const size_t step = (count + ranges - 1) / ranges;
+    forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
+        chunk(std::min(count, r * step), std::min(count, (r + 1) * step));
+    });
 }
 
 } // namespace kalvex
