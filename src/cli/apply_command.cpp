@@ -1,11 +1,9 @@
 // kalvex-cli apply BASE.obj MT_FILE... -o OUT.obj [--weight W]... [--by-position] [--distance F]:
 // the application with "選択MTのみ適用" off, every record taking part with its weight.
+#include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/lmt_format.h"
-#include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
-#include "model/mesh_preparation.h"
 #include "morph/application.h"
 
 #include <algorithm>
@@ -23,24 +21,8 @@ struct ApplyOptions {
     float distance = 0.0001f;
 };
 
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << "kalvex-cli: " << message << "\n";
-    throw CliExit{1};
-}
-
 std::string recordLabel(const MorphTarget& record, size_t k) {
     return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
-}
-
-void loadBase(CModel& model, const std::string& path) {
-    FileResult result = readObj(model, path);
-    for (const std::string& warning : result.warnings)
-        std::cerr << "kalvex-cli: warning: " << warning << "\n";
-    if (!result)
-        fail(result.error);
-    computeFaceNormals(model);
-    buildVertexLinks(model);
-    computeSmoothNormals(model, false);
 }
 
 // Records that cannot move anything whatever the weight: refused before any work.
@@ -70,32 +52,17 @@ void checkByPosition(const MorphDocument& doc, const std::string& basePath) {
 }
 
 void runApply(CLI::App& command, const ApplyOptions& options) {
+    checkBaseAndMorphFiles(options.files, "apply");
     const std::string& basePath = options.files[0];
-    if (options.files.size() < 2)
-        fail("apply needs BASE.obj and at least one .omt or .lmt file");
-    if (!hasExtension(basePath, ".obj"))
-        fail(basePath + ": not an OBJ file (.obj)");
-    for (size_t i = 1; i < options.files.size(); ++i)
-        if (!hasExtension(options.files[i], ".omt") && !hasExtension(options.files[i], ".lmt"))
-            fail(options.files[i] + ": not a morph-target file (.omt or .lmt)");
     if (!hasExtension(options.output, ".obj"))
         fail(options.output + ": the output must be an .obj file");
 
     MorphDocument doc;
     doc.distanceFactor = options.distance;
     doc.selectedOnly = false;
-    for (size_t i = 1; i < options.files.size(); ++i) {
-        FileResult result = readMorphTargetFile(doc.MTList, options.files[i]);
-        if (!result)
-            fail(result.error);
-    }
+    doc.MTList = readMorphTargetFilesOrFail(options.files, 1);
     const size_t count = doc.MTList.size();
-    if (options.weights.size() > 1 && options.weights.size() != count) {
-        std::cerr << "kalvex-cli: " << options.weights.size() << " --weight values for " << count
-                  << " morph targets; give one for all or one per record\n"
-                  << command.help();
-        throw CliExit{2};
-    }
+    checkWeightCount(command, options.weights.size(), count);
     if (count == 0)
         fail("the morph-target files hold no record");
     for (size_t k = 0; k < count; ++k) {
@@ -106,7 +73,7 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
         record.byPosition = options.byPosition;
     }
 
-    loadBase(doc.model1, basePath);
+    readPreparedObjOrFail(doc.model1, basePath);
     checkByIndex(doc, basePath);
     doc.rebuildApplied = true;
     doc.selectedMT = 0;
@@ -118,8 +85,7 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
         fail("no vertex of " + basePath + " was moved; nothing written");
 
     FileResult written = writeObj(doc.model2, options.output);
-    for (const std::string& warning : written.warnings)
-        std::cerr << "kalvex-cli: warning: " << warning << "\n";
+    printWarnings(written);
     if (!written)
         fail(written.error);
     std::cout << "wrote " << options.output << " (" << doc.model2.positions.size() << " vertices, "

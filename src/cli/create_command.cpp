@@ -1,8 +1,7 @@
 // kalvex-cli create SOURCE.obj TARGET.obj -o OUT.omt [--distance F]: the panel's "MT作成".
+#include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/obj_reader.h"
 #include "formats/omt_format.h"
-#include "model/mesh_preparation.h"
 #include "morph/creation.h"
 #include "morph/reports.h"
 
@@ -18,25 +17,6 @@ struct CreateOptions {
     float distance = 0.0001f;
 };
 
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << "kalvex-cli: " << message << "\n";
-    throw CliExit{1};
-}
-
-// Reads an OBJ and prepares it as the load command does.
-void loadModel(CModel& model, const std::string& path) {
-    if (!hasExtension(path, ".obj"))
-        fail(path + ": not an OBJ file (.obj)");
-    FileResult result = readObj(model, path);
-    for (const std::string& warning : result.warnings)
-        std::cerr << "kalvex-cli: warning: " << warning << "\n";
-    if (!result)
-        fail(result.error);
-    computeFaceNormals(model);
-    buildVertexLinks(model);
-    computeSmoothNormals(model, false);
-}
-
 void runCreate(const CreateOptions& options) {
     const std::string& sourcePath = options.models[0];
     const std::string& targetPath = options.models[1];
@@ -44,8 +24,8 @@ void runCreate(const CreateOptions& options) {
         fail(options.output + ": the output must be an .omt file");
     MorphDocument doc;
     doc.distanceFactor = options.distance;
-    loadModel(doc.model1, sourcePath);
-    loadModel(doc.model2, targetPath);
+    readPreparedObjOrFail(doc.model1, sourcePath);
+    readPreparedObjOrFail(doc.model2, targetPath);
     const size_t n1 = doc.model1.positions.size(), n2 = doc.model2.positions.size();
     if (n1 == 0 || n2 == 0 || n1 != n2)
         fail(sourcePath + " has " + std::to_string(n1) + " vertices and " + targetPath + " has " +

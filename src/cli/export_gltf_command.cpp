@@ -1,9 +1,8 @@
 // kalvex-cli export-gltf BASE.obj MT_FILE... -o OUT.gltf|OUT.glb [--weight W]... [--by-position]
 // [--distance F]: the base mesh with one glTF morph target per record.
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "formats/gltf_export.h"
-#include "formats/lmt_format.h"
-#include "formats/obj_reader.h"
 #include "formats/omt_format.h"
 
 #include <iostream>
@@ -20,51 +19,21 @@ struct ExportOptions {
     float distance = 0.0001f;
 };
 
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << "kalvex-cli: " << message << "\n";
-    throw CliExit{1};
-}
-
-void printWarnings(const FileResult& result) {
-    for (const std::string& warning : result.warnings)
-        std::cerr << "kalvex-cli: warning: " << warning << "\n";
-}
-
 void checkFileNames(const ExportOptions& options) {
-    if (options.files.size() < 2)
-        fail("export-gltf needs BASE.obj and at least one .omt or .lmt file");
-    if (!hasExtension(options.files[0], ".obj"))
-        fail(options.files[0] + ": not an OBJ file (.obj)");
-    for (size_t i = 1; i < options.files.size(); ++i)
-        if (!hasExtension(options.files[i], ".omt") && !hasExtension(options.files[i], ".lmt"))
-            fail(options.files[i] + ": not a morph-target file (.omt or .lmt)");
+    checkBaseAndMorphFiles(options.files, "export-gltf");
     if (!hasGltfExtension(options.output))
         fail(options.output + ": the output must be a .gltf or .glb file");
 }
 
 void runExport(CLI::App& command, const ExportOptions& options) {
     checkFileNames(options);
-    MorphTargetList list;
-    for (size_t i = 1; i < options.files.size(); ++i) {
-        FileResult result = readMorphTargetFile(list, options.files[i]);
-        printWarnings(result);
-        if (!result)
-            fail(result.error);
-    }
-    if (options.weights.size() > 1 && options.weights.size() != list.size()) {
-        std::cerr << "kalvex-cli: " << options.weights.size() << " --weight values for "
-                  << list.size() << " morph targets; give one for all or one per record\n"
-                  << command.help();
-        throw CliExit{2};
-    }
+    MorphTargetList list = readMorphTargetFilesOrFail(options.files, 1);
+    checkWeightCount(command, options.weights.size(), list.size());
     if (list.empty())
         fail("the morph-target files hold no record");
 
     CModel base;
-    FileResult read = readObj(base, options.files[0]);
-    printWarnings(read);
-    if (!read)
-        fail(read.error);
+    readObjOrFail(base, options.files[0]);
 
     GltfExportOptions exportOptions;
     exportOptions.byPosition = options.byPosition;

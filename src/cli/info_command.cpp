@@ -1,6 +1,6 @@
 // kalvex-cli info MODEL.obj [--json [--geometry]]: the load report of the information pane.
+#include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/obj_reader.h"
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"
 #include "morph/reports.h"
@@ -19,11 +19,6 @@ struct InfoOptions {
     bool json = false;
     bool geometry = false;
 };
-
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << "kalvex-cli: " << message << "\n";
-    throw CliExit{1};
-}
 
 // The report with each line decoded on its own (its fixed parts are ASCII).
 std::string displayReport(std::string_view report) {
@@ -172,14 +167,8 @@ std::string modelJson(const CModel& model, bool geometry) {
 }
 
 void runInfo(const InfoOptions& options) {
-    if (!hasExtension(options.model, ".obj"))
-        fail(options.model + ": not an OBJ file (.obj)");
     CModel model;
-    FileResult result = readObj(model, options.model);
-    for (const std::string& warning : result.warnings)
-        std::cerr << "kalvex-cli: warning: " << warning << "\n";
-    if (!result)
-        fail(result.error);
+    readObjOrFail(model, options.model);
     if (options.json)
         std::cout << modelJson(model, options.geometry);
     else

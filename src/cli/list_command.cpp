@@ -1,4 +1,5 @@
 // kalvex-cli list MT_FILE [--json]: the whole-list report of an .omt or .lmt file.
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "formats/lmt_format.h"
 #include "formats/omt_format.h"
@@ -17,11 +18,6 @@ struct ListOptions {
     std::string file;
     bool json = false;
 };
-
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << "kalvex-cli: " << message << "\n";
-    throw CliExit{1};
-}
 
 // The float as the shortest decimal that reads back to it, held as a JSON number.
 nlohmann::ordered_json shortestFloat(float value) {

@@ -1,4 +1,5 @@
 // kalvex-cli pack A.omt B.omt ... -o OUT.lmt: one list from single files.
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "formats/lmt_format.h"
 #include "formats/omt_format.h"
@@ -13,11 +14,6 @@ struct PackOptions {
     std::vector<std::string> inputs;
     std::string output;
 };
-
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << "kalvex-cli: " << message << "\n";
-    throw CliExit{1};
-}
 
 void runPack(const PackOptions& options) {
     if (!hasExtension(options.output, ".lmt"))

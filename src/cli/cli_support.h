@@ -1,0 +1,29 @@
+#pragma once
+// What every subcommand does at its boundary: messages, warnings, reading the inputs.
+
+#include "cli/commands.h"
+#include "formats/file_result.h"
+#include "model/model.h"
+#include "morph/morph_target.h"
+
+#include <string>
+#include <vector>
+
+namespace kalvex::cli {
+
+// "kalvex-cli: <message>" on stderr, then exit status 1 (the work failed, nothing written).
+[[noreturn]] void fail(const std::string& message);
+// Each warning as "kalvex-cli: warning: …" on stderr.
+void printWarnings(const FileResult& result);
+// Reads an OBJ as the GUI's load does, refusing other extensions; fails on a read error.
+void readObjOrFail(CModel& model, const std::string& path);
+// readObjOrFail, then the mesh preparation of the load command.
+void readPreparedObjOrFail(CModel& model, const std::string& path);
+// BASE.obj followed by at least one .omt or .lmt file, for `command`.
+void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command);
+// Every record of files[first...], in order, as the GUI's load commands read them.
+MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first);
+// One --weight for all records or one per record; otherwise exit 2 with the usage.
+void checkWeightCount(const CLI::App& command, size_t weights, size_t records);
+
+} // namespace kalvex::cli
