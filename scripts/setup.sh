@@ -32,10 +32,10 @@ if [ ! -f tools/node_modules/gltf-validator/package.json ]; then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_GUI=ON -DKALVEX_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 if [ "${1:-}" = "--asan" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKALVEX_BENCH=OFF >/dev/null
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKALVEX_GUI=ON -DKALVEX_BENCH=OFF >/dev/null
   cmake --build build-asan -j "$jobs"
 fi
