@@ -1,11 +1,8 @@
 // End-to-end runs of the built kalvex-cli: info.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include "support/scratch.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace kalvex {
 namespace {
@@ -15,59 +12,13 @@ namespace fs = std::filesystem;
 const std::string kCli = std::string(KALVEX_BINARY_DIR) + "/kalvex-cli";
 const std::string kData = KALVEX_TEST_DATA;
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CliResult = test::RunResult;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quoted(const std::string& s) {
-    std::string out(1, '\'');
-    for (char c : s) {
-        if (c == '\'')
-            out.append("'\\''");
-        else
-            out.push_back(c);
-    }
-    out.push_back('\'');
-    return out;
-}
-
-class InfoCommand : public ::testing::Test {
+class InfoCommand : public test::ScratchTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kalvex-cli-info-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     CliResult run(const std::vector<std::string>& args) const {
-        std::string command = quoted(kCli);
-        for (const std::string& a : args) {
-            command += ' ';
-            command += quoted(a);
-        }
-        command += " >";
-        command += quoted((dir / "out").string());
-        command += " 2>";
-        command += quoted((dir / "err").string());
-        CliResult r;
-        int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(dir / "out");
-        r.err = slurp(dir / "err");
-        return r;
+        return test::runProgram(kCli, args, dir);
     }
-
-    fs::path dir;
 };
 
 TEST_F(InfoCommand, PrintsTheLoadReport) {

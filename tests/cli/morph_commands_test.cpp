@@ -1,13 +1,9 @@
 // End-to-end runs of the built kalvex-cli: create, apply, list and pack.
 #include "formats/obj_reader.h"
+#include "support/scratch.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace kalvex {
 namespace {
@@ -17,65 +13,13 @@ namespace fs = std::filesystem;
 const std::string kCli = std::string(KALVEX_BINARY_DIR) + "/kalvex-cli";
 const std::string kExamples = KALVEX_EXAMPLES;
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CliResult = test::RunResult;
+using test::slurp;
+using test::spit;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string quoted(const std::string& s) {
-    std::string out;
-    out.reserve(s.size() + 2);
-    out.push_back('\'');
-    for (char c : s) {
-        if (c == '\'')
-            out.append("'\\''");
-        else
-            out.push_back(c);
-    }
-    out.push_back('\'');
-    return out;
-}
-
-struct CliRun : ::testing::Test {
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("kalvex_cli_morph_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
+struct CliRun : test::ScratchTest {
     CliResult run(const std::vector<std::string>& args) const {
-        std::string command = quoted(kCli);
-        for (const std::string& a : args) {
-            command += ' ';
-            command += quoted(a);
-        }
-        command += " >";
-        command += quoted(path("stdout.txt"));
-        command += " 2>";
-        command += quoted(path("stderr.txt"));
-        CliResult r;
-        int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(path("stdout.txt"));
-        r.err = slurp(path("stderr.txt"));
-        return r;
+        return test::runProgram(kCli, args, dir);
     }
 
     // The examples' smile as an .omt in the test folder.
@@ -86,8 +30,6 @@ struct CliRun : ::testing::Test {
         EXPECT_EQ(r.status, 0) << r.err;
         return omt;
     }
-
-    fs::path dir;
 };
 
 std::vector<Vector3> positionsOf(const std::string& path) {

@@ -3,6 +3,7 @@
 
 #include "model/model.h"
 #include "morph/morph_target.h"
+#include "support/scratch.h"
 
 #include <array>
 #include <cstring>
@@ -37,13 +38,13 @@ inline void makeModel(CModel& model, const std::string& name, std::vector<Vector
     if (model.materials.empty())
         model.findOrAddMaterial(kNoName);
     Group* group = model.findOrAddGroup(kNoName);
-    for (const FaceSpec& spec : faces) {
+    for (const FaceSpec& wanted : faces) {
         Face face;
-        face.positionIndices = spec.v;
-        face.texCoordIndices = spec.vt;
-        face.normalIndices = spec.vn;
-        face.cornerCount = static_cast<int32_t>(spec.v.size());
-        face.materialIndex = spec.material;
+        face.positionIndices = wanted.v;
+        face.texCoordIndices = wanted.vt;
+        face.normalIndices = wanted.vn;
+        face.cornerCount = static_cast<int32_t>(wanted.v.size());
+        face.materialIndex = wanted.material;
         group->faceIndices.push_back(static_cast<int32_t>(model.faces.size()));
         model.faces.push_back(face);
     }
@@ -63,29 +64,9 @@ inline MorphTarget makeRecord(const std::string& name, const CModel& model,
     return record;
 }
 
-struct TempDir : ::testing::Test {
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("kalvex_gltf_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string file(const std::string& name) const { return (dir / name).string(); }
-    fs::path dir;
+struct TempDir : ScratchTest {
+    std::string file(const std::string& name) const { return path(name); }
 };
-
-inline std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void spit(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 inline tinygltf::Model loadGltf(const std::string& path) {
     tinygltf::TinyGLTF loader;

@@ -19,12 +19,7 @@ const std::string kValidatorScript = std::string(KALVEX_SOURCE_DIR) + "/tools/va
 const fs::path kValidatorPackage =
     fs::path(KALVEX_SOURCE_DIR) / "tools/node_modules/gltf-validator/package.json";
 
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using test::quoted;
 
 struct Outcome {
     int status = -1;
