@@ -26,6 +26,22 @@ inline const Face* faceInGroup(const CModel& model, size_t group, size_t facePos
     return &model.faces[faceIndex];
 }
 
+// Visits every face of the model in drawing order, group by group and faces in group order, as
+// visit(face, faceIndex, group, positionInGroup).
+template <class Visit> inline void forEachDrawnFace(const CModel& model, Visit&& visit) {
+    for (size_t g = 0; g < model.groups.size(); ++g) {
+        if (!model.groups[g])
+            continue;
+        const size_t count = model.groups[g]->faceIndices.size();
+        for (size_t f = 0; f < count; ++f) {
+            int32_t faceIndex = 0;
+            const Face* face = faceInGroup(model, g, f, &faceIndex);
+            if (face != nullptr)
+                visit(*face, faceIndex, g, f);
+        }
+    }
+}
+
 // The corners a face really has: cornerCount when its index table holds that many, else 0.
 inline int32_t cornersOf(const Face& face) {
     if (face.cornerCount < 0 || static_cast<size_t>(face.cornerCount) > face.positionIndices.size())

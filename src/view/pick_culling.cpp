@@ -94,29 +94,20 @@ PickTopology buildPickTopology(const CModel& model) {
     topology.groupCount = model.groups.size();
     topology.positionsDigest = positionsDigest(model.positions);
     topology.cornerStart.push_back(0);
-    for (size_t g = 0; g < model.groups.size(); ++g) {
-        if (!model.groups[g])
-            continue;
-        const size_t count = model.groups[g]->faceIndices.size();
-        for (size_t f = 0; f < count; ++f) {
-            int32_t faceIndex = 0;
-            const Face* face = faceInGroup(model, g, f, &faceIndex);
-            if (face == nullptr)
-                continue;
-            if (topology.faces.size() % kPickChunkFaces == 0) {
-                const float inf = std::numeric_limits<float>::infinity();
-                topology.chunkBoxes.push_back({Vector3{inf, inf, inf}, Vector3{-inf, -inf, -inf}});
-            }
-            for (int32_t j = 0; j < cornersOf(*face); ++j)
-                if (const Vector3* p = cornerPosition(model, *face, j)) {
-                    topology.corners.push_back(face->positionIndices[j]);
-                    include(topology.chunkBoxes.back(), *p);
-                }
-            topology.faces.push_back(
-                {static_cast<uint32_t>(g), static_cast<uint32_t>(f), faceIndex, true});
-            topology.cornerStart.push_back(static_cast<uint32_t>(topology.corners.size()));
+    forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex, size_t g, size_t f) {
+        if (topology.faces.size() % kPickChunkFaces == 0) {
+            const float inf = std::numeric_limits<float>::infinity();
+            topology.chunkBoxes.push_back({Vector3{inf, inf, inf}, Vector3{-inf, -inf, -inf}});
         }
-    }
+        for (int32_t j = 0; j < cornersOf(face); ++j)
+            if (const Vector3* p = cornerPosition(model, face, j)) {
+                topology.corners.push_back(face.positionIndices[j]);
+                include(topology.chunkBoxes.back(), *p);
+            }
+        topology.faces.push_back(
+            {static_cast<uint32_t>(g), static_cast<uint32_t>(f), faceIndex, true});
+        topology.cornerStart.push_back(static_cast<uint32_t>(topology.corners.size()));
+    });
     return topology;
 }
 

@@ -10,21 +10,6 @@ namespace kalvex {
 
 namespace {
 
-// Visits every face of the model in drawing order: group by group, faces in group order.
-template <class Visit> void forEachDrawnFace(const CModel& model, Visit&& visit) {
-    for (size_t g = 0; g < model.groups.size(); ++g) {
-        if (!model.groups[g])
-            continue;
-        const size_t count = model.groups[g]->faceIndices.size();
-        for (size_t f = 0; f < count; ++f) {
-            int32_t faceIndex = 0;
-            const Face* face = faceInGroup(model, g, f, &faceIndex);
-            if (face != nullptr)
-                visit(*face, faceIndex);
-        }
-    }
-}
-
 bool tableHas(size_t size, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < size;
 }
@@ -39,6 +24,17 @@ float markShade(const Vector3& p) {
     return p.mark ? 0.9f : 0.6f;
 }
 
+// The file's normal of one corner; false when the corner or its normal index does not exist.
+bool fileNormal(const CModel& model, const Face& face, int32_t corner, Vector3& normal) {
+    if (static_cast<size_t>(corner) >= face.normalIndices.size())
+        return false;
+    const int32_t index = face.normalIndices[corner];
+    if (!tableHas(model.normals.size(), index))
+        return false;
+    normal = model.normals[index];
+    return true;
+}
+
 // The lighting normal of one corner; false leaves the corner out.
 bool faceCornerNormal(const CModel& model, const Face& face, int32_t faceIndex, int32_t corner,
                       int32_t shadingMode, Vector3& normal) {
@@ -46,15 +42,8 @@ bool faceCornerNormal(const CModel& model, const Face& face, int32_t faceIndex, 
         normal = cornerNormal(model, faceIndex, corner);
         return true;
     }
-    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty()) {
-        if (static_cast<size_t>(corner) >= face.normalIndices.size())
-            return false;
-        const int32_t index = face.normalIndices[corner];
-        if (!tableHas(model.normals.size(), index))
-            return false;
-        normal = model.normals[index];
-        return true;
-    }
+    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty())
+        return fileNormal(model, face, corner, normal);
     if (!tableHas(model.faceNormals.size(), face.faceNormalIndex))
         return false;
     normal = model.faceNormals[face.faceNormalIndex];
@@ -65,7 +54,7 @@ bool faceCornerNormal(const CModel& model, const Face& face, int32_t faceIndex, 
 
 FaceArrays buildFaceArrays(const CModel& model, int32_t shadingMode) {
     FaceArrays arrays;
-    forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex) {
+    forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex, size_t, size_t) {
         if (!tableHas(model.materials.size(), face.materialIndex))
             return;
         const int32_t corners = cornersOf(face);
@@ -110,7 +99,7 @@ void validCorners(const CModel& model, const Face& face, std::vector<uint32_t>& 
 ElementArrays buildLineArrays(const CModel& model) {
     ElementArrays arrays;
     std::vector<uint32_t> corners;
-    forEachDrawnFace(model, [&](const Face& face, int32_t) {
+    forEachDrawnFace(model, [&](const Face& face, int32_t, size_t, size_t) {
         validCorners(model, face, corners);
         if (corners.size() < 3)
             return;
@@ -127,7 +116,7 @@ ElementArrays buildPointArrays(const CModel& model) {
     if (model.positions.empty())
         return arrays;
     std::vector<uint32_t> corners;
-    forEachDrawnFace(model, [&](const Face& face, int32_t) {
+    forEachDrawnFace(model, [&](const Face& face, int32_t, size_t, size_t) {
         validCorners(model, face, corners);
         if (corners.size() < 3)
             return;
@@ -144,15 +133,8 @@ ElementArrays buildPointArrays(const CModel& model) {
 bool displayNormal(const CModel& model, int32_t faceIndex, int32_t corner, int32_t shadingMode,
                    Vector3& normal) {
     const Face& face = model.faces[faceIndex];
-    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty()) {
-        if (static_cast<size_t>(corner) >= face.normalIndices.size())
-            return false;
-        const int32_t index = face.normalIndices[corner];
-        if (!tableHas(model.normals.size(), index))
-            return false;
-        normal = model.normals[index];
-        return true;
-    }
+    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty())
+        return fileNormal(model, face, corner, normal);
     normal = cornerNormal(model, faceIndex, corner);
     return true;
 }
@@ -170,7 +152,7 @@ SegmentArrays buildNormalArrays(const CModel& model, int32_t shadingMode) {
     float length = extent / 300.0f;
     if (length == 0.0f)
         length = 1.0f;
-    forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex) {
+    forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex, size_t, size_t) {
         const int32_t corners = cornersOf(face);
         for (int32_t j = 0; j < corners; ++j) {
             const Vector3* p = cornerPosition(model, face, j);
