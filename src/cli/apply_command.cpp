@@ -89,7 +89,7 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     if (!written)
         fail(written.error);
     std::cout << "wrote " << options.output << " (" << doc.model2.positions.size() << " vertices, "
-              << count << " morph targets applied)\n";
+              << morphTargetCount(count) << " applied)\n";
 }
 
 } // namespace

@@ -56,11 +56,15 @@ MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files
     return list;
 }
 
+std::string morphTargetCount(size_t count) {
+    return std::to_string(count) + (count == 1 ? " morph target" : " morph targets");
+}
+
 void checkWeightCount(const CLI::App& command, size_t weights, size_t records) {
     if (weights <= 1 || weights == records)
         return;
-    std::cerr << "kalvex-cli: " << weights << " --weight values for " << records
-              << " morph targets; give one for all or one per record\n"
+    std::cerr << "kalvex-cli: " << weights << " --weight values for " << morphTargetCount(records)
+              << "; give one for all or one per record\n"
               << command.help();
     throw CliExit{2};
 }

@@ -23,6 +23,8 @@ void readPreparedObjOrFail(CModel& model, const std::string& path);
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command);
 // Every record of files[first...], in order, as the GUI's load commands read them.
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first);
+// "1 morph target", "2 morph targets".
+std::string morphTargetCount(size_t count);
 // One --weight for all records or one per record; otherwise exit 2 with the usage.
 void checkWeightCount(const CLI::App& command, size_t weights, size_t records);
 

@@ -49,7 +49,7 @@ void runExport(CLI::App& command, const ExportOptions& options) {
         fail(written.error);
     std::cout << "wrote " << options.output << " (" << summary.vertices << " vertices, "
               << summary.triangles << " triangles, " << summary.primitives << " primitives, "
-              << summary.targets << " morph targets)\n";
+              << morphTargetCount(summary.targets) << ")\n";
 }
 
 } // namespace

@@ -29,7 +29,7 @@ void runPack(const PackOptions& options) {
     FileResult written = writeLmt(list, options.output);
     if (!written)
         fail(written.error);
-    std::cout << "wrote " << options.output << " (" << list.size() << " morph targets)\n";
+    std::cout << "wrote " << options.output << " (" << morphTargetCount(list.size()) << ")\n";
 }
 
 } // namespace

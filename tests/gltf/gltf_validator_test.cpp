@@ -195,7 +195,7 @@ TEST_F(GltfValidation, CommandRefusesWhatApplyRefuses) {
          "the output must be a .gltf or .glb file"},
         {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(file("a.glb")) +
              " --weight 1 --weight 2",
-         2, "2 --weight values for 1 morph targets"},
+         2, "2 --weight values for 1 morph target"},
         {"export-gltf " + quoted(head) + " -o " + quoted(file("a.glb")), 1,
          "needs BASE.obj and at least one"},
     };
