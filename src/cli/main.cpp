@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        app.exit(error); // prints the message and the usage to stderr
+        // The usage of the subcommand that was being read, or of the whole tool.
+        auto chosen = app.get_subcommands();
+        std::cerr << "kalvex-cli: " << error.what() << "\n"
+                  << (chosen.empty() ? app.help() : chosen.front()->help(app.get_name()));
         return 2;
     } catch (const kalvex::cli::CliExit& exit) {
         return exit.status;

@@ -271,9 +271,21 @@ TEST_F(CliRun, PackNamesRecordsAfterTheirFilesAndKeepsEmptyOnes) {
 }
 
 TEST_F(CliRun, UsageErrorsAndHelp) {
-    EXPECT_EQ(run({}).status, 2);
-    EXPECT_EQ(run({"apply"}).status, 2);
-    EXPECT_EQ(run({"create", "a.obj", "b.obj", "-o", "x.omt", "--bogus"}).status, 2);
+    struct Case {
+        std::vector<std::string> args;
+        std::string usage; // the usage line printed to stderr
+    } cases[] = {
+        {{}, "Usage: kalvex-cli [OPTIONS] SUBCOMMAND"},
+        {{"apply"}, "Usage: kalvex-cli apply"},
+        {{"create", "a.obj", "b.obj", "-o", "x.omt", "--bogus"}, "Usage: kalvex-cli create"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("kalvex-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.usage), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
     for (const char* command : {"create", "apply", "list", "pack"}) {
         CliResult r = run({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
