@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -181,8 +182,11 @@ void ControlPanel::connectControls() {
 }
 
 bool ControlPanel::eventFilter(QObject* watched, QEvent* event) {
+    // A menu opening or closing leaves the list its focus; Qt still reports it, with the popup
+    // reason, and it must not apply the stored weight over the typed one.
     if (watched == mtListBox_ &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         listNotified();
     return QFrame::eventFilter(watched, event);
 }

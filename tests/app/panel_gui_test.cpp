@@ -229,3 +229,28 @@ TEST_F(PanelGui, SwitchesApplyAgain) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+TEST_F(PanelGui, AMenuOpeningOverTheListIsNoListNotification) {
+    loadPair();
+    click("createButton");
+    type("weightEdit", "0.57");
+    click("applyButton");
+    viewer.MTList[0].weight = 0.25f; // what a real notification would show and apply
+    auto* list = find<QListWidget>("mtListBox");
+    for (QEvent::Type type : {QEvent::FocusOut, QEvent::FocusIn}) {
+        QFocusEvent popup(type, Qt::PopupFocusReason);
+        QApplication::sendEvent(list, &popup);
+    }
+    EXPECT_EQ(text("weightEdit"), "0.57");
+    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 0.25f);
+    QFocusEvent lost(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(list, &lost);
+    EXPECT_EQ(text("weightEdit"), "0.25");
+    EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 5);
+}
+
+} // namespace
+} // namespace kalvex
