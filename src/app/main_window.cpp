@@ -237,9 +237,17 @@ void MainWindow::dropPaths(const std::vector<std::string>& paths) {
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {
-    const QPointF inView = view_->mapFrom(this, event->position());
-    wheelZoom(viewer_, event->angleDelta().y(), view_->devicePoint(inView));
     event->accept();
+    // No modifier changes what the wheel does, but Qt hands a wheel turned with Alt held over as
+    // a sideways one. A real sideways wheel, or a touchpad phase without movement, zooms nothing
+    // and must not end a drag.
+    int delta = event->angleDelta().y();
+    if (delta == 0 && event->modifiers().testFlag(Qt::AltModifier))
+        delta = event->angleDelta().x();
+    if (delta == 0)
+        return;
+    const QPointF inView = view_->mapFrom(this, event->position());
+    wheelZoom(viewer_, delta, view_->devicePoint(inView));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

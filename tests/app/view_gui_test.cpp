@@ -138,3 +138,33 @@ TEST_F(ViewGui, WheelZoomsIn) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+void sendWheel(QWidget* window, QWidget* view, QPoint angle, Qt::KeyboardModifiers modifiers) {
+    const QPointF at = view->mapTo(window, QPointF(50, 50));
+    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &wheel);
+}
+
+TEST_F(ViewGui, AltDoesNotChangeTheWheelAndASidewaysWheelDoesNothing) {
+    loadAndFit(kData + "/plane.obj");
+    const float before = viewer.scale;
+    sendWheel(window.get(), window->view(), QPoint(120, 0), Qt::AltModifier); // Qt's Alt form
+    EXPECT_NEAR(viewer.scale / before, std::pow(2.0, 0.08), 1e-4);
+
+    const float zoomed = viewer.scale;
+    QTest::mousePress(window->view(), Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_EQ(viewer.dragMode, 1);
+    sendWheel(window.get(), window->view(), QPoint(120, 0), Qt::NoModifier);
+    sendWheel(window.get(), window->view(), QPoint(0, 0), Qt::NoModifier);
+    EXPECT_EQ(viewer.scale, zoomed);
+    EXPECT_EQ(viewer.dragMode, 1); // the rotate drag goes on
+    QTest::mouseRelease(window->view(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(viewer.dragMode, 0);
+}
+
+} // namespace
+} // namespace kalvex
