@@ -26,6 +26,9 @@ void LoadProgress::loadStarted(const std::string& path) {
     dialog_->setObjectName("loadProgress");
     dialog_->setWindowTitle(QStringLiteral("Kalvex"));
     dialog_->setWindowModality(Qt::WindowModal);
+    // Taking the activation would take the focus from the panel, and a list box that loses it
+    // applies its record: the load would leave morph targets applied.
+    dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
     dialog_->setMinimumDuration(0);
     dialog_->setValue(0);
     dialog_->show();

@@ -197,6 +197,7 @@ TEST_F(WindowGui, LargeLoadsShowProgressUntilTheyEnd) {
     auto* dialog = window->findChild<QProgressDialog*>("loadProgress");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_ShowWithoutActivating)); // the focus stays put
     progress.loadFinished();
     EXPECT_EQ(window->findChild<QProgressDialog*>("loadProgress"), nullptr);
     progress.threshold = 1 << 20;
