@@ -70,6 +70,14 @@ QString buttonText(const std::string& name) {
     return displayName(name).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+// Whether the focus really went to or came from another control. A menu opening or closing
+// leaves the list its focus; Qt reports it all the same. A dialog or message box takes the
+// window's activation and gives it back only once the command that opened it has finished, when
+// applying the stored weight would undo what the command did (a load clears mtApplied).
+bool movesTheFocus(const QFocusEvent& event) {
+    return event.reason() != Qt::PopupFocusReason && event.reason() != Qt::ActiveWindowFocusReason;
+}
+
 int32_t clampedNumber(int64_t number) {
     return static_cast<int32_t>(std::clamp<int64_t>(number, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
@@ -182,11 +190,9 @@ void ControlPanel::connectControls() {
 }
 
 bool ControlPanel::eventFilter(QObject* watched, QEvent* event) {
-    // A menu opening or closing leaves the list its focus; Qt still reports it, with the popup
-    // reason, and it must not apply the stored weight over the typed one.
     if (watched == mtListBox_ &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        movesTheFocus(*static_cast<QFocusEvent*>(event)))
         listNotified();
     return QFrame::eventFilter(watched, event);
 }

@@ -233,23 +233,39 @@ TEST_F(PanelGui, SwitchesApplyAgain) {
 namespace kalvex {
 namespace {
 
-TEST_F(PanelGui, AMenuOpeningOverTheListIsNoListNotification) {
+TEST_F(PanelGui, MenusAndWindowActivationAreNoListNotification) {
     loadPair();
     click("createButton");
     type("weightEdit", "0.57");
     click("applyButton");
     viewer.MTList[0].weight = 0.25f; // what a real notification would show and apply
     auto* list = find<QListWidget>("mtListBox");
-    for (QEvent::Type type : {QEvent::FocusOut, QEvent::FocusIn}) {
-        QFocusEvent popup(type, Qt::PopupFocusReason);
-        QApplication::sendEvent(list, &popup);
-    }
+    for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason})
+        for (QEvent::Type type : {QEvent::FocusOut, QEvent::FocusIn}) {
+            QFocusEvent event(type, reason);
+            QApplication::sendEvent(list, &event);
+        }
     EXPECT_EQ(text("weightEdit"), "0.57");
     EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 0.25f);
     QFocusEvent lost(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(list, &lost);
     EXPECT_EQ(text("weightEdit"), "0.25");
     EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 5);
+}
+
+TEST_F(PanelGui, ALoadThroughADialogLeavesNoMorphTargetsApplied) {
+    loadPair();
+    click("createButton");
+    ASSERT_TRUE(viewer.mtApplied);
+    // The dialog takes the activation from the list and gives it back after the load.
+    auto* list = find<QListWidget>("mtListBox");
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(list, &out);
+    drop(kExamples + "/head_smile.obj");
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(list, &in);
+    EXPECT_FALSE(viewer.mtApplied);
+    EXPECT_TRUE(enabled("createButton"));
 }
 
 } // namespace
