@@ -264,9 +264,12 @@ Vector3 selectionPoint(const CViewer& viewer) {
         return Vector3{sum.x / n, sum.y / n, sum.z / n, false};
     }
     case kPickLine: {
+        // Corner j first: once it exists, j + 1 cannot overflow.
         const Vector3* a = cornerPosition(model, *face, j);
-        const Vector3* b = corners > 0 ? cornerPosition(model, *face, (j + 1) % corners) : nullptr;
-        if (a == nullptr || b == nullptr)
+        if (a == nullptr)
+            return {};
+        const Vector3* b = cornerPosition(model, *face, (j + 1) % corners);
+        if (b == nullptr)
             return {};
         return Vector3{(a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f, (a->z + b->z) * 0.5f, false};
     }
