@@ -29,12 +29,12 @@ FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::str
         if (statement.keyword.empty())
             continue;
         if (statement.keyword.front() == 'm') {
-            std::string_view name = statementName(statement);
-            if (name.empty())
-                continue;
+            // A record may have an empty name (a target model named ".obj" gives one), and the
+            // writer then writes a bare morphtarget line: it still opens the entry, or the
+            // entry's body would be merged into the one before it.
             MorphTarget& record = read.emplace_back();
             reset(record);
-            record.name = name;
+            record.name = statementName(statement);
             openingLines.push_back(line.number);
             continue;
         }

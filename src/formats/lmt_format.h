@@ -1,10 +1,10 @@
 #pragma once
 // The morph-target list file (.lmt): "#Created by Kalvex", then per record an empty line, a
 // "morphtarget %s" line with its name and the body of the single file (see omt_format.h), CR LF
-// on disk. Reading: an m keyword line opens a record named by the rest of the line; the body
-// lines apply to the record opened last, as in the single file. Body lines before the first
-// morphtarget line, and a morphtarget line without a name, are skipped. A record that breaks
-// the record's invariants makes the whole file be refused with the reason.
+// on disk. Reading: an m keyword line opens a record named by the rest of the line (empty
+// when there is none); the body lines apply to the record opened last, as in the single file.
+// Body lines before the first morphtarget line are skipped. A record that breaks the record's
+// invariants makes the whole file be refused with the reason.
 
 #include "formats/file_result.h"
 #include "morph/morph_target.h"

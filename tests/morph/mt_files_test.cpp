@@ -291,7 +291,7 @@ TEST(LmtFile, SingleBodyPastedAfterAMorphtargetLineIsAnEntry) {
     EXPECT_EQ(read[0].indices, std::vector<int32_t>{3});
 }
 
-TEST(LmtFile, SkipsLinesBeforeTheFirstEntryAndNamelessEntries) {
+TEST(LmtFile, SkipsLinesBeforeTheFirstEntry) {
     MorphTargetList read;
     ASSERT_TRUE(readLmt(read, dataPath("hand_made.lmt")));
     ASSERT_EQ(read.size(), 2u);
@@ -307,8 +307,28 @@ TEST(LmtFile, SkipsLinesBeforeTheFirstEntryAndNamelessEntries) {
 
     MorphTargetList nameless;
     ASSERT_TRUE(parseLmt("i 1\nmorphtarget\nmorphtarget a\nmorphtarget \nb 2\n", nameless, "x"));
-    ASSERT_EQ(nameless.size(), 1u);
-    EXPECT_EQ(nameless[0].basept, 2);
+    ASSERT_EQ(nameless.size(), 3u);
+    EXPECT_EQ(nameless[0].name, "");
+    EXPECT_EQ(nameless[1].name, "a");
+    EXPECT_EQ(nameless[1].basept, 0);
+    EXPECT_EQ(nameless[2].name, "");
+    EXPECT_EQ(nameless[2].basept, 2);
+}
+
+TEST(LmtFile, ARecordWithoutANameComesBackAsARecordOfItsOwn) {
+    MorphTarget unnamed = smile();
+    unnamed.name = "";
+    unnamed.basept = 9;
+    unnamed.target = "other.obj";
+    unnamed.indices = {5};
+    for (const MorphTargetList& list :
+         {MorphTargetList{smile(), unnamed}, MorphTargetList{unnamed, smile()}}) {
+        MorphTargetList read;
+        ASSERT_TRUE(parseLmt(lmtText(list), read, "x.lmt"));
+        ASSERT_EQ(read.size(), 2u);
+        for (size_t k = 0; k < 2; ++k)
+            EXPECT_EQ(read[k], list[k]) << k;
+    }
 }
 
 TEST(LmtFile, RefusedFileLeavesTheListAsItWas) {
