@@ -154,6 +154,9 @@ void ControlPanel::createControls() {
 
     weightTrackbar_->setRange(0, kTrackbarMax);
     weightTrackbar_->setValue(0);
+    // A trackbar's own steps: one position per arrow key, a fifth of the range per page.
+    weightTrackbar_->setSingleStep(1);
+    weightTrackbar_->setPageStep(kTrackbarMax / 5);
     for (QWidget* w : std::initializer_list<QWidget*>{applyButton_, createButton_, deleteButton_,
                                                       byPositionCheck_, selectedOnlyCheck_})
         w->setEnabled(false);

@@ -20,6 +20,8 @@ TEST_F(PanelGui, StartsWithItsDefaults) {
     EXPECT_EQ(trackbar->minimum(), 0);
     EXPECT_EQ(trackbar->maximum(), 20);
     EXPECT_EQ(trackbar->value(), 0);
+    EXPECT_EQ(trackbar->singleStep(), 1);
+    EXPECT_EQ(trackbar->pageStep(), 4);
     EXPECT_EQ(find<QWidget>("applyButton")->geometry(), QRect(125, 128, 50, 20));
     EXPECT_EQ(find<QWidget>("infoEdit")->geometry(), QRect(10, 379, 180, 200));
 }
