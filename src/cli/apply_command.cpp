@@ -13,13 +13,7 @@
 namespace kalvex::cli {
 namespace {
 
-struct ApplyOptions {
-    std::vector<std::string> files;
-    std::string output;
-    std::vector<float> weights;
-    bool byPosition = false;
-    float distance = 0.0001f;
-};
+using ApplyOptions = BaseAndMorphOptions;
 
 std::string recordLabel(const MorphTarget& record, size_t k) {
     return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
@@ -98,16 +92,8 @@ void addApplyCommand(CLI::App& app) {
     auto options = std::make_shared<ApplyOptions>();
     CLI::App* command = app.add_subcommand(
         "apply", "Apply every record of the morph-target files to BASE.obj and write the result");
-    command->add_option("files", options->files, "BASE.obj MT_FILE... (.omt or .lmt)")->required();
-    command->add_option("-o,--output", options->output, "the .obj file to write")->required();
-    command
-        ->add_option("--weight", options->weights,
-                     "one weight for every record, or one per record in order (default 1)")
-        ->allow_extra_args(false);
-    command->add_flag("--by-position", options->byPosition,
-                      "match the stored source positions instead of the vertex indices");
-    command->add_option("--distance", options->distance,
-                        "tolerance factor of by-position matching (default 0.0001)");
+    addBaseAndMorphOptions(*command, *options, "the .obj file to write",
+                           "one weight for every record, or one per record in order (default 1)");
     command->callback([command, options] {
         runApply(*command, *options);
         throw CliExit{0};

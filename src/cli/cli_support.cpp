@@ -9,6 +9,17 @@
 
 namespace kalvex::cli {
 
+void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
+                            const std::string& outputHelp, const std::string& weightHelp) {
+    command.add_option("files", options.files, "BASE.obj MT_FILE... (.omt or .lmt)")->required();
+    command.add_option("-o,--output", options.output, outputHelp)->required();
+    command.add_option("--weight", options.weights, weightHelp)->allow_extra_args(false);
+    command.add_flag("--by-position", options.byPosition,
+                     "match the stored source positions instead of the vertex indices");
+    command.add_option("--distance", options.distance,
+                       "tolerance factor of by-position matching (default 0.0001)");
+}
+
 void fail(const std::string& message) {
     std::cerr << "kalvex-cli: " << message << "\n";
     throw CliExit{1};

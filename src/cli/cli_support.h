@@ -11,6 +11,18 @@
 
 namespace kalvex::cli {
 
+// The arguments of the commands that take BASE.obj and morph-target files: apply, export-gltf.
+struct BaseAndMorphOptions {
+    std::vector<std::string> files; // BASE.obj MT_FILE...
+    std::string output;
+    std::vector<float> weights;
+    bool byPosition = false;
+    float distance = 0.0001f;
+};
+// Declares those arguments on `command`, with the help texts that differ between the commands.
+void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
+                            const std::string& outputHelp, const std::string& weightHelp);
+
 // "kalvex-cli: <message>" on stderr, then exit status 1 (the work failed, nothing written).
 [[noreturn]] void fail(const std::string& message);
 // Each warning as "kalvex-cli: warning: …" on stderr.

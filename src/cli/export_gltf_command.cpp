@@ -11,13 +11,7 @@
 namespace kalvex::cli {
 namespace {
 
-struct ExportOptions {
-    std::vector<std::string> files;
-    std::string output;
-    std::vector<float> weights;
-    bool byPosition = false;
-    float distance = 0.0001f;
-};
+using ExportOptions = BaseAndMorphOptions;
 
 void checkFileNames(const ExportOptions& options) {
     checkBaseAndMorphFiles(options.files, "export-gltf");
@@ -59,17 +53,9 @@ void addExportGltfCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "export-gltf",
         "Write BASE.obj as glTF 2.0 with one morph target per record of the morph-target files");
-    command->add_option("files", options->files, "BASE.obj MT_FILE... (.omt or .lmt)")->required();
-    command->add_option("-o,--output", options->output, "the .gltf or .glb file to write")
-        ->required();
-    command
-        ->add_option("--weight", options->weights,
-                     "default weight of every record, or one per record in order (default 0)")
-        ->allow_extra_args(false);
-    command->add_flag("--by-position", options->byPosition,
-                      "match the stored source positions instead of the vertex indices");
-    command->add_option("--distance", options->distance,
-                        "tolerance factor of by-position matching (default 0.0001)");
+    addBaseAndMorphOptions(
+        *command, *options, "the .gltf or .glb file to write",
+        "default weight of every record, or one per record in order (default 0)");
     command->callback([command, options] {
         runExport(*command, *options);
         throw CliExit{0};
