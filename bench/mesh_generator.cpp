@@ -1,6 +1,7 @@
 #include "bench/mesh_generator.h"
 
-#include <charconv>
+#include "formats/obj_writer.h"
+
 #include <cmath>
 
 namespace kalvex::bench {
@@ -10,13 +11,6 @@ Vector3 gridPoint(int32_t i, int32_t j, int32_t cells) {
     float u = static_cast<float>(i) / static_cast<float>(cells);
     float v = static_cast<float>(j) / static_cast<float>(cells);
     return {u * 10.0f, v * 10.0f, 0.5f * std::sin(u * 12.0f) * std::cos(v * 9.0f)};
-}
-
-void appendNumber(std::string& out, float value) {
-    char buffer[32];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    out.append(buffer, end);
 }
 
 } // namespace
@@ -68,19 +62,19 @@ std::string gridObjText(int32_t cells) {
         for (int32_t i = 0; i < side; ++i) {
             Vector3 p = gridPoint(i, j, cells);
             out += "v ";
-            appendNumber(out, p.x);
+            appendFixed6(out, p.x);
             out += ' ';
-            appendNumber(out, p.y);
+            appendFixed6(out, p.y);
             out += ' ';
-            appendNumber(out, p.z);
+            appendFixed6(out, p.z);
             out += '\n';
         }
     for (int32_t j = 0; j < side; ++j)
         for (int32_t i = 0; i < side; ++i) {
             out += "vt ";
-            appendNumber(out, static_cast<float>(i) / cells);
+            appendFixed6(out, static_cast<float>(i) / cells);
             out += ' ';
-            appendNumber(out, static_cast<float>(j) / cells);
+            appendFixed6(out, static_cast<float>(j) / cells);
             out += '\n';
         }
     for (int32_t k = 0; k < side * side; ++k)
