@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warning, error;
-    bool ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, argv[1], nullptr,
-                               false);
+    bool ok =
+        tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, argv[1], nullptr, false);
     std::printf("%zu vertices, %zu shapes\n", attrib.vertices.size() / 3, shapes.size());
     return ok ? 0 : 1;
 }

@@ -14,8 +14,8 @@ bool inTable(int32_t index, size_t size) {
 }
 
 // "" when every index of the list lies in its table and the list fits the corners.
-std::string listProblem(const std::vector<int32_t>& list, size_t corners, size_t tableSize,
-                        const char* what, bool optional) {
+std::string listProblem(const IndexList& list, size_t corners, size_t tableSize, const char* what,
+                        bool optional) {
     if (list.size() != corners && !(optional && list.empty()))
         return std::string("has ") + std::to_string(list.size()) + " " + what + " indices for " +
                std::to_string(corners) + " corners";

@@ -183,7 +183,15 @@ void computeFaceNormals(CModel& model, const std::vector<int32_t>& faceIndices) 
 }
 
 void buildVertexLinks(CModel& model) {
+    // Counted first, so that each list that does not fit inline is allocated once.
+    std::vector<uint32_t> uses(model.positions.size(), 0);
+    for (const Face& face : model.faces)
+        for (int32_t v : face.positionIndices)
+            if (validPosition(model, v))
+                ++uses[static_cast<size_t>(v)];
     model.vertexLinks.assign(model.positions.size(), VertexLink{});
+    for (size_t v = 0; v < uses.size(); ++v)
+        model.vertexLinks[v].corners.reserve(uses[v]);
     for (size_t i = 0; i < model.faces.size(); ++i)
         for (int32_t v : model.faces[i].positionIndices)
             if (validPosition(model, v))
