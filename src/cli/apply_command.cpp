@@ -67,22 +67,20 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
         record.byPosition = options.byPosition;
     }
 
-    readPreparedObjOrFail(doc.model1, basePath);
+    // The result is written from the base itself: nothing reads normals, links or a second model.
+    readObjOrFail(doc.model1, basePath);
     checkByIndex(doc, basePath);
-    doc.rebuildApplied = true;
-    doc.selectedMT = 0;
-    NullViewRefresh view;
-    bool moved = applyMorphTargets(doc, view, doc.MTList[0].weight);
+    bool moved = applyAllToModel1(doc) > 0;
     if (options.byPosition)
         checkByPosition(doc, basePath);
     if (!moved)
         fail("no vertex of " + basePath + " was moved; nothing written");
 
-    FileResult written = writeObj(doc.model2, options.output);
+    FileResult written = writeObj(doc.model1, options.output);
     printWarnings(written);
     if (!written)
         fail(written.error);
-    std::cout << "wrote " << options.output << " (" << doc.model2.positions.size() << " vertices, "
+    std::cout << "wrote " << options.output << " (" << doc.model1.positions.size() << " vertices, "
               << morphTargetCount(count) << " applied)\n";
 }
 

@@ -3,7 +3,6 @@
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
-#include "model/mesh_preparation.h"
 
 #include <iostream>
 
@@ -37,13 +36,6 @@ void readObjOrFail(CModel& model, const std::string& path) {
     printWarnings(result);
     if (!result)
         fail(result.error);
-}
-
-void readPreparedObjOrFail(CModel& model, const std::string& path) {
-    readObjOrFail(model, path);
-    computeFaceNormals(model);
-    buildVertexLinks(model);
-    computeSmoothNormals(model, false);
 }
 
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command) {

@@ -10,15 +10,13 @@ std::string morphTargetNameFor(const std::string& modelName) {
     return modelName.substr(0, modelName.find('.'));
 }
 
-bool createMorphTarget(MorphDocument& doc, ViewRefresh& view) {
-    const auto& source = doc.model1.positions;
-    const auto& target = doc.model2.positions;
-    if (source.empty() || target.empty() || source.size() != target.size())
-        return false;
-
+MorphTarget morphTargetBetween(const CModel& sourceModel, const CModel& targetModel,
+                               float distanceFactor) {
+    const auto& source = sourceModel.positions;
+    const auto& target = targetModel.positions;
     MorphTarget record;
     reset(record);
-    const float tolerance = matchTolerance(doc.model1, doc.distanceFactor);
+    const float tolerance = matchTolerance(sourceModel, distanceFactor);
     for (size_t i = 0; i < source.size(); ++i) {
         const float dx = target[i].x - source[i].x;
         const float dy = target[i].y - source[i].y;
@@ -30,11 +28,17 @@ bool createMorphTarget(MorphDocument& doc, ViewRefresh& view) {
         record.deltas.push_back({dx, dy, dz, false});
     }
     record.basept = static_cast<int32_t>(source.size());
-    record.source = doc.model1.name;
-    record.target = doc.model2.name;
-    record.name = morphTargetNameFor(doc.model2.name);
+    record.source = sourceModel.name;
+    record.target = targetModel.name;
+    record.name = morphTargetNameFor(targetModel.name);
+    return record;
+}
 
-    doc.MTList.push_back(std::move(record));
+bool createMorphTarget(MorphDocument& doc, ViewRefresh& view) {
+    const size_t count = doc.model1.positions.size();
+    if (count == 0 || count != doc.model2.positions.size())
+        return false;
+    doc.MTList.push_back(morphTargetBetween(doc.model1, doc.model2, doc.distanceFactor));
     doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
     updateAllMaxDelta(doc.MTList);
 

@@ -13,6 +13,10 @@ namespace kalvex {
 // False, with nothing changed, unless both models have the same, non-zero number of positions.
 bool createMorphTarget(MorphDocument& doc, ViewRefresh& view);
 
+// The record createMorphTarget appends, from `source` to `target` (same, non-zero number of
+// positions), before it is added to a list.
+MorphTarget morphTargetBetween(const CModel& source, const CModel& target, float distanceFactor);
+
 // The record name for a target model name: up to its first "." (the whole name without one).
 std::string morphTargetNameFor(const std::string& modelName);
 

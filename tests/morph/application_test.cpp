@@ -308,3 +308,45 @@ TEST(ApplicationSteps, NormalsEqualAFullRecomputationAfterEveryStep) {
 
 } // namespace
 } // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+// The batch tool's one-model application against the panel's: a by-index record with a
+// repeated and an outside index, a record of another vertex count, and a by-position record
+// whose stored positions are met by a vertex that an earlier record moves.
+TEST_F(CubeDocument, ApplicationOnModel1GivesModel2sPositions) {
+    doc.MTList.push_back(
+        cubeRecord("up", {6, 6, 9, 1}, {{0, 0.5f, 0}, {0.25f, 0, 0}, {1, 1, 1}, {0, 0, -0.1f}}));
+    MorphTarget other = cubeRecord("other", {2}, {{5, 5, 5}});
+    other.basept = 9;
+    doc.MTList.push_back(other);
+    MorphTarget byPosition = cubeRecord("side", {6, 0}, {{0, 0, 0.3f}, {0.7f, 0, 0}});
+    byPosition.byPosition = true;
+    doc.MTList.push_back(byPosition);
+    const float weights[] = {0.3f, 2.0f, 1.7f};
+    for (size_t k = 0; k < 3; ++k)
+        doc.MTList[k].weight = weights[k];
+    doc.selectedOnly = false;
+    doc.selectedMT = 0;
+    ASSERT_TRUE(applyMorphTargets(doc, view, weights[0]));
+
+    MorphDocument batch;
+    test::makeModel(batch.model1, "cube.obj", test::cubePositions(), test::cubeFaces());
+    batch.MTList = doc.MTList;
+    EXPECT_EQ(applyAllToModel1(batch), 5);
+    ASSERT_EQ(batch.model1.positions.size(), doc.model2.positions.size());
+    for (size_t j = 0; j < 8; ++j) {
+        Vector3 expected = doc.model2.positions[j];
+        expected.mark = false;
+        EXPECT_EQ(batch.model1.positions[j], expected) << j;
+    }
+    EXPECT_EQ(batch.MTList[2].positionMap, (std::vector<int32_t>{6, 0}));
+
+    MorphDocument empty;
+    empty.MTList = doc.MTList;
+    EXPECT_EQ(applyAllToModel1(empty), 0);
+}
+
+} // namespace
+} // namespace kalvex
