@@ -39,11 +39,15 @@ Vector3 faceNormal(const CModel& model, const Face& face) {
     Vector3 sum;
     if (n <= 1)
         return sum;
+    // Corners j, j + 1 and j + 2 around the face, each position looked up once.
+    const Vector3* a = &positionOrOrigin(model, corners[0]);
+    const Vector3* b = &positionOrOrigin(model, corners[1 % n]);
     for (size_t j = 0; j < n; ++j) {
-        const Vector3& a = positionOrOrigin(model, corners[j]);
-        const Vector3& b = positionOrOrigin(model, corners[(j + 1) % n]);
-        const Vector3& c = positionOrOrigin(model, corners[(j + 2) % n]);
-        Vector3 normal = cross(sub(b, a), sub(c, b));
+        const size_t k = j + 2 < n ? j + 2 : j + 2 - n;
+        const Vector3* c = &positionOrOrigin(model, corners[k]);
+        Vector3 normal = cross(sub(*b, *a), sub(*c, *b));
+        a = b;
+        b = c;
         if (j == 0)
             sum = normal; // the accumulator starts as corner 0's raw normal
         normalize(normal);
@@ -207,6 +211,17 @@ void computeSmoothNormals(CModel& model, bool changedOnly) {
             if ((changedOnly && !link.changed) || link.corners.empty())
                 continue;
             clusterVertex(model, angleTest, link);
+        }
+    });
+}
+
+void computeSmoothNormals(CModel& model, const std::vector<int32_t>& vertices) {
+    const AngleTest angleTest(model.smoothAngle);
+    forEachRange(vertices.size(), kMinItemsPerThread, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            VertexLink& link = model.vertexLinks[static_cast<size_t>(vertices[k])];
+            if (!link.corners.empty())
+                clusterVertex(model, angleTest, link);
         }
     });
 }

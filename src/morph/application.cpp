@@ -220,8 +220,9 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
 
     if (moved > 0 || restored) {
         refreshFaceNormals(doc);
+        // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
         if (doc.shadingMode == 1)
-            computeSmoothNormals(doc.model2, true);
+            computeSmoothNormals(doc.model2, doc.applicationCache.changedVertices);
     }
     view.deleteDisplayLists();
     view.redraw();
