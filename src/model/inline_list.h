@@ -13,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kalvex {
@@ -26,6 +27,8 @@ public:
     using size_type = size_t;
     using iterator = T*;
     using const_iterator = const T*;
+    using reverse_iterator = std::reverse_iterator<T*>;
+    using const_reverse_iterator = std::reverse_iterator<const T*>;
     using reference = T&;
     using const_reference = const T&;
 
@@ -89,6 +92,12 @@ public:
     T* end() { return data() + size_; }
     const T* begin() const { return data(); }
     const T* end() const { return data() + size_; }
+    const T* cbegin() const { return data(); }
+    const T* cend() const { return data() + size_; }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
     T& operator[](size_t i) { return data()[i]; }
     const T& operator[](size_t i) const { return data()[i]; }
     T& front() { return data()[0]; }
@@ -121,7 +130,45 @@ public:
         }
         ++size_;
     }
+    template <class... Args> T& emplace_back(Args&&... args) {
+        push_back(T{std::forward<Args>(args)...});
+        return back();
+    }
     void pop_back() { --size_; }
+    T& at(size_t i) {
+        if (i >= size_)
+            throw std::out_of_range("InlineList::at");
+        return data()[i];
+    }
+    const T& at(size_t i) const {
+        if (i >= size_)
+            throw std::out_of_range("InlineList::at");
+        return data()[i];
+    }
+    // As std::vector's: the entries from `where` on move up by one.
+    T* insert(const T* where, const T& value) {
+        const auto at = static_cast<size_t>(where - data());
+        const T copy = value;
+        reserve(size_ == capacity_ ? size_t{capacity_} * 2 : size_);
+        std::memmove(static_cast<void*>(data() + at + 1), data() + at, (size_ - at) * sizeof(T));
+        new (data() + at) T(copy);
+        ++size_;
+        return data() + at;
+    }
+    T* erase(const T* first, const T* last) {
+        const auto at = static_cast<size_t>(first - data());
+        const auto count = static_cast<size_t>(last - first);
+        std::memmove(static_cast<void*>(data() + at), data() + at + count,
+                     (size_ - at - count) * sizeof(T));
+        size_ -= static_cast<uint32_t>(count);
+        return data() + at;
+    }
+    T* erase(const T* where) { return erase(where, where + 1); }
+    void swap(InlineList& other) noexcept {
+        InlineList held = std::move(other);
+        other = std::move(*this);
+        *this = std::move(held);
+    }
     void resize(size_t count) { resize(count, T{}); }
     void resize(size_t count, const T& value) {
         if (count > size_) {

@@ -1,6 +1,7 @@
 #include "model/inline_list.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,29 @@ TEST(InlineList, KeepsItsEntriesAcrossTheInlineLimit) {
     list = {4};
     EXPECT_EQ(list, (std::vector<int>{4}));
     EXPECT_EQ(list.back(), 4);
+}
+
+// The rest of std::vector's interface that editing code uses, across the inline limit.
+TEST(InlineList, InsertsErasesAndReversesAsAVector) {
+    List list = {1, 2};
+    std::vector<int> expected = {1, 2};
+    list.insert(list.begin() + 1, 7); // grows to the heap
+    expected.insert(expected.begin() + 1, 7);
+    list.insert(list.end(), list[0]);
+    expected.insert(expected.end(), 1);
+    EXPECT_EQ(list, expected);
+    list.erase(list.begin());
+    expected.erase(expected.begin());
+    EXPECT_EQ(list, expected);
+    list.emplace_back(5);
+    EXPECT_EQ(std::vector<int>(list.rbegin(), list.rend()), (std::vector<int>{5, 1, 2, 7}));
+    list.erase(list.begin() + 1, list.end());
+    EXPECT_EQ(list, (std::vector<int>{7}));
+    EXPECT_THROW(list.at(1), std::out_of_range);
+    List other = {3, 4, 5};
+    list.swap(other);
+    EXPECT_EQ(list, (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(other, (std::vector<int>{7}));
 }
 
 TEST(InlineList, CopiesAndMovesInlineAndHeapLists) {
