@@ -3,6 +3,7 @@
 #include "morph/creation.h"
 #include "test_models.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kalvex {
@@ -346,6 +347,64 @@ TEST_F(CubeDocument, ApplicationOnModel1GivesModel2sPositions) {
     MorphDocument empty;
     empty.MTList = doc.MTList;
     EXPECT_EQ(applyAllToModel1(empty), 0);
+}
+
+// An application large enough to be split over threads by vertex number: every vertex still
+// takes its displacements in list and entry order (records overlap and repeat vertices), the
+// normals stay those of a full recomputation, and the cache lists exactly the flagged vertices.
+TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
+    MorphDocument doc;
+    RecordingViewRefresh view;
+    makeWavyGrid(doc.model1, 300);
+    const auto count = static_cast<int32_t>(doc.model1.positions.size());
+    MorphTarget a, b;
+    for (int32_t v = 0; v < count; ++v) {
+        a.indices.push_back(v);
+        a.deltas.push_back({0.001f * static_cast<float>(v % 11), 0.3f, -0.2f});
+    }
+    for (int32_t v : {5, 5, count - 1, -1, count}) {
+        a.indices.push_back(v);
+        a.deltas.push_back({0.7f, 0.1f, 0.01f});
+    }
+    for (int32_t v = count - 1; v >= 0; v -= 2) {
+        b.indices.push_back(v);
+        b.deltas.push_back({-0.3f, 0.05f, 0.9f});
+    }
+    a.vertices.resize(a.indices.size());
+    b.vertices.resize(b.indices.size());
+    a.basept = b.basept = count;
+    a.weight = 0.37f;
+    b.weight = -1.3f;
+    doc.MTList = {a, b};
+    doc.selectedOnly = false;
+    doc.selectedMT = 1;
+    doc.rebuildApplied = true;
+    ASSERT_TRUE(applyMorphTargets(doc, view, b.weight));
+    ASSERT_TRUE(applyMorphTargets(doc, view, 0.8f)); // a step: undo, then apply again
+    doc.MTList[1].weight = 0.8f;
+
+    MorphDocument batch;
+    batch.model1.assign(doc.model1);
+    batch.MTList = doc.MTList;
+    applyAllToModel1(batch);
+    for (size_t v = 0; v < batch.model1.positions.size(); ++v) {
+        Vector3 expected = doc.model2.positions[v];
+        expected.mark = false;
+        ASSERT_EQ(batch.model1.positions[v], expected) << v;
+    }
+    CModel reference;
+    reference.assign(doc.model2);
+    computeFaceNormals(reference);
+    computeSmoothNormals(reference, true);
+    EXPECT_EQ(doc.model2.faceNormals, reference.faceNormals);
+    EXPECT_EQ(doc.model2.vertexLinks, reference.vertexLinks);
+    std::vector<int32_t> listed = doc.applicationCache.changedVertices;
+    std::sort(listed.begin(), listed.end());
+    std::vector<int32_t> flagged;
+    for (size_t v = 0; v < doc.model2.vertexLinks.size(); ++v)
+        if (doc.model2.vertexLinks[v].changed)
+            flagged.push_back(static_cast<int32_t>(v));
+    EXPECT_EQ(listed, flagged);
 }
 
 } // namespace
