@@ -1,0 +1,316 @@
+#include "morph/surface_query.h"
+
+#include "model/parallel_for.h"
+
+#include <algorithm>
+#include <cmath>
+#include <embree3/rtcore.h>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace kalvex {
+namespace {
+
+struct Point3 {
+    double x, y, z;
+};
+
+Point3 toPoint(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+Point3 operator-(const Point3& a, const Point3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(const Point3& a, const Point3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Point3 cross(const Point3& a, const Point3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+bool finite(const Vector3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The unit vector of v in float, or zero when v has no usable length.
+Vector3 unitOrZero(const Point3& v) {
+    const double length = std::sqrt(dot(v, v));
+    if (!(length > 1e-30) || !std::isfinite(length))
+        return {};
+    return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
+            static_cast<float>(v.z / length), false};
+}
+
+// Barycentric weights of the point of triangle abc closest to p (Ericson, Real-Time Collision
+// Detection 5.1.5), by region: a corner, an edge or the inside.
+std::array<double, 3> closestWeights(const Point3& p, const Point3& a, const Point3& b,
+                                     const Point3& c) {
+    const Point3 ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        return {1, 0, 0};
+    const Point3 bp = p - b;
+    const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3)
+        return {0, 1, 0};
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+        const double v = d1 / (d1 - d3);
+        return {1 - v, v, 0};
+    }
+    const Point3 cp = p - c;
+    const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6)
+        return {0, 0, 1};
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+        const double w = d2 / (d2 - d6);
+        return {1 - w, 0, w};
+    }
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return {0, 1 - w, w};
+    }
+    const double denominator = 1 / (va + vb + vc);
+    const double v = vb * denominator, w = vc * denominator;
+    return {1 - v - w, v, w};
+}
+
+struct DeviceRelease {
+    void operator()(RTCDevice device) const { rtcReleaseDevice(device); }
+};
+struct SceneRelease {
+    void operator()(RTCScene scene) const { rtcReleaseScene(scene); }
+};
+using Device = std::unique_ptr<RTCDeviceTy, DeviceRelease>;
+using Scene = std::unique_ptr<RTCSceneTy, SceneRelease>;
+
+// What one query reads and what it has found so far.
+struct QueryState {
+    const std::vector<Vector3>* positions;
+    const SourceTriangles* triangles;
+    Point3 point;
+    Point3 normal;
+    bool checkAngle;
+    double minCosine;
+    double limit;
+    double bestSquared = std::numeric_limits<double>::infinity();
+    uint32_t bestTriangle = 0;
+    std::array<double, 3> bestWeights{};
+    bool found = false;
+};
+
+// Embree's callback per triangle near the query: candidates failing the normal test are passed
+// over (the search goes on); a closer one shrinks the search radius. Ties go to the lower
+// triangle index, so the match does not depend on the traversal order.
+bool visitTriangle(RTCPointQueryFunctionArguments* args) {
+    auto& state = *static_cast<QueryState*>(args->userPtr);
+    const uint32_t t = args->primID;
+    const SourceTriangles& triangles = *state.triangles;
+    if (state.checkAngle && dot(toPoint(triangles.normals[t]), state.normal) < state.minCosine)
+        return false;
+    const auto& corners = triangles.corners[t];
+    const auto& positions = *state.positions;
+    const Point3 a = toPoint(positions[static_cast<size_t>(corners[0])]);
+    const Point3 b = toPoint(positions[static_cast<size_t>(corners[1])]);
+    const Point3 c = toPoint(positions[static_cast<size_t>(corners[2])]);
+    const std::array<double, 3> w = closestWeights(state.point, a, b, c);
+    const Point3 q = {w[0] * a.x + w[1] * b.x + w[2] * c.x, w[0] * a.y + w[1] * b.y + w[2] * c.y,
+                      w[0] * a.z + w[1] * b.z + w[2] * c.z};
+    const Point3 d = q - state.point;
+    const double squared = dot(d, d);
+    if (std::sqrt(squared) > state.limit)
+        return false;
+    if (state.found &&
+        (squared > state.bestSquared || (squared == state.bestSquared && t > state.bestTriangle)))
+        return false;
+    state.found = true;
+    state.bestSquared = squared;
+    state.bestTriangle = t;
+    state.bestWeights = w;
+    // Rounded up, so that a tie at the same distance is still visited.
+    const float radius =
+        std::nextafter(static_cast<float>(std::sqrt(squared)), std::numeric_limits<float>::max());
+    if (radius < args->query->radius) {
+        args->query->radius = radius;
+        return true;
+    }
+    return false;
+}
+
+std::string deviceErrorText(RTCError code) {
+    switch (code) {
+    case RTC_ERROR_OUT_OF_MEMORY:
+        return "out of memory";
+    case RTC_ERROR_UNSUPPORTED_CPU:
+        return "this processor is not supported";
+    default:
+        return "error code " + std::to_string(static_cast<int>(code));
+    }
+}
+
+// The BVH over the triangles; null with `error` set when Embree fails.
+Scene buildScene(RTCDevice device, const CModel& source, const SourceTriangles& triangles,
+                 std::string& error) {
+    Scene scene(rtcNewScene(device));
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* vertices = static_cast<float*>(
+        rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                3 * sizeof(float), source.positions.size()));
+    auto* indices = static_cast<uint32_t*>(
+        rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                3 * sizeof(uint32_t), triangles.corners.size()));
+    if (vertices && indices) {
+        for (size_t i = 0; i < source.positions.size(); ++i) {
+            // No triangle uses a non-finite position; zero keeps the buffer clean.
+            const Vector3& p = finite(source.positions[i]) ? source.positions[i] : Vector3{};
+            vertices[3 * i] = p.x;
+            vertices[3 * i + 1] = p.y;
+            vertices[3 * i + 2] = p.z;
+        }
+        for (size_t t = 0; t < triangles.corners.size(); ++t)
+            for (size_t k = 0; k < 3; ++k)
+                indices[3 * t + k] = static_cast<uint32_t>(triangles.corners[t][k]);
+        rtcCommitGeometry(geometry);
+        rtcAttachGeometry(scene.get(), geometry);
+    }
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(scene.get());
+    if (RTCError code = rtcGetDeviceError(device);
+        code != RTC_ERROR_NONE || !vertices || !indices) {
+        error = "the closest-point search could not be prepared: " + deviceErrorText(code);
+        return nullptr;
+    }
+    return scene;
+}
+
+SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriangles& triangles,
+                        const Vector3& point, const Vector3& normal, const SurfaceQuery& query) {
+    if (!finite(point))
+        return {};
+    QueryState state{&source.positions,
+                     &triangles,
+                     toPoint(point),
+                     toPoint(normal),
+                     !(normal.x == 0 && normal.y == 0 && normal.z == 0),
+                     query.minCosine,
+                     query.maxDistance};
+    RTCPointQuery sphere;
+    sphere.x = point.x;
+    sphere.y = point.y;
+    sphere.z = point.z;
+    sphere.time = 0;
+    sphere.radius = std::isfinite(query.maxDistance)
+                        ? std::nextafter(query.maxDistance, std::numeric_limits<float>::max())
+                        : std::numeric_limits<float>::infinity();
+    RTCPointQueryContext context;
+    rtcInitPointQueryContext(&context);
+    rtcPointQuery(scene, &sphere, &context, visitTriangle, &state);
+    if (!state.found)
+        return {};
+    SurfacePoint match;
+    match.corners = triangles.corners[state.bestTriangle];
+    for (size_t k = 0; k < 3; ++k)
+        match.weights[k] = static_cast<float>(state.bestWeights[k]);
+    return match;
+}
+
+} // namespace
+
+SourceTriangles sourceTriangles(const CModel& source) {
+    SourceTriangles triangles;
+    const auto count = static_cast<int64_t>(source.positions.size());
+    auto usable = [&](int32_t v) {
+        return v >= 0 && v < count && finite(source.positions[static_cast<size_t>(v)]);
+    };
+    for (const Face& face : source.faces) {
+        const auto& c = face.positionIndices;
+        for (size_t k = 1; k + 1 < c.size(); ++k) {
+            if (!usable(c[0]) || !usable(c[k]) || !usable(c[k + 1]))
+                continue;
+            const Point3 a = toPoint(source.positions[static_cast<size_t>(c[0])]);
+            const Point3 b = toPoint(source.positions[static_cast<size_t>(c[k])]);
+            const Point3 d = toPoint(source.positions[static_cast<size_t>(c[k + 1])]);
+            const Vector3 normal = unitOrZero(cross(b - a, d - a));
+            if (normal.x == 0 && normal.y == 0 && normal.z == 0)
+                continue; // no area: its points are those of its neighbours' edges
+            triangles.corners.push_back({c[0], c[k], c[k + 1]});
+            triangles.normals.push_back(normal);
+        }
+    }
+    return triangles;
+}
+
+std::vector<Vector3> vertexNormals(const CModel& model) {
+    const size_t count = model.positions.size();
+    std::vector<Point3> sums(count, Point3{0, 0, 0});
+    std::vector<size_t> lastFace(count, SIZE_MAX);
+    for (size_t f = 0; f < model.faces.size(); ++f) {
+        const auto& c = model.faces[f].positionIndices;
+        auto valid = [&](int32_t v) {
+            return v >= 0 && static_cast<size_t>(v) < count &&
+                   finite(model.positions[static_cast<size_t>(v)]);
+        };
+        if (c.size() < 3 || !std::all_of(c.begin(), c.end(), valid))
+            continue;
+        // Newell's normal, the area-weighted normal of a polygon of any corner count.
+        Point3 sum{0, 0, 0};
+        for (size_t k = 0; k < c.size(); ++k) {
+            const Point3 p = toPoint(model.positions[static_cast<size_t>(c[k])]);
+            const Point3 q = toPoint(model.positions[static_cast<size_t>(c[(k + 1) % c.size()])]);
+            sum = {sum.x + (p.y - q.y) * (p.z + q.z), sum.y + (p.z - q.z) * (p.x + q.x),
+                   sum.z + (p.x - q.x) * (p.y + q.y)};
+        }
+        const Vector3 unit = unitOrZero(sum);
+        for (int32_t v : c) {
+            const auto j = static_cast<size_t>(v);
+            if (lastFace[j] == f)
+                continue; // a corner used twice by one face counts once
+            lastFace[j] = f;
+            sums[j] = {sums[j].x + unit.x, sums[j].y + unit.y, sums[j].z + unit.z};
+        }
+    }
+    std::vector<Vector3> normals(count);
+    for (size_t j = 0; j < count; ++j)
+        normals[j] = unitOrZero(sums[j]);
+    return normals;
+}
+
+bool closestSurfacePoints(const CModel& source, const SourceTriangles& triangles,
+                          const std::vector<Vector3>& points, const std::vector<Vector3>& normals,
+                          const SurfaceQuery& query, const std::function<void(float)>& progress,
+                          std::vector<SurfacePoint>& matches, std::string& error) {
+    matches.assign(points.size(), SurfacePoint{});
+    if (triangles.corners.empty() || points.empty())
+        return true;
+    Device device(rtcNewDevice(nullptr));
+    if (!device) {
+        error = "the closest-point search could not be started: " +
+                deviceErrorText(rtcGetDeviceError(nullptr));
+        return false;
+    }
+    Scene scene = buildScene(device.get(), source, triangles, error);
+    if (!scene)
+        return false;
+
+    // Blocks between progress calls, each spread over every hardware thread in small chunks.
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    constexpr size_t kChunk = 1024;
+    const size_t block = std::max<size_t>(size_t{1} << 16, points.size() / 32);
+    for (size_t begin = 0; begin < points.size(); begin += block) {
+        const size_t end = std::min(points.size(), begin + block);
+        forEachIndex((end - begin + kChunk - 1) / kChunk, threads, [&](size_t chunk) {
+            const size_t first = begin + chunk * kChunk;
+            for (size_t i = first; i < std::min(end, first + kChunk); ++i)
+                matches[i] =
+                    queryPoint(scene.get(), source, triangles, points[i], normals[i], query);
+        });
+        if (progress)
+            progress(static_cast<float>(end) / static_cast<float>(points.size()));
+    }
+    return true;
+}
+
+} // namespace kalvex

@@ -1,0 +1,53 @@
+#pragma once
+// The closest point on a source surface for many query points, with a distance limit and a normal
+// test: the pass of the morph-target transfer. The surface is every polygon of the source as a fan
+// from its first corner; triangles with a corner outside the positions, a non-finite coordinate
+// or no area take no part. Exact closest points on the triangles (Embree's BVH point query).
+
+#include "model/model.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kalvex {
+
+// Where a query point meets the surface: the source vertices of the triangle and the barycentric
+// weights of the closest point in it. corners[0] < 0: no candidate triangle.
+struct SurfacePoint {
+    std::array<int32_t, 3> corners{-1, -1, -1};
+    std::array<float, 3> weights{};
+
+    bool reached() const { return corners[0] >= 0; }
+};
+
+struct SurfaceQuery {
+    // Candidate triangles lie within this distance of the point (inclusive); infinity: no limit.
+    float maxDistance = 0;
+    // ... and have a unit normal n with n . normal >= minCosine, where `normal` is the query
+    // point's own normal. A point whose normal is zero takes every triangle.
+    double minCosine = 0;
+};
+
+// The source's triangles as the pass sees them.
+struct SourceTriangles {
+    std::vector<std::array<int32_t, 3>> corners;
+    std::vector<Vector3> normals; // unit
+};
+SourceTriangles sourceTriangles(const CModel& source);
+
+// Unit vertex normals: the normalised sum of the unit normals of the faces that use the vertex
+// (each face once); zero for a vertex that no face with an area uses.
+std::vector<Vector3> vertexNormals(const CModel& model);
+
+// The match of every point (with its normal) on the triangles, on all hardware threads.
+// `progress` (optional) is called on the calling thread with the fraction done. False with the
+// reason in `error` when the BVH library fails.
+bool closestSurfacePoints(const CModel& source, const SourceTriangles& triangles,
+                          const std::vector<Vector3>& points, const std::vector<Vector3>& normals,
+                          const SurfaceQuery& query, const std::function<void(float)>& progress,
+                          std::vector<SurfacePoint>& matches, std::string& error);
+
+} // namespace kalvex
