@@ -52,6 +52,9 @@ int runChosenFile(FileDialogKind kind, FileCommandContext& context) {
             return refuse(context, kSaveFailed);
         exportGltfFile(context);
         return 0;
+    case FileDialogKind::OpenTransferTarget:
+    case FileDialogKind::SaveTransferredList:
+        return -1; // the transfer takes both paths at once (transfer_command.h)
     }
     return -1;
 }

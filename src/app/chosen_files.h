@@ -11,7 +11,15 @@
 
 namespace kalvex {
 
-enum class FileDialogKind { OpenObj, SaveObj, OpenMt, SaveMt, ExportGltf };
+enum class FileDialogKind {
+    OpenObj,
+    SaveObj,
+    OpenMt,
+    SaveMt,
+    ExportGltf,
+    OpenTransferTarget, // the mesh a transfer goes to
+    SaveTransferredList,
+};
 
 inline constexpr int kNoRefresh = -1;
 inline constexpr int kRefreshAfterObj = 0;

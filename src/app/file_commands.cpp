@@ -32,24 +32,6 @@ void reportWarnings(FileCommandContext& context, const FileResult& result) {
     context.messages.show({MessageOwner::View, kPartialLoadText, "注意", detail});
 }
 
-// Tells the observer, if any, that a read runs for as long as the guard lives.
-class LoadScope {
-public:
-    LoadScope(FileCommandContext& context, const std::string& path) : loads_(context.loads) {
-        if (loads_)
-            loads_->loadStarted(path);
-    }
-    ~LoadScope() {
-        if (loads_)
-            loads_->loadFinished();
-    }
-    LoadScope(const LoadScope&) = delete;
-    LoadScope& operator=(const LoadScope&) = delete;
-
-private:
-    LoadObserver* loads_;
-};
-
 bool selectedRecordHasDeltas(const MorphDocument& doc) {
     return doc.hasSelectedMT() && !doc.MTList[static_cast<size_t>(doc.selectedMT)].deltas.empty();
 }

@@ -18,6 +18,8 @@ public:
     virtual ~LoadObserver() = default;
     virtual void loadStarted(const std::string& path) = 0;
     virtual void loadFinished() = 0;
+    // Between the two, for work that can tell how far it is (0 ... 1).
+    virtual void loadProgressed(float /*fraction*/) {}
 };
 
 struct FileCommandContext {
@@ -26,6 +28,28 @@ struct FileCommandContext {
     ViewRefresh& view;
     MessagePresenter& messages;
     LoadObserver* loads = nullptr;
+};
+
+// Tells the observer, if any, that a read runs for as long as the guard lives.
+class LoadScope {
+public:
+    LoadScope(FileCommandContext& context, const std::string& path) : loads_(context.loads) {
+        if (loads_)
+            loads_->loadStarted(path);
+    }
+    ~LoadScope() {
+        if (loads_)
+            loads_->loadFinished();
+    }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+    void progressed(float fraction) {
+        if (loads_)
+            loads_->loadProgressed(fraction);
+    }
+
+private:
+    LoadObserver* loads_;
 };
 
 // Loads the OBJ file into the current slot. Refused or failed, the slot keeps its model, and the

@@ -37,6 +37,10 @@ DialogSettings settingsFor(FileDialogKind kind) {
                 {QString::fromUtf8("glTF ファイル (*.gltf)"),
                  QString::fromUtf8("glTF バイナリ (*.glb)")},
                 "gltf"};
+    case FileDialogKind::OpenTransferTarget:
+        return {false, "ファイルを開く", {QString::fromUtf8("OBJ ファイル (*.obj)")}, "obj"};
+    case FileDialogKind::SaveTransferredList:
+        return {true, "ファイルを保存", {QString::fromUtf8("LMTファイル (*.lmt)")}, "lmt"};
     }
     return {false, "", {}, ""};
 }
@@ -62,10 +66,13 @@ bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell) {
     if (!shell.filePath.empty()) {
         const QFileInfo last(QFile::decodeName(shell.filePath.c_str()));
         dialog.setDirectory(last.absolutePath());
-        // The export offers the last name with its own extension.
-        dialog.selectFile(kind == FileDialogKind::ExportGltf
-                              ? last.completeBaseName() + QStringLiteral(".gltf")
-                              : last.fileName());
+        // The export and the transferred list offer the last name with their own extension.
+        if (kind == FileDialogKind::ExportGltf)
+            dialog.selectFile(last.completeBaseName() + QStringLiteral(".gltf"));
+        else if (kind == FileDialogKind::SaveTransferredList)
+            dialog.selectFile(last.completeBaseName() + QStringLiteral(".lmt"));
+        else
+            dialog.selectFile(last.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;

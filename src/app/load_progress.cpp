@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <algorithm>
 
 namespace kalvex {
 
@@ -35,6 +36,14 @@ void LoadProgress::loadStarted(const std::string& path) {
     // Paint it now: the read that follows keeps the thread until it is done.
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void LoadProgress::loadProgressed(float fraction) {
+    if (!dialog_)
+        return;
+    dialog_->setRange(0, 100);
+    dialog_->setValue(static_cast<int>(std::clamp(fraction, 0.0f, 1.0f) * 100.0f));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void LoadProgress::loadFinished() {

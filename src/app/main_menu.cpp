@@ -56,6 +56,12 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     view->addSeparator();
     addItem(view, "オブジェクト全体を表示(&F)", kFitWholeObject, false);
 
+    QMenu* morph = bar->addMenu(QString::fromUtf8("モーフ(&M)"));
+    morph->setObjectName("morphMenu");
+    // The editing commands go above; the transfer ends the menu after a separator.
+    morph->addSeparator();
+    addItem(morph, "別の形状へ転送(&T)...", kTransferMT, false);
+
     QMenu* help = bar->addMenu(QString::fromUtf8("ヘルプ(&H)"));
     help->setObjectName("helpMenu");
     addItem(help, "バージョン情報(&A)...", kAbout, false);

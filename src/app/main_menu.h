@@ -1,7 +1,8 @@
 #pragma once
-// The main menu: "ファイル(&F)", "表示(&V)" with its submenus, "ヘルプ(&H)". Every item is a
-// QAction named "command<id>" with its command id as data; triggering one calls the handler with
-// the id. The check marks and the greyed item are set from the viewer whenever a menu opens.
+// The main menu: "ファイル(&F)", "表示(&V)" with its submenus, "モーフ(&M)", "ヘルプ(&H)". Every
+// item is a QAction named "command<id>" with its command id as data; triggering one calls the
+// handler with the id. The check marks and the greyed item are set from the viewer whenever a menu
+// opens.
 
 #include "view/viewer.h"
 
@@ -39,6 +40,8 @@ inline constexpr int kDrawNormals = 32790;
 inline constexpr int kDrawMT = 32791;
 // Not one of the original commands: the glTF export added beside the two save items.
 inline constexpr int kExportGltf = 32900;
+// "モーフ(&M)": the list carried to a mesh of another topology.
+inline constexpr int kTransferMT = 32910;
 } // namespace command
 
 class MainMenu final : public QObject {

@@ -10,6 +10,7 @@
 #include "app/main_menu.h"
 #include "app/qt_message_presenter.h"
 #include "app/startup_files.h"
+#include "app/transfer_command.h"
 #include "app/view_widget.h"
 #include "view/camera.h"
 #include "view/picking.h"
@@ -18,6 +19,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
 #include <QStatusBar>
@@ -90,6 +92,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
 
     menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
     menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
+    menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
@@ -154,6 +157,9 @@ void MainWindow::runCommand(int id) {
     case kExportGltf:
         exportGltfDialog(this, context_);
         return;
+    case kTransferMT:
+        transferToAnotherMesh();
+        return;
     case kDrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
         return;
@@ -206,6 +212,33 @@ void MainWindow::saveObjWithNotice() {
         context_.messages.show(
             {MessageOwner::MainWindow, "MT適用されていない元オブジェクトの保存です。", "注意", {}});
     saveObjDialog(this, context_);
+}
+
+void MainWindow::transferToAnotherMesh() {
+    if (!canTransfer(viewer_))
+        return; // the item is greyed then
+    if (!chooseFile(this, FileDialogKind::OpenTransferTarget, shell_))
+        return;
+    const std::string targetPath = shell_.filePath;
+    if (!chooseFile(this, FileDialogKind::SaveTransferredList, shell_))
+        return;
+    const std::string listPath = shell_.filePath;
+    const bool written = transferListToFile(context_, targetPath, listPath);
+    panel_->showInfo();
+    if (!written)
+        return;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Kalvex"),
+                         QString::fromUtf8("転送先のモデルとMTリストを開きますか?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName("transferOpenQuestion");
+    question.setDefaultButton(QMessageBox::Yes);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    openTransferred(context_, targetPath, listPath);
+    setPivotMode(viewer_, viewer_.pivotMode);
+    panel_->showCurrentSlot();
+    panel_->refreshPanel(kRefreshAfterObj);
+    panel_->refreshPanel(kRefreshAfterMt);
 }
 
 void MainWindow::fitWholeObjectAndReport() {
