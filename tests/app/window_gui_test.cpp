@@ -7,10 +7,14 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -304,20 +308,24 @@ TEST_P(FileDialogs, StartWithTheLastPath) {
     EXPECT_EQ(suffix, GetParam().suffix);
     EXPECT_EQ(save, GetParam().save);
     EXPECT_TRUE(overwritePrompt);
-    const std::string expected = GetParam().kind == FileDialogKind::ExportGltf
-                                     ? kData + "/plane.gltf"
-                                     : kData + "/plane.obj";
+    const std::string expected =
+        GetParam().kind == FileDialogKind::ExportGltf            ? kData + "/plane.gltf"
+        : GetParam().kind == FileDialogKind::SaveTransferredList ? kData + "/plane.lmt"
+                                                                 : kData + "/plane.obj";
     EXPECT_EQ(selected, expected);
     EXPECT_EQ(shell.filePath, kData + "/plane.obj"); // cancelled: unchanged
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileDialogs,
-    testing::Values(DialogCase{FileDialogKind::OpenObj, "ファイルを開く", 2, "obj", false},
-                    DialogCase{FileDialogKind::SaveObj, "ファイルを保存", 2, "obj", true},
-                    DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
-                    DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
-                    DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true}));
+    testing::Values(
+        DialogCase{FileDialogKind::OpenObj, "ファイルを開く", 2, "obj", false},
+        DialogCase{FileDialogKind::SaveObj, "ファイルを保存", 2, "obj", true},
+        DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
+        DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
+        DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true},
+        DialogCase{FileDialogKind::OpenTransferTarget, "ファイルを開く", 1, "obj", false},
+        DialogCase{FileDialogKind::SaveTransferredList, "ファイルを保存", 1, "lmt", true}));
 
 TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
     QStringList filters;
@@ -376,6 +384,126 @@ TEST_F(WindowGui, LoadsMoveThePivotOnlyInModelCentreMode) {
     const float scale = viewer.scale;
     drop(kExamples + "/head.obj");
     EXPECT_EQ(viewer.scale, scale); // loading never moves the camera
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+// Chooses `path` in the file dialog that is up, as the user types it and presses Return.
+void chooseInDialog(QWidget* modal, const std::string& path) {
+    if (auto* name = modal->findChild<QLineEdit*>("fileNameEdit")) {
+        name->setText(QString::fromStdString(path));
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+    if (modal->isVisible())
+        modal->close();
+}
+
+struct TransferSeen {
+    QStringList filters[2];
+    bool saving[2] = {};
+    std::string question;
+};
+
+// Runs "別の形状へ転送(&T)..." with the two dialogs answered and the question answered `answer`.
+TransferSeen runTransfer(MainWindow& window, const std::string& target, const std::string& list,
+                         QMessageBox::StandardButton answer) {
+    auto seen = std::make_shared<TransferSeen>();
+    QWidget* owner = &window;
+    whenModal(owner, [=](QWidget* open) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(open)) {
+            seen->filters[0] = dialog->nameFilters();
+            seen->saving[0] = dialog->acceptMode() == QFileDialog::AcceptSave;
+        }
+        whenModal(owner, [=](QWidget* save) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(save)) {
+                seen->filters[1] = dialog->nameFilters();
+                seen->saving[1] = dialog->acceptMode() == QFileDialog::AcceptSave;
+            }
+            whenModal(owner, [=](QWidget* ask) {
+                auto* box = qobject_cast<QMessageBox*>(ask);
+                if (!box) {
+                    ask->close();
+                    return;
+                }
+                seen->question = box->text().toStdString();
+                box->button(answer)->click();
+            });
+            chooseInDialog(save, list);
+        });
+        chooseInDialog(open, target);
+    });
+    window.runCommand(command::kTransferMT);
+    return *seen;
+}
+
+TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
+    QStringList titles;
+    for (QAction* menu : window->menuBar()->actions())
+        titles.push_back(menu->text());
+    EXPECT_EQ(titles,
+              QStringList({QString::fromUtf8("ファイル(&F)"), QString::fromUtf8("表示(&V)"),
+                           QString::fromUtf8("モーフ(&M)"), QString::fromUtf8("ヘルプ(&H)")}));
+    auto* morphMenu = find<QMenu>("morphMenu");
+    ASSERT_GE(morphMenu->actions().size(), 2);
+    EXPECT_EQ(morphMenu->actions().back(), command(command::kTransferMT));
+    EXPECT_TRUE(morphMenu->actions()[morphMenu->actions().size() - 2]->isSeparator());
+    EXPECT_EQ(command(command::kTransferMT)->text().toStdString(), "別の形状へ転送(&T)...");
+    openAndClose(morphMenu);
+    EXPECT_FALSE(command(command::kTransferMT)->isEnabled());
+    loadPair();
+    click("createButton");
+    openAndClose(morphMenu);
+    EXPECT_TRUE(command(command::kTransferMT)->isEnabled());
+
+    QTemporaryDir folder;
+    const std::string target = pathBytes(folder.filePath("other.obj"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kExamples + "/head.obj"),
+                            QString::fromStdString(target)));
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(kExamples + "/head.mtl"), folder.filePath("head.mtl")));
+    const std::string kept = pathBytes(folder.filePath("kept.lmt"));
+    TransferSeen seen = runTransfer(*window, target, kept, QMessageBox::No);
+    EXPECT_EQ(seen.filters[0], QStringList({QString::fromUtf8("OBJ ファイル (*.obj)")}));
+    EXPECT_FALSE(seen.saving[0]);
+    EXPECT_EQ(seen.filters[1], QStringList({QString::fromUtf8("LMTファイル (*.lmt)")}));
+    EXPECT_TRUE(seen.saving[1]);
+    EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(kept)));
+    EXPECT_EQ(viewer.model1.name, "head.obj"); // "No": nothing else changes
+    EXPECT_EQ(viewer.MTList[0].source, "head.obj");
+    EXPECT_NE(paneText().find("*** Transfer MT ***\nhead_smile: 5/176\nout of reach: 0/176"),
+              std::string::npos)
+        << paneText();
+
+    const std::string opened = pathBytes(folder.filePath("opened.lmt"));
+    seen = runTransfer(*window, target, opened, QMessageBox::Yes);
+    EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(viewer.model1.name, "other.obj");
+    EXPECT_EQ(viewer.currentSlot, 0);
+    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.MTList[0].source, "other.obj");
+    EXPECT_EQ(viewer.MTList[0].indices.size(), 5u);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
+    EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "other.obj");
+    EXPECT_EQ(shell.filePath, opened);
+}
+
+TEST_F(WindowGui, TransferProgressTurnsTheLoadDialogIntoABar) {
+    LoadProgress progress(window.get());
+    progress.threshold = 10;
+    progress.loadStarted(kData + "/plane.obj");
+    progress.loadProgressed(0.5f);
+    auto* dialog = window->findChild<QProgressDialog*>("loadProgress");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->maximum(), 100);
+    EXPECT_EQ(dialog->value(), 50);
+    progress.loadFinished();
 }
 
 } // namespace
