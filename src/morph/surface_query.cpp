@@ -102,44 +102,6 @@ struct QueryState {
     bool found = false;
 };
 
-// Embree's callback per triangle near the query: candidates failing the normal test are passed
-// over (the search goes on); a closer one shrinks the search radius. Ties go to the lower
-// triangle index, so the match does not depend on the traversal order.
-bool visitTriangle(RTCPointQueryFunctionArguments* args) {
-    auto& state = *static_cast<QueryState*>(args->userPtr);
-    const uint32_t t = args->primID;
-    const SourceTriangles& triangles = *state.triangles;
-    if (state.checkAngle && dot(toPoint(triangles.normals[t]), state.normal) < state.minCosine)
-        return false;
-    const auto& corners = triangles.corners[t];
-    const auto& positions = *state.positions;
-    const Point3 a = toPoint(positions[static_cast<size_t>(corners[0])]);
-    const Point3 b = toPoint(positions[static_cast<size_t>(corners[1])]);
-    const Point3 c = toPoint(positions[static_cast<size_t>(corners[2])]);
-    const std::array<double, 3> w = closestWeights(state.point, a, b, c);
-    const Point3 q = {w[0] * a.x + w[1] * b.x + w[2] * c.x, w[0] * a.y + w[1] * b.y + w[2] * c.y,
-                      w[0] * a.z + w[1] * b.z + w[2] * c.z};
-    const Point3 d = q - state.point;
-    const double squared = dot(d, d);
-    if (std::sqrt(squared) > state.limit)
-        return false;
-    if (state.found &&
-        (squared > state.bestSquared || (squared == state.bestSquared && t > state.bestTriangle)))
-        return false;
-    state.found = true;
-    state.bestSquared = squared;
-    state.bestTriangle = t;
-    state.bestWeights = w;
-    // Rounded up, so that a tie at the same distance is still visited.
-    const float radius =
-        std::nextafter(static_cast<float>(std::sqrt(squared)), std::numeric_limits<float>::max());
-    if (radius < args->query->radius) {
-        args->query->radius = radius;
-        return true;
-    }
-    return false;
-}
-
 std::string deviceErrorText(RTCError code) {
     switch (code) {
     case RTC_ERROR_OUT_OF_MEMORY:
@@ -186,8 +148,71 @@ Scene buildScene(RTCDevice device, const CModel& source, const SourceTriangles& 
     return scene;
 }
 
+// Whether triangle t passes the normal test and lies within the limit; if so, it becomes the best
+// when it is closer (or as close with a lower index) than the best so far.
+bool consider(QueryState& state, uint32_t t) {
+    const SourceTriangles& triangles = *state.triangles;
+    if (state.checkAngle && dot(toPoint(triangles.normals[t]), state.normal) < state.minCosine)
+        return false;
+    const auto& corners = triangles.corners[t];
+    const auto& positions = *state.positions;
+    const Point3 a = toPoint(positions[static_cast<size_t>(corners[0])]);
+    if (state.found) {
+        // The distance to the triangle's plane is a lower bound: a triangle whose plane lies
+        // farther than the best is passed over without the exact point. The margin covers the
+        // rounding of the stored unit normal.
+        const Point3 ap = state.point - a;
+        const double plane = std::fabs(dot(toPoint(triangles.normals[t]), ap));
+        const double margin = 1e-6 * (std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ap.z));
+        if (plane - margin > 0 && (plane - margin) * (plane - margin) > state.bestSquared)
+            return false;
+    }
+    const Point3 b = toPoint(positions[static_cast<size_t>(corners[1])]);
+    const Point3 c = toPoint(positions[static_cast<size_t>(corners[2])]);
+    const std::array<double, 3> w = closestWeights(state.point, a, b, c);
+    const Point3 q = {w[0] * a.x + w[1] * b.x + w[2] * c.x, w[0] * a.y + w[1] * b.y + w[2] * c.y,
+                      w[0] * a.z + w[1] * b.z + w[2] * c.z};
+    const Point3 d = q - state.point;
+    const double squared = dot(d, d);
+    if (std::sqrt(squared) > state.limit)
+        return false;
+    if (state.found &&
+        (squared > state.bestSquared || (squared == state.bestSquared && t > state.bestTriangle)))
+        return false;
+    state.found = true;
+    state.bestSquared = squared;
+    state.bestTriangle = t;
+    state.bestWeights = w;
+    return true;
+}
+
+// The search radius for the best so far, rounded up so that a tie at the same distance is still
+// visited.
+float radiusFor(const QueryState& state) {
+    return std::nextafter(static_cast<float>(std::sqrt(state.bestSquared)),
+                          std::numeric_limits<float>::max());
+}
+
+// Embree's callback per triangle near the query: candidates failing the normal test are passed
+// over (the search goes on); a closer one shrinks the search radius. Ties go to the lower
+// triangle index, so the match does not depend on the traversal order.
+bool visitTriangle(RTCPointQueryFunctionArguments* args) {
+    auto& state = *static_cast<QueryState*>(args->userPtr);
+    if (!consider(state, args->primID))
+        return false;
+    const float radius = radiusFor(state);
+    if (radius < args->query->radius) {
+        args->query->radius = radius;
+        return true;
+    }
+    return false;
+}
+
+// `hint`: a triangle likely near the point (the match of the point before it), tried first so
+// that the search starts with a small radius; -1 for none.
 SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriangles& triangles,
-                        const Vector3& point, const Vector3& normal, const SurfaceQuery& query) {
+                        const Vector3& point, const Vector3& normal, const SurfaceQuery& query,
+                        int64_t& hint) {
     if (!finite(point))
         return {};
     QueryState state{&source.positions,
@@ -205,11 +230,14 @@ SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriang
     sphere.radius = std::isfinite(query.maxDistance)
                         ? std::nextafter(query.maxDistance, std::numeric_limits<float>::max())
                         : std::numeric_limits<float>::infinity();
+    if (hint >= 0 && consider(state, static_cast<uint32_t>(hint)))
+        sphere.radius = std::min(sphere.radius, radiusFor(state));
     RTCPointQueryContext context;
     rtcInitPointQueryContext(&context);
     rtcPointQuery(scene, &sphere, &context, visitTriangle, &state);
     if (!state.found)
         return {};
+    hint = state.bestTriangle;
     SurfacePoint match;
     match.corners = triangles.corners[state.bestTriangle];
     for (size_t k = 0; k < 3; ++k)
@@ -220,82 +248,140 @@ SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriang
 } // namespace
 
 SourceTriangles sourceTriangles(const CModel& source) {
-    SourceTriangles triangles;
     const auto count = static_cast<int64_t>(source.positions.size());
     auto usable = [&](int32_t v) {
         return v >= 0 && v < count && finite(source.positions[static_cast<size_t>(v)]);
     };
-    for (const Face& face : source.faces) {
-        const auto& c = face.positionIndices;
-        for (size_t k = 1; k + 1 < c.size(); ++k) {
-            if (!usable(c[0]) || !usable(c[k]) || !usable(c[k + 1]))
-                continue;
-            const Point3 a = toPoint(source.positions[static_cast<size_t>(c[0])]);
-            const Point3 b = toPoint(source.positions[static_cast<size_t>(c[k])]);
-            const Point3 d = toPoint(source.positions[static_cast<size_t>(c[k + 1])]);
-            const Vector3 normal = unitOrZero(cross(b - a, d - a));
-            if (normal.x == 0 && normal.y == 0 && normal.z == 0)
-                continue; // no area: its points are those of its neighbours' edges
-            triangles.corners.push_back({c[0], c[k], c[k + 1]});
-            triangles.normals.push_back(normal);
+    // Every fan triangle in its slot, in parallel; those without an area are dropped after.
+    std::vector<size_t> first(source.faces.size() + 1, 0);
+    for (size_t f = 0; f < source.faces.size(); ++f)
+        first[f + 1] = first[f] + std::max<size_t>(source.faces[f].positionIndices.size(), 2) - 2;
+    SourceTriangles all;
+    all.corners.resize(first.back());
+    all.normals.resize(first.back());
+    forEachRange(source.faces.size(), 4096, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            const auto& c = source.faces[f].positionIndices;
+            for (size_t k = 1; k + 1 < c.size(); ++k) {
+                const size_t t = first[f] + k - 1;
+                all.corners[t] = {c[0], c[k], c[k + 1]};
+                all.normals[t] = {};
+                if (!usable(c[0]) || !usable(c[k]) || !usable(c[k + 1]))
+                    continue;
+                const Point3 a = toPoint(source.positions[static_cast<size_t>(c[0])]);
+                const Point3 b = toPoint(source.positions[static_cast<size_t>(c[k])]);
+                const Point3 d = toPoint(source.positions[static_cast<size_t>(c[k + 1])]);
+                all.normals[t] = unitOrZero(cross(b - a, d - a));
+            }
         }
+    });
+    // A zero normal marks a triangle without an area (or with an unusable corner): its points
+    // are those of its neighbours' edges.
+    size_t kept = 0;
+    for (size_t t = 0; t < all.corners.size(); ++t) {
+        const Vector3& n = all.normals[t];
+        if (n.x == 0 && n.y == 0 && n.z == 0)
+            continue;
+        all.corners[kept] = all.corners[t];
+        all.normals[kept] = n;
+        ++kept;
     }
-    return triangles;
+    all.corners.resize(kept);
+    all.normals.resize(kept);
+    return all;
 }
 
 std::vector<Vector3> vertexNormals(const CModel& model) {
     const size_t count = model.positions.size();
-    std::vector<Point3> sums(count, Point3{0, 0, 0});
-    std::vector<size_t> lastFace(count, SIZE_MAX);
-    for (size_t f = 0; f < model.faces.size(); ++f) {
-        const auto& c = model.faces[f].positionIndices;
-        auto valid = [&](int32_t v) {
-            return v >= 0 && static_cast<size_t>(v) < count &&
-                   finite(model.positions[static_cast<size_t>(v)]);
-        };
-        if (c.size() < 3 || !std::all_of(c.begin(), c.end(), valid))
-            continue;
-        // Newell's normal, the area-weighted normal of a polygon of any corner count.
-        Point3 sum{0, 0, 0};
-        for (size_t k = 0; k < c.size(); ++k) {
-            const Point3 p = toPoint(model.positions[static_cast<size_t>(c[k])]);
-            const Point3 q = toPoint(model.positions[static_cast<size_t>(c[(k + 1) % c.size()])]);
-            sum = {sum.x + (p.y - q.y) * (p.z + q.z), sum.y + (p.z - q.z) * (p.x + q.x),
-                   sum.z + (p.x - q.x) * (p.y + q.y)};
+    auto valid = [&](int32_t v) {
+        return v >= 0 && static_cast<size_t>(v) < count &&
+               finite(model.positions[static_cast<size_t>(v)]);
+    };
+    // Per face, in parallel: Newell's normal (the area-weighted normal of a polygon of any
+    // corner count) and its corners copied to one flat table, each corner once, -1 for a face
+    // without a normal; the sums then read only the flat tables.
+    std::vector<size_t> first(model.faces.size() + 1, 0);
+    for (size_t f = 0; f < model.faces.size(); ++f)
+        first[f + 1] = first[f] + model.faces[f].positionIndices.size();
+    std::vector<int32_t> corners(first.back());
+    std::vector<Vector3> faceNormals(model.faces.size());
+    forEachRange(model.faces.size(), 4096, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            const auto& c = model.faces[f].positionIndices;
+            int32_t* out = corners.data() + first[f];
+            std::fill(out, out + c.size(), -1);
+            if (c.size() < 3 || !std::all_of(c.begin(), c.end(), valid))
+                continue;
+            Point3 sum{0, 0, 0};
+            for (size_t k = 0; k < c.size(); ++k) {
+                const Point3 p = toPoint(model.positions[static_cast<size_t>(c[k])]);
+                const Point3 q =
+                    toPoint(model.positions[static_cast<size_t>(c[(k + 1) % c.size()])]);
+                sum = {sum.x + (p.y - q.y) * (p.z + q.z), sum.y + (p.z - q.z) * (p.x + q.x),
+                       sum.z + (p.x - q.x) * (p.y + q.y)};
+            }
+            faceNormals[f] = unitOrZero(sum);
+            if (faceNormals[f].x == 0 && faceNormals[f].y == 0 && faceNormals[f].z == 0)
+                continue;
+            for (size_t k = 0; k < c.size(); ++k)
+                if (std::find(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(k), c[k]) ==
+                    c.begin() + static_cast<std::ptrdiff_t>(k))
+                    out[k] = c[k]; // a corner used twice by one face counts once
         }
-        const Vector3 unit = unitOrZero(sum);
-        for (int32_t v : c) {
-            const auto j = static_cast<size_t>(v);
-            if (lastFace[j] == f)
-                continue; // a corner used twice by one face counts once
-            lastFace[j] = f;
-            sums[j] = {sums[j].x + unit.x, sums[j].y + unit.y, sums[j].z + unit.z};
+    });
+    std::vector<Point3> sums(count, Point3{0, 0, 0});
+    for (size_t f = 0; f < model.faces.size(); ++f) {
+        const Vector3& unit = faceNormals[f];
+        for (size_t k = first[f]; k < first[f + 1]; ++k) {
+            if (corners[k] < 0)
+                continue;
+            Point3& sum = sums[static_cast<size_t>(corners[k])];
+            sum = {sum.x + unit.x, sum.y + unit.y, sum.z + unit.z};
         }
     }
     std::vector<Vector3> normals(count);
-    for (size_t j = 0; j < count; ++j)
-        normals[j] = unitOrZero(sums[j]);
+    forEachRange(count, 16384, [&](size_t begin, size_t end) {
+        for (size_t j = begin; j < end; ++j)
+            normals[j] = unitOrZero(sums[j]);
+    });
     return normals;
 }
 
-bool closestSurfacePoints(const CModel& source, const SourceTriangles& triangles,
-                          const std::vector<Vector3>& points, const std::vector<Vector3>& normals,
-                          const SurfaceQuery& query, const std::function<void(float)>& progress,
-                          std::vector<SurfacePoint>& matches, std::string& error) {
-    matches.assign(points.size(), SurfacePoint{});
-    if (triangles.corners.empty() || points.empty())
-        return true;
-    Device device(rtcNewDevice(nullptr));
-    if (!device) {
-        error = "the closest-point search could not be started: " +
-                deviceErrorText(rtcGetDeviceError(nullptr));
-        return false;
-    }
-    Scene scene = buildScene(device.get(), source, triangles, error);
-    if (!scene)
-        return false;
+struct SurfaceSearch::Tree {
+    Device device;
+    Scene scene;
+};
 
-    // Blocks between progress calls, each spread over every hardware thread in small chunks.
+SurfaceSearch::SurfaceSearch(const CModel& source, const SourceTriangles& triangles)
+    : source_(source), triangles_(triangles) {
+    if (triangles.corners.empty())
+        return;
+    tree_ = std::make_unique<Tree>();
+    tree_->device.reset(rtcNewDevice(nullptr));
+    if (!tree_->device) {
+        error_ = "the closest-point search could not be started: " +
+                 deviceErrorText(rtcGetDeviceError(nullptr));
+        return;
+    }
+    tree_->scene = buildScene(tree_->device.get(), source, triangles, error_);
+}
+
+SurfaceSearch::~SurfaceSearch() {
+    if (tree_) // the scene goes before its device
+        tree_->scene.reset();
+}
+
+void SurfaceSearch::closestPoints(const std::vector<Vector3>& points,
+                                  const std::vector<Vector3>& normals, const SurfaceQuery& query,
+                                  const std::function<void(float)>& progress,
+                                  std::vector<SurfacePoint>& matches) const {
+    matches.assign(points.size(), SurfacePoint{});
+    if (!tree_ || !tree_->scene || points.empty())
+        return;
+    RTCScene scene = tree_->scene.get();
+    // Blocks between progress calls, each spread over every hardware thread in small chunks; a
+    // chunk's points are neighbours in the file most often, so each one's match is the next
+    // one's hint.
     const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     constexpr size_t kChunk = 1024;
     const size_t block = std::max<size_t>(size_t{1} << 16, points.size() / 32);
@@ -303,14 +389,14 @@ bool closestSurfacePoints(const CModel& source, const SourceTriangles& triangles
         const size_t end = std::min(points.size(), begin + block);
         forEachIndex((end - begin + kChunk - 1) / kChunk, threads, [&](size_t chunk) {
             const size_t first = begin + chunk * kChunk;
+            int64_t hint = -1;
             for (size_t i = first; i < std::min(end, first + kChunk); ++i)
                 matches[i] =
-                    queryPoint(scene.get(), source, triangles, points[i], normals[i], query);
+                    queryPoint(scene, source_, triangles_, points[i], normals[i], query, hint);
         });
         if (progress)
             progress(static_cast<float>(end) / static_cast<float>(points.size()));
     }
-    return true;
 }
 
 } // namespace kalvex

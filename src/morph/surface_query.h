@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,30 @@ SourceTriangles sourceTriangles(const CModel& source);
 // (each face once); zero for a vertex that no face with an area uses.
 std::vector<Vector3> vertexNormals(const CModel& model);
 
-// The match of every point (with its normal) on the triangles, on all hardware threads.
-// `progress` (optional) is called on the calling thread with the fraction done. False with the
-// reason in `error` when the BVH library fails.
-bool closestSurfacePoints(const CModel& source, const SourceTriangles& triangles,
-                          const std::vector<Vector3>& points, const std::vector<Vector3>& normals,
-                          const SurfaceQuery& query, const std::function<void(float)>& progress,
-                          std::vector<SurfacePoint>& matches, std::string& error);
+// The BVH over the source's triangles (Embree), built on construction on the library's threads;
+// `source` and `triangles` must outlive it.
+class SurfaceSearch {
+public:
+    SurfaceSearch(const CModel& source, const SourceTriangles& triangles);
+    ~SurfaceSearch();
+    SurfaceSearch(const SurfaceSearch&) = delete;
+    SurfaceSearch& operator=(const SurfaceSearch&) = delete;
+
+    // Why the tree could not be built; empty when it is ready (or there are no triangles).
+    const std::string& error() const { return error_; }
+
+    // The match of every point (with its normal), on all hardware threads. `progress`
+    // (optional) is called on the calling thread with the fraction done.
+    void closestPoints(const std::vector<Vector3>& points, const std::vector<Vector3>& normals,
+                       const SurfaceQuery& query, const std::function<void(float)>& progress,
+                       std::vector<SurfacePoint>& matches) const;
+
+private:
+    struct Tree;
+    const CModel& source_;
+    const SourceTriangles& triangles_;
+    std::unique_ptr<Tree> tree_;
+    std::string error_;
+};
 
 } // namespace kalvex

@@ -101,9 +101,57 @@ bool exceeds(const Vector3& d, float tolerance) {
 
 struct Pass {
     std::vector<SurfacePoint> matches;
+    // Per source vertex, the target vertices whose match weighs it (CSR): a record then visits
+    // only the target vertices its own vertices reach.
+    std::vector<size_t> usersBegin;
+    std::vector<int32_t> users;
     const HarmonicFill* fill = nullptr; // set when out-of-reach vertices are filled
     float tolerance = 0;                // of the target
 };
+
+void listUsers(Pass& pass, size_t sourceCount) {
+    pass.usersBegin.assign(sourceCount + 1, 0);
+    for (const SurfacePoint& m : pass.matches)
+        if (m.reached())
+            for (size_t k = 0; k < 3; ++k)
+                if (m.weights[k] != 0)
+                    ++pass.usersBegin[static_cast<size_t>(m.corners[k]) + 1];
+    for (size_t s = 0; s < sourceCount; ++s)
+        pass.usersBegin[s + 1] += pass.usersBegin[s];
+    pass.users.resize(pass.usersBegin[sourceCount]);
+    std::vector<size_t> cursor(pass.usersBegin.begin(), pass.usersBegin.end() - 1);
+    for (size_t v = 0; v < pass.matches.size(); ++v) {
+        const SurfacePoint& m = pass.matches[v];
+        if (m.reached())
+            for (size_t k = 0; k < 3; ++k)
+                if (m.weights[k] != 0)
+                    pass.users[cursor[static_cast<size_t>(m.corners[k])]++] =
+                        static_cast<int32_t>(v);
+    }
+}
+
+// The target vertices that a record's source vertices reach, in ascending order.
+template <class Visit>
+void forEachReachedUser(const Pass& pass, const MorphTarget& record, const RecordSource& how,
+                        size_t targetCount, const Visit& visit) {
+    std::vector<uint64_t> marked((targetCount + 63) / 64, 0);
+    const size_t sourceCount = pass.usersBegin.size() - 1;
+    const size_t entries =
+        std::min(record.deltas.size(), how.byPosition ? how.map.size() : record.indices.size());
+    for (size_t m = 0; m < entries; ++m) {
+        const int32_t s = how.byPosition ? how.map[m] : record.indices[m];
+        if (s < 0 || static_cast<size_t>(s) >= sourceCount)
+            continue;
+        for (size_t u = pass.usersBegin[static_cast<size_t>(s)];
+             u < pass.usersBegin[static_cast<size_t>(s) + 1]; ++u) {
+            const auto v = static_cast<size_t>(pass.users[u]);
+            marked[v >> 6] |= uint64_t{1} << (v & 63);
+        }
+    }
+    for (size_t w = 0; w < marked.size(); ++w)
+        for (uint64_t bits = marked[w]; bits != 0; bits &= bits - 1)
+            visit(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+}
 
 void keep(MorphTarget& out, const CModel& target, size_t v, const Vector3& d, float tolerance) {
     if (!exceeds(d, tolerance))
@@ -126,9 +174,9 @@ MorphTarget transferRecord(const CModel& source, const MorphTarget& record, cons
     const std::vector<Vector3> d = sourceDisplacements(source, record, how);
     const size_t count = target.positions.size();
     if (!pass.fill) {
-        for (size_t v = 0; v < count; ++v)
-            if (pass.matches[v].reached())
-                keep(out, target, v, blend(pass.matches[v], d), pass.tolerance);
+        forEachReachedUser(pass, record, how, count, [&](size_t v) {
+            keep(out, target, v, blend(pass.matches[v], d), pass.tolerance);
+        });
     } else {
         std::vector<Vector3> values(count);
         for (size_t v = 0; v < count; ++v)
@@ -170,16 +218,21 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
     query.maxDistance = options.maxDistance ? matchTolerance(source, *options.maxDistance)
                                             : std::numeric_limits<float>::infinity();
     query.minCosine = minCosineFor(options.maxAngleDegrees);
+    // The target's normals on a thread of their own while the tree is built.
+    std::vector<Vector3> normals;
+    std::thread normalsThread([&] { normals = vertexNormals(target); });
+    SurfaceSearch search(source, triangles);
+    normalsThread.join();
+    if (!search.error().empty())
+        return failure(search.error());
     Pass pass;
-    std::string error;
-    const std::vector<Vector3> normals = vertexNormals(target);
-    auto passProgress = [&](float done) {
-        if (progress)
-            progress(0.8f * done);
-    };
-    if (!closestSurfacePoints(source, triangles, target.positions, normals, query, passProgress,
-                              pass.matches, error))
-        return failure(error);
+    search.closestPoints(
+        target.positions, normals, query,
+        [&](float done) {
+            if (progress)
+                progress(0.8f * done);
+        },
+        pass.matches);
 
     TransferResult result;
     result.targetVertices = target.positions.size();
@@ -196,6 +249,8 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
             pass.fill = fill.get();
     }
     pass.tolerance = matchTolerance(target, options.distanceFactor);
+    if (!pass.fill)
+        listUsers(pass, source.positions.size());
 
     // The records, one per thread, in rounds that report progress.
     result.records.resize(records.size());
