@@ -130,10 +130,9 @@ void listUsers(Pass& pass, size_t sourceCount) {
     }
 }
 
-// The target vertices that a record's source vertices reach, in ascending order.
-template <class Visit>
-void forEachReachedUser(const Pass& pass, const MorphTarget& record, const RecordSource& how,
-                        size_t targetCount, const Visit& visit) {
+// One bit per target vertex: set for those that a record's source vertices reach.
+std::vector<uint64_t> reachedUsers(const Pass& pass, const MorphTarget& record,
+                                   const RecordSource& how, size_t targetCount) {
     std::vector<uint64_t> marked((targetCount + 63) / 64, 0);
     const size_t sourceCount = pass.usersBegin.size() - 1;
     const size_t entries =
@@ -148,23 +147,49 @@ void forEachReachedUser(const Pass& pass, const MorphTarget& record, const Recor
             marked[v >> 6] |= uint64_t{1} << (v & 63);
         }
     }
-    for (size_t w = 0; w < marked.size(); ++w)
-        for (uint64_t bits = marked[w]; bits != 0; bits &= bits - 1)
-            visit(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+    return marked;
 }
 
-void keep(MorphTarget& out, const CModel& target, size_t v, const Vector3& d, float tolerance) {
-    if (!exceeds(d, tolerance))
-        return;
-    out.indices.push_back(static_cast<int32_t>(v));
-    Vector3 position = target.positions[v];
-    position.mark = false;
-    out.vertices.push_back(position);
-    out.deltas.push_back(d);
+// The kept vertices of a record, found on `threads` threads over ranges of 64-vertex blocks and
+// joined in vertex order. displacement(v, d) sets d and says whether v can move at all.
+template <class Displacement>
+void keepMoved(MorphTarget& out, const CModel& target, float tolerance, int threads,
+               const Displacement& displacement) {
+    const size_t count = target.positions.size();
+    const size_t blocks = (count + 63) / 64;
+    const size_t ranges = std::min(blocks, static_cast<size_t>(threads) * 4);
+    std::vector<std::vector<int32_t>> indices(ranges);
+    std::vector<std::vector<Vector3>> deltas(ranges);
+    forEachIndex(ranges, threads, [&](size_t r) {
+        const size_t begin = std::min(count, blocks * r / ranges * 64);
+        const size_t end = std::min(count, blocks * (r + 1) / ranges * 64);
+        for (size_t v = begin; v < end; ++v) {
+            Vector3 d;
+            if (displacement(v, d) && exceeds(d, tolerance)) {
+                indices[r].push_back(static_cast<int32_t>(v));
+                deltas[r].push_back(d);
+            }
+        }
+    });
+    size_t total = 0;
+    for (const auto& part : indices)
+        total += part.size();
+    out.indices.reserve(total);
+    out.deltas.reserve(total);
+    out.vertices.reserve(total);
+    for (size_t r = 0; r < ranges; ++r) {
+        out.indices.insert(out.indices.end(), indices[r].begin(), indices[r].end());
+        out.deltas.insert(out.deltas.end(), deltas[r].begin(), deltas[r].end());
+    }
+    for (int32_t v : out.indices) {
+        Vector3 position = target.positions[static_cast<size_t>(v)];
+        position.mark = false;
+        out.vertices.push_back(position);
+    }
 }
 
 MorphTarget transferRecord(const CModel& source, const MorphTarget& record, const RecordSource& how,
-                           const CModel& target, const Pass& pass) {
+                           const CModel& target, const Pass& pass, int threads) {
     MorphTarget out;
     reset(out);
     out.name = record.name;
@@ -172,19 +197,33 @@ MorphTarget transferRecord(const CModel& source, const MorphTarget& record, cons
     out.target = record.target;
     out.basept = static_cast<int32_t>(target.positions.size());
     const std::vector<Vector3> d = sourceDisplacements(source, record, how);
-    const size_t count = target.positions.size();
-    if (!pass.fill) {
-        forEachReachedUser(pass, record, how, count, [&](size_t v) {
-            keep(out, target, v, blend(pass.matches[v], d), pass.tolerance);
+    const auto& matches = pass.matches;
+    if (pass.fill) {
+        std::vector<Vector3> values(target.positions.size());
+        for (size_t v = 0; v < values.size(); ++v)
+            if (matches[v].reached())
+                values[v] = blend(matches[v], d);
+        pass.fill->fill(values);
+        keepMoved(out, target, pass.tolerance, threads, [&](size_t v, Vector3& delta) {
+            delta = values[v];
+            return true;
+        });
+    } else if (!pass.usersBegin.empty()) {
+        const std::vector<uint64_t> marked =
+            reachedUsers(pass, record, how, target.positions.size());
+        keepMoved(out, target, pass.tolerance, threads, [&](size_t v, Vector3& delta) {
+            if (!((marked[v >> 6] >> (v & 63)) & 1))
+                return false;
+            delta = blend(matches[v], d);
+            return true;
         });
     } else {
-        std::vector<Vector3> values(count);
-        for (size_t v = 0; v < count; ++v)
-            if (pass.matches[v].reached())
-                values[v] = blend(pass.matches[v], d);
-        pass.fill->fill(values);
-        for (size_t v = 0; v < count; ++v)
-            keep(out, target, v, values[v], pass.tolerance);
+        keepMoved(out, target, pass.tolerance, threads, [&](size_t v, Vector3& delta) {
+            if (!matches[v].reached())
+                return false;
+            delta = blend(matches[v], d);
+            return true;
+        });
     }
     updateMaxDelta(out);
     return out;
@@ -249,17 +288,20 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
             pass.fill = fill.get();
     }
     pass.tolerance = matchTolerance(target, options.distanceFactor);
-    if (!pass.fill)
+    // With several records, each visits only the target vertices its own vertices reach.
+    if (!pass.fill && records.size() > 1)
         listUsers(pass, source.positions.size());
 
-    // The records, one per thread, in rounds that report progress.
+    // One record on all threads; several one per thread, in rounds that report progress.
     result.records.resize(records.size());
     const auto threads = static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threadsPerRecord = records.size() == 1 ? static_cast<int>(threads) : 1;
     for (size_t begin = 0; begin < records.size(); begin += threads) {
         const size_t end = std::min(records.size(), begin + threads);
         forEachIndex(end - begin, static_cast<int>(threads), [&](size_t i) {
             const size_t k = begin + i;
-            result.records[k] = transferRecord(source, records[k], how[k], target, pass);
+            result.records[k] =
+                transferRecord(source, records[k], how[k], target, pass, threadsPerRecord);
         });
         if (progress)
             progress(0.8f + 0.2f * static_cast<float>(end) / static_cast<float>(records.size()));
