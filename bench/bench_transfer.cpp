@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The two meshes as models and as OBJ files in a temporary folder, removed when the run ends;
-// and 50 records on the source, each raising a band of a fifth of its columns.
+// and 50 records on the source, each raising a band of a tenth of its columns.
 class TransferInput {
 public:
     TransferInput() {
@@ -39,7 +39,7 @@ public:
             record.basept = static_cast<int32_t>(source.positions.size());
             const int32_t first = (k % 10) * side / 10;
             for (int32_t j = 0; j < side; ++j)
-                for (int32_t i = first; i < std::min(side, first + side / 5); ++i) {
+                for (int32_t i = first; i < std::min(side, first + side / 10); ++i) {
                     const int32_t v = j * side + i;
                     record.indices.push_back(v);
                     record.vertices.push_back(source.positions[static_cast<size_t>(v)]);
@@ -89,7 +89,7 @@ BENCHMARK(BM_TransferReadSourceObj250k)
 void BM_TransferReadTargetObj1M(benchmark::State& state) {
     readFile(state, TransferInput::instance().targetPath);
 }
-BENCHMARK(BM_TransferReadTargetObj1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TransferReadTargetObj1M)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void transfer(benchmark::State& state, size_t count) {
     const TransferInput& in = TransferInput::instance();
@@ -110,12 +110,12 @@ void transfer(benchmark::State& state, size_t count) {
 void BM_Transfer1Record1M(benchmark::State& state) {
     transfer(state, 1);
 }
-BENCHMARK(BM_Transfer1Record1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Transfer1Record1M)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_Transfer50Records1M(benchmark::State& state) {
     transfer(state, 50);
 }
-BENCHMARK(BM_Transfer50Records1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Transfer50Records1M)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 } // namespace kalvex::bench

@@ -78,6 +78,14 @@ std::array<double, 3> closestWeights(const Point3& p, const Point3& a, const Poi
     return {1 - v - w, v, w};
 }
 
+// chunk(begin, end) over [0, count) in ranges of `size`, on every hardware thread: the pass
+// has the machine to itself.
+template <class Chunk> void forEachChunk(size_t count, size_t size, const Chunk& chunk) {
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    forEachIndex((count + size - 1) / size, threads,
+                 [&](size_t c) { chunk(c * size, std::min(count, (c + 1) * size)); });
+}
+
 struct DeviceRelease {
     void operator()(RTCDevice device) const { rtcReleaseDevice(device); }
 };
@@ -259,7 +267,7 @@ SourceTriangles sourceTriangles(const CModel& source) {
     SourceTriangles all;
     all.corners.resize(first.back());
     all.normals.resize(first.back());
-    forEachRange(source.faces.size(), 4096, [&](size_t begin, size_t end) {
+    forEachChunk(source.faces.size(), 4096, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             const auto& c = source.faces[f].positionIndices;
             for (size_t k = 1; k + 1 < c.size(); ++k) {
@@ -305,7 +313,7 @@ std::vector<Vector3> vertexNormals(const CModel& model) {
         first[f + 1] = first[f] + model.faces[f].positionIndices.size();
     std::vector<int32_t> corners(first.back());
     std::vector<Vector3> faceNormals(model.faces.size());
-    forEachRange(model.faces.size(), 4096, [&](size_t begin, size_t end) {
+    forEachChunk(model.faces.size(), 4096, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             const auto& c = model.faces[f].positionIndices;
             int32_t* out = corners.data() + first[f];
@@ -340,7 +348,7 @@ std::vector<Vector3> vertexNormals(const CModel& model) {
         }
     }
     std::vector<Vector3> normals(count);
-    forEachRange(count, 16384, [&](size_t begin, size_t end) {
+    forEachChunk(count, 16384, [&](size_t begin, size_t end) {
         for (size_t j = begin; j < end; ++j)
             normals[j] = unitOrZero(sums[j]);
     });

@@ -171,21 +171,21 @@ void keepMoved(MorphTarget& out, const CModel& target, float tolerance, int thre
             }
         }
     });
-    size_t total = 0;
-    for (const auto& part : indices)
-        total += part.size();
-    out.indices.reserve(total);
-    out.deltas.reserve(total);
-    out.vertices.reserve(total);
-    for (size_t r = 0; r < ranges; ++r) {
-        out.indices.insert(out.indices.end(), indices[r].begin(), indices[r].end());
-        out.deltas.insert(out.deltas.end(), deltas[r].begin(), deltas[r].end());
-    }
-    for (int32_t v : out.indices) {
-        Vector3 position = target.positions[static_cast<size_t>(v)];
-        position.mark = false;
-        out.vertices.push_back(position);
-    }
+    std::vector<size_t> first(ranges + 1, 0);
+    for (size_t r = 0; r < ranges; ++r)
+        first[r + 1] = first[r] + indices[r].size();
+    out.indices.resize(first[ranges]);
+    out.deltas.resize(first[ranges]);
+    out.vertices.resize(first[ranges]);
+    forEachIndex(ranges, threads, [&](size_t r) {
+        std::copy(indices[r].begin(), indices[r].end(), out.indices.begin() + first[r]);
+        std::copy(deltas[r].begin(), deltas[r].end(), out.deltas.begin() + first[r]);
+        for (size_t m = first[r]; m < first[r + 1]; ++m) {
+            Vector3 position = target.positions[static_cast<size_t>(out.indices[m])];
+            position.mark = false;
+            out.vertices[m] = position;
+        }
+    });
 }
 
 MorphTarget transferRecord(const CModel& source, const MorphTarget& record, const RecordSource& how,
