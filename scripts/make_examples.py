@@ -69,7 +69,7 @@ def face_offset(x, y):
     dz += 0.05 * gauss((x / 0.15) ** 2 + ((y + 0.8) / 0.08) ** 2)
     dz += 0.02 * gauss(((ax - 0.35) / 0.15) ** 2 + ((y + 0.2) / 0.12) ** 2)
     # Almond-shaped opening in which the eyeball shows.
-    d = ((ax - EYE_X) / 0.105) ** 2 + ((y - EYE_Y) / 0.05) ** 2
+    d = ((ax - EYE_X) / 0.105) ** 2 + ((y - EYE_Y) / 0.062) ** 2
     if d < 1.0:
         dz -= 0.13 * (1.0 - d) ** 0.7
     return dz
@@ -312,7 +312,7 @@ def blink_left_offset(p, tag):
     if tag == "eye" or x <= 0 or z <= 0:
         return None
     ex, ey = x - EYE_X, y - EYE_Y
-    d = (ex / 0.105) ** 2 + (ey / 0.05) ** 2
+    d = (ex / 0.105) ** 2 + (ey / 0.062) ** 2
     w = 1.0 - smoothstep(1.0, 2.6, d)
     meet = -0.03
     if w <= 0 or ey <= meet:
@@ -455,7 +455,7 @@ def main():
         os.path.dirname(os.path.abspath(__file__)), "..", "examples")
     os.makedirs(out_dir, exist_ok=True)
 
-    head = build_head(56, 44, 0.42, 0.55, 12, 8)
+    head = build_head(56, 44, 0.33, 0.7, 12, 8)
     grouped_by_material(head)
     normals = vertex_normals(head.v, head.faces)
     base = obj_lines(head, head.v, normals, "a head")
