@@ -21,6 +21,8 @@ EYE_X, EYE_Y = 0.27, 0.06
 EYE_RADIUS = 0.115
 # Displacements smaller than this are dropped, so every vertex either moves clearly or not at all.
 MIN_OFFSET = 0.002
+# The head is modelled 2 units tall and written 40 tall, the size the view's start camera frames.
+WRITTEN_SCALE = 20.0
 
 
 def smoothstep(e0, e1, x):
@@ -370,7 +372,8 @@ def num(value):
 
 def obj_lines(mesh, positions, normals, title):
     lines = ["# Kalvex example: " + title, "mtllib head.mtl"]
-    lines += ["v %s %s %s" % (num(x), num(y), num(z)) for x, y, z in positions]
+    k = WRITTEN_SCALE
+    lines += ["v %s %s %s" % (num(k * x), num(k * y), num(k * z)) for x, y, z in positions]
     lines += ["vt %s %s" % (num(u), num(v)) for u, v in mesh.vt]
     lines += ["vn %s %s %s" % (num(x), num(y), num(z)) for x, y, z in normals]
     current = None
