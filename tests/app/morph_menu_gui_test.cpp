@@ -88,7 +88,7 @@ TEST_F(MorphMenuGui, CommandsRefreshThePanelAndThePane) {
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile", "head_smile 2"}));
     EXPECT_EQ(currentRow(), 1);
     EXPECT_EQ(text("nameLabel"), "head_smile 2");
-    EXPECT_TRUE(paneEndsWith("*** Duplicate MT ***\nhead_smile 2: 5/176\n\n"));
+    EXPECT_TRUE(paneEndsWith("*** Duplicate MT ***\nhead_smile 2: 274/2721\n\n"));
 
     command(command::kMoveMTUp)->trigger();
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile 2", "head_smile"}));
@@ -101,7 +101,7 @@ TEST_F(MorphMenuGui, CommandsRefreshThePanelAndThePane) {
     EXPECT_EQ(listBoxRows(),
               (std::vector<std::string>{"head_smile", "head_smile_mirror", "head_smile 2"}));
     EXPECT_EQ(currentRow(), 1);
-    EXPECT_TRUE(paneEndsWith("*** Mirror MT ***\nhead_smile_mirror: 5/176\n"
+    EXPECT_TRUE(paneEndsWith("*** Mirror MT ***\nhead_smile_mirror: 274/2721\n"
                              "Vertices without a mirror partner: 0\n\n"));
 
     find<QSlider>("weightTrackbar")->setValue(10); // the mix shown now: half the mirrored smile
@@ -173,7 +173,7 @@ TEST_F(MorphMenuGui, CtrlZAndCtrlYUndoAndRedo) {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile"}));
-    EXPECT_TRUE(paneEndsWith("*** Undo ***\nhead_smile: 5/176\nNum MT: 1\n\n"));
+    EXPECT_TRUE(paneEndsWith("*** Undo ***\nhead_smile: 274/2721\nNum MT: 1\n\n"));
     QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile", "head_smile 2"}));
     EXPECT_EQ(currentRow(), 1);

@@ -104,7 +104,7 @@ TEST_F(EditRun, CombineEqualsApplyThenCreate) {
     test::RunResult r = run({"combine", head, path("smile.omt"), path("smile.omt"), "--weight",
                              "0.25", "--name", "half", "-o", path("mix.lmt")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "*** Combine MT ***\nhalf: 5/176\n\n");
+    EXPECT_EQ(r.out, "*** Combine MT ***\nhalf: 274/2721\n\n");
     ASSERT_EQ(run({"apply", head, path("smile.omt"), path("smile.omt"), "--weight", "0.25", "-o",
                    path("mixed.obj")})
                   .status,
@@ -120,7 +120,44 @@ TEST_F(EditRun, CombineEqualsApplyThenCreate) {
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(mix[0].indices, created[0].indices);
     EXPECT_EQ(mix[0].vertices, created[0].vertices);
-    EXPECT_EQ(mix[0].deltas, created[0].deltas);
+    // The OBJ that apply writes holds six decimals; the mix is made from the exact shape.
+    ASSERT_EQ(mix[0].deltas.size(), created[0].deltas.size());
+    for (size_t m = 0; m < mix[0].deltas.size(); ++m) {
+        EXPECT_NEAR(mix[0].deltas[m].x, created[0].deltas[m].x, 2e-6) << m;
+        EXPECT_NEAR(mix[0].deltas[m].y, created[0].deltas[m].y, 2e-6) << m;
+        EXPECT_NEAR(mix[0].deltas[m].z, created[0].deltas[m].z, 2e-6) << m;
+    }
+}
+
+TEST_F(EditRun, BundledBlinkMirrorsToTheOtherEyeAndSmileSplits) {
+    const std::string head = kExamples + "/head.obj";
+    ASSERT_EQ(
+        run({"create", head, kExamples + "/head_blink_L.obj", "-o", path("blink_L.omt")}).status,
+        0);
+    test::RunResult r = run({"mirror", head, path("blink_L.omt"), "-o", path("blink.lmt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    MorphTargetList blinks = records("blink.lmt");
+    ASSERT_EQ(blinks.size(), 1u);
+    const MorphTarget& right = blinks[0];
+    EXPECT_EQ(right.name, "blink_R");
+    MorphTargetList left;
+    ASSERT_TRUE(readMorphTargetFile(left, path("blink_L.omt")));
+    ASSERT_EQ(right.indices.size(), left[0].indices.size());
+    for (size_t m = 0; m < right.indices.size(); ++m) {
+        EXPECT_LT(right.vertices[m].x, 0.0f) << m; // the left eye lies on +x
+        EXPECT_GT(left[0].vertices[m].x, 0.0f) << m;
+    }
+
+    ASSERT_EQ(run({"create", head, kExamples + "/head_smile.obj", "-o", path("smile.omt")}).status,
+              0);
+    r = run({"split", head, path("smile.omt"), "-o", path("halves.lmt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    MorphTargetList halves = records("halves.lmt");
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_EQ(halves[0].name, "smile_L");
+    EXPECT_EQ(halves[1].name, "smile_R");
+    for (const MorphTarget& half : halves)
+        EXPECT_FALSE(half.indices.empty()) << half.name;
 }
 
 TEST_F(EditRun, RefusesWithNothingWritten) {
