@@ -7,6 +7,7 @@
 #include "morph/position_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace kalvex::cli {
@@ -20,6 +21,17 @@ void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
                      "match the stored source positions instead of the vertex indices");
     command.add_option("--distance", options.distance,
                        "tolerance factor of by-position matching (default 0.0001)");
+}
+
+CLI::Validator finiteNonNegative() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double value = 0;
+            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0)
+                return "must be a finite number of at least 0: " + text;
+            return {};
+        },
+        "FINITE >= 0");
 }
 
 void addAxisOption(CLI::App& command, std::string& axis) {

@@ -24,6 +24,8 @@ struct BaseAndMorphOptions {
 void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
                             const std::string& outputHelp, const std::string& weightHelp);
 
+// A value that must be a finite number >= 0 (NaN and infinity are usage errors too).
+CLI::Validator finiteNonNegative();
 // --axis x|y|z (default x); another value is a usage error.
 void addAxisOption(CLI::App& command, std::string& axis);
 Axis axisFromName(const std::string& name);

@@ -70,7 +70,7 @@ void addMirrorCommand(CLI::App& app) {
     command
         ->add_option("--distance", options->distance,
                      "tolerance factor of the mirror partner search (default 0.0001)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(finiteNonNegative());
     command->callback([command, options] {
         runMirror(*command, *options);
         throw CliExit{0};

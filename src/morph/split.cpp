@@ -40,6 +40,8 @@ MorphTarget emptyPart(const MorphTarget& record, const char* suffix) {
 double splitWeight(double c, double bandWidth) {
     if (!(bandWidth > 0.0))
         return c > 0.0 ? 1.0 : c == 0.0 ? 0.5 : 0.0;
+    if (std::isinf(bandWidth)) // the limit of an ever wider band
+        return 0.5;
     const double t = std::clamp((c + bandWidth / 2.0) / bandWidth, 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
 }

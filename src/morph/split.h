@@ -17,7 +17,8 @@ struct SplitResult {
     MorphTarget right; // NAME_R
 };
 
-// The weight of the left part at coordinate c for a band of width W (>= 0).
+// The weight of the left part at coordinate c for a band of width W (>= 0; an infinite band
+// gives 0.5 everywhere).
 double splitWeight(double c, double bandWidth);
 
 // The record must be by index on `source`; entries whose index lies outside it are ignored.

@@ -198,6 +198,8 @@ TEST_F(EditRun, UsageErrorsAndHelp) {
         {"split", grid, path("smile.omt"), "-o", path("out.omt")},
         {"split", grid, path("smile.omt"), "--axis", "w", "-o", path("out.lmt")},
         {"split", grid, path("smile.omt"), "--falloff", "-1", "-o", path("out.lmt")},
+        {"split", grid, path("smile.omt"), "--falloff", "inf", "-o", path("out.lmt")},
+        {"mirror", grid, path("smile.omt"), "--distance", "nan", "-o", path("out.lmt")},
         {"combine", grid, path("smile.omt"), path("blink_L.omt"), "--weight", "1", "--weight", "2",
          "--weight", "3", "-o", path("out.lmt")},
         {"mirror"},

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace kalvex {
 namespace {
@@ -214,6 +215,7 @@ TEST(Split, BandEndsAreExactlyZeroAndOne) {
     EXPECT_EQ(splitWeight(1e-9, 0.0), 1.0);
     EXPECT_EQ(splitWeight(0.0, 0.0), 0.5);
     EXPECT_EQ(splitWeight(-1e-9, 0.0), 0.0);
+    EXPECT_EQ(splitWeight(-5.0, std::numeric_limits<double>::infinity()), 0.5);
 }
 
 TEST(Split, AOneSidedRecordLeavesTheOtherHalfEmpty) {
