@@ -1,6 +1,7 @@
 #include "morph/list_history.h"
 
 #include <utility>
+#include <vector>
 
 namespace kalvex {
 namespace {
@@ -29,6 +30,9 @@ size_t snapshotBytes(const MorphTargetList& list) {
 }
 
 void ListHistory::record(MorphTargetList list, int32_t selected) {
+    // Derived from model 1 by application, which rebuilds it after every restore.
+    for (MorphTarget& record : list)
+        std::vector<int32_t>().swap(record.positionMap);
     undo_.push_back({std::move(list), selected});
     redo_.clear();
     trim();

@@ -1,8 +1,8 @@
 #pragma once
 // Undo and redo of the morph-target list: the list and the selected record as they were before
-// each change. Snapshots are whole copies; the oldest go once the history holds more than
-// kMaxSteps of them or more than kMaxBytes of record data, so that long sessions on large meshes
-// stay within memory.
+// each change. Snapshots are whole copies without the derived position maps; the oldest go once the
+// history holds more than kMaxSteps of them or more than kMaxBytes of record data, so that long
+// sessions on large meshes stay within memory.
 
 #include "morph/morph_target.h"
 
