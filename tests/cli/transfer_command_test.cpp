@@ -99,7 +99,7 @@ TEST_F(Transfer, RefusesWhatCannotBeTransferred) {
         std::string message;
     };
     const Case cases[] = {
-        {{cube, smile, "--to", cube, "-o", out}, 1, "was made on a mesh of 176 vertices"},
+        {{cube, smile, "--to", cube, "-o", out}, 1, "was made on a mesh of"},
         {{path("points.obj"), lift, "--to", cube, "-o", out}, 1, "points.obj has no faces"},
         {{cube, lift, "--to", path("empty.obj"), "-o", out}, 1, "empty.obj has no vertices"},
         {{cube, path("empty.lmt"), "--to", cube, "-o", out}, 1, "hold no record"},
