@@ -131,7 +131,7 @@ Scene buildScene(RTCDevice device, const CModel& source, const SourceTriangles& 
                                 3 * sizeof(float), source.positions.size()));
     auto* indices = static_cast<uint32_t*>(
         rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                3 * sizeof(uint32_t), triangles.corners.size()));
+                                3 * sizeof(uint32_t), triangles.list.size()));
     if (vertices && indices) {
         for (size_t i = 0; i < source.positions.size(); ++i) {
             // No triangle uses a non-finite position; zero keeps the buffer clean.
@@ -140,9 +140,9 @@ Scene buildScene(RTCDevice device, const CModel& source, const SourceTriangles& 
             vertices[3 * i + 1] = p.y;
             vertices[3 * i + 2] = p.z;
         }
-        for (size_t t = 0; t < triangles.corners.size(); ++t)
+        for (size_t t = 0; t < triangles.list.size(); ++t)
             for (size_t k = 0; k < 3; ++k)
-                indices[3 * t + k] = static_cast<uint32_t>(triangles.corners[t][k]);
+                indices[3 * t + k] = static_cast<uint32_t>(triangles.list[t].corners[k]);
         rtcCommitGeometry(geometry);
         rtcAttachGeometry(scene.get(), geometry);
     }
@@ -159,22 +159,23 @@ Scene buildScene(RTCDevice device, const CModel& source, const SourceTriangles& 
 // Whether triangle t passes the normal test and lies within the limit; if so, it becomes the best
 // when it is closer (or as close with a lower index) than the best so far.
 bool consider(QueryState& state, uint32_t t) {
-    const SourceTriangles& triangles = *state.triangles;
-    if (state.checkAngle && dot(toPoint(triangles.normals[t]), state.normal) < state.minCosine)
+    const SourceTriangle& triangle = state.triangles->list[t];
+    const Point3 normal = {triangle.normal[0], triangle.normal[1], triangle.normal[2]};
+    if (state.checkAngle && dot(normal, state.normal) < state.minCosine)
         return false;
-    const auto& corners = triangles.corners[t];
-    const auto& positions = *state.positions;
-    const Point3 a = toPoint(positions[static_cast<size_t>(corners[0])]);
+    const Point3 a = {triangle.first[0], triangle.first[1], triangle.first[2]};
     if (state.found) {
         // The distance to the triangle's plane is a lower bound: a triangle whose plane lies
         // farther than the best is passed over without the exact point. The margin covers the
         // rounding of the stored unit normal.
         const Point3 ap = state.point - a;
-        const double plane = std::fabs(dot(toPoint(triangles.normals[t]), ap));
+        const double plane = std::fabs(dot(normal, ap));
         const double margin = 1e-6 * (std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ap.z));
         if (plane - margin > 0 && (plane - margin) * (plane - margin) > state.bestSquared)
             return false;
     }
+    const auto& corners = triangle.corners;
+    const auto& positions = *state.positions;
     const Point3 b = toPoint(positions[static_cast<size_t>(corners[1])]);
     const Point3 c = toPoint(positions[static_cast<size_t>(corners[2])]);
     const std::array<double, 3> w = closestWeights(state.point, a, b, c);
@@ -247,7 +248,7 @@ SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriang
         return {};
     hint = state.bestTriangle;
     SurfacePoint match;
-    match.corners = triangles.corners[state.bestTriangle];
+    match.corners = triangles.list[state.bestTriangle].corners;
     for (size_t k = 0; k < 3; ++k)
         match.weights[k] = static_cast<float>(state.bestWeights[k]);
     return match;
@@ -265,37 +266,30 @@ SourceTriangles sourceTriangles(const CModel& source) {
     for (size_t f = 0; f < source.faces.size(); ++f)
         first[f + 1] = first[f] + std::max<size_t>(source.faces[f].positionIndices.size(), 2) - 2;
     SourceTriangles all;
-    all.corners.resize(first.back());
-    all.normals.resize(first.back());
+    all.list.resize(first.back());
     forEachChunk(source.faces.size(), 4096, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             const auto& c = source.faces[f].positionIndices;
             for (size_t k = 1; k + 1 < c.size(); ++k) {
-                const size_t t = first[f] + k - 1;
-                all.corners[t] = {c[0], c[k], c[k + 1]};
-                all.normals[t] = {};
+                SourceTriangle& triangle = all.list[first[f] + k - 1];
+                triangle = {{c[0], c[k], c[k + 1]}, {0, 0, 0}, {0, 0, 0}};
                 if (!usable(c[0]) || !usable(c[k]) || !usable(c[k + 1]))
                     continue;
-                const Point3 a = toPoint(source.positions[static_cast<size_t>(c[0])]);
+                const Vector3& p = source.positions[static_cast<size_t>(c[0])];
+                const Point3 a = toPoint(p);
                 const Point3 b = toPoint(source.positions[static_cast<size_t>(c[k])]);
                 const Point3 d = toPoint(source.positions[static_cast<size_t>(c[k + 1])]);
-                all.normals[t] = unitOrZero(cross(b - a, d - a));
+                const Vector3 n = unitOrZero(cross(b - a, d - a));
+                triangle.normal = {n.x, n.y, n.z};
+                triangle.first = {p.x, p.y, p.z};
             }
         }
     });
     // A zero normal marks a triangle without an area (or with an unusable corner): its points
     // are those of its neighbours' edges.
-    size_t kept = 0;
-    for (size_t t = 0; t < all.corners.size(); ++t) {
-        const Vector3& n = all.normals[t];
-        if (n.x == 0 && n.y == 0 && n.z == 0)
-            continue;
-        all.corners[kept] = all.corners[t];
-        all.normals[kept] = n;
-        ++kept;
-    }
-    all.corners.resize(kept);
-    all.normals.resize(kept);
+    std::erase_if(all.list, [](const SourceTriangle& t) {
+        return t.normal[0] == 0 && t.normal[1] == 0 && t.normal[2] == 0;
+    });
     return all;
 }
 
@@ -362,7 +356,7 @@ struct SurfaceSearch::Tree {
 
 SurfaceSearch::SurfaceSearch(const CModel& source, const SourceTriangles& triangles)
     : source_(source), triangles_(triangles) {
-    if (triangles.corners.empty())
+    if (triangles.list.empty())
         return;
     tree_ = std::make_unique<Tree>();
     tree_->device.reset(rtcNewDevice(nullptr));

@@ -32,10 +32,15 @@ struct SurfaceQuery {
     double minCosine = 0;
 };
 
-// The source's triangles as the pass sees them.
+// The source's triangles as the pass sees them: what the normal and plane tests read sits
+// together, so that most candidates cost one memory access.
+struct SourceTriangle {
+    std::array<int32_t, 3> corners;
+    std::array<float, 3> normal; // unit
+    std::array<float, 3> first;  // the position of corners[0]
+};
 struct SourceTriangles {
-    std::vector<std::array<int32_t, 3>> corners;
-    std::vector<Vector3> normals; // unit
+    std::vector<SourceTriangle> list;
 };
 SourceTriangles sourceTriangles(const CModel& source);
 

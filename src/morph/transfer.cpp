@@ -241,7 +241,7 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
     if (records.empty())
         return failure("there is no morph target to transfer");
     const SourceTriangles triangles = sourceTriangles(source);
-    if (triangles.corners.empty())
+    if (triangles.list.empty())
         return failure(meshName(source) +
                        " has no faces; the transfer needs the source's surface (faces of three "
                        "or more corners)");
