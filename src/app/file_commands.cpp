@@ -1,6 +1,8 @@
 #include "app/file_commands.h"
 
+#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
+#include "formats/mtl_writer.h"
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
@@ -71,6 +73,10 @@ bool loadObj(FileCommandContext& context) {
             result.error = path;
         } else if (result = readObj(loaded, path); !result) {
             failure = "ファイル読み込みに失敗しました。";
+        } else if (FileResult usable = checkModelUsable(loaded, path); !usable) {
+            // An empty or plain-text file reads without error; it must not empty the slot.
+            failure = "ファイル読み込みに失敗しました。";
+            result.error = usable.error;
         } else {
             doc.clearCurrentSelection();
             doc.currentModel() = std::move(loaded); // the whole copy, without copying it
@@ -109,6 +115,9 @@ bool saveObj(FileCommandContext& context) {
         showError(context, kSaveError, result.error);
         return false;
     }
+    if (FileResult library = writeMtlBeside(model, path); !library)
+        context.messages.show({MessageOwner::View, "マテリアルファイルを保存できませんでした。",
+                               "注意", library.error});
     return true;
 }
 
@@ -124,6 +133,8 @@ bool loadMorphTarget(FileCommandContext& context) {
             LoadScope scope(context, path);
             result = readOmt(record, path);
         }
+        if (result && !hasRecordContent(record))
+            result = checkMorphTargetsUsable({}, 0, path);
         if (!result) {
             showError(context, kOpenError, result.error);
         } else {
@@ -154,6 +165,8 @@ bool saveMorphTarget(FileCommandContext& context) {
         showError(context, kSaveError, result.error);
         return false;
     }
+    if (doc.MTList.size() == 1) // the file holds the whole list
+        context.shell.listModified = false;
     return true;
 }
 
@@ -170,6 +183,8 @@ bool saveMorphTargetList(FileCommandContext& context) {
         showError(context, kSaveError, result.error);
         return false;
     }
+    context.shell.listModified = false;
+    context.shell.listFileName = std::string(fileNamePart(path));
     return true;
 }
 
@@ -185,10 +200,17 @@ bool loadMorphTargetList(FileCommandContext& context) {
         LoadScope scope(context, path);
         result = readLmt(loaded, path);
     }
+    if (result)
+        result = checkMorphTargetsUsable(loaded, 0, path);
     if (!result) {
         showError(context, kOpenError, result.error);
         return false;
     }
+    if (context.shell.listModified && !doc.MTList.empty() && context.mayReplaceChangedList &&
+        !context.mayReplaceChangedList())
+        return false;
+    context.shell.listModified = false;
+    context.shell.listFileName = std::string(fileNamePart(path));
     doc.MTList = std::move(loaded);
     updateAllMaxDelta(doc.MTList);
     doc.selectedMT = 0;

@@ -15,6 +15,7 @@
 #include "view/picking.h"
 #include "view/scene.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -59,8 +60,8 @@ MessagePresenter& chosenPresenter(MessagePresenter* given, std::unique_ptr<Messa
 
 MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages)
     : viewer_(viewer), shell_(shell), refresh_(viewer),
-      progress_(this), context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_),
-                                &progress_} {
+      progress_(this), steps_(this),
+      context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_), &progress_} {
     setObjectName("mainWindow");
     setWindowTitle(QString::fromStdString(shell_.windowTitle));
 
@@ -88,8 +89,14 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         static_cast<DeferredMessages&>(*ownMessages_).target =
             std::make_unique<QtMessagePresenter>(this, view_);
 
+    steps_.holdView = [this](bool held) { view_->setHeld(held); };
+    panel_->setStepRunner(&steps_);
+    context_.mayReplaceChangedList = [this] { return settleChangedList(); };
+
     menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
     menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
+    // The shortcuts of greyed items work once the panel makes them available.
+    panel_->onStateRefreshed = [this] { menu_->refreshChecks(); };
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
@@ -248,6 +255,34 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
         return;
     const QPointF inView = view_->mapFrom(this, event->position());
     wheelZoom(viewer_, delta, view_->devicePoint(inView));
+}
+
+bool MainWindow::settleChangedList() {
+    if (!shell_.listModified || viewer_.MTList.empty())
+        return true;
+    switch (context_.messages.ask(
+        {"MTリストの変更が保存されていません。保存しますか?", "確認"})) {
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        return false;
+    case Answer::Yes:
+        break;
+    }
+    // The command that asked goes on with its own path (a list load reads from it).
+    const std::string path = shell_.filePath, title = shell_.fileTitle;
+    saveMtDialog(this, context_, true);
+    const bool saved = !shell_.listModified;
+    shell_.filePath = path;
+    shell_.fileTitle = title;
+    return saved;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (settleChangedList())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

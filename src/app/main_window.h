@@ -6,6 +6,7 @@
 #include "app/file_commands.h"
 #include "app/load_progress.h"
 #include "app/shell_state.h"
+#include "app/step_runner.h"
 #include "view/viewer.h"
 #include "view/viewer_refresh.h"
 
@@ -39,12 +40,19 @@ public:
     ViewWidget* view() const { return view_; }
     MainMenu* menu() const { return menu_; }
     FileCommandContext& fileContext() { return context_; }
+    StepRunner& stepRunner() { return steps_; }
+
+    // The question before changes of the list would be lost: Yes saves the list (true once it
+    // is saved), No goes on, Cancel (and a cancelled save) keeps everything. True without
+    // changes.
+    bool settleChangedList();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void layoutClientArea();
@@ -59,6 +67,7 @@ private:
     ViewerRefresh refresh_;
     std::unique_ptr<MessagePresenter> ownMessages_;
     LoadProgress progress_;
+    StepRunner steps_;
     FileCommandContext context_;
     QWidget* client_ = nullptr;
     ControlPanel* panel_ = nullptr;

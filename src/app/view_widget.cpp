@@ -70,6 +70,8 @@ void ViewWidget::resizeGL(int, int) {
 }
 
 void ViewWidget::paintGL() {
+    if (held_)
+        return;
     const qreal ratio = devicePixelRatioF();
     if (viewer_.viewportWidth != std::lround(width() * ratio) ||
         viewer_.viewportHeight != std::lround(height() * ratio))

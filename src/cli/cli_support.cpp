@@ -1,5 +1,6 @@
 #include "cli/cli_support.h"
 
+#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
@@ -39,8 +40,14 @@ void readObjOrFail(CModel& model, const std::string& path) {
         fail(result.error);
 }
 
-void readPreparedObjOrFail(CModel& model, const std::string& path) {
+void readUsableObjOrFail(CModel& model, const std::string& path) {
     readObjOrFail(model, path);
+    if (FileResult usable = checkModelUsable(model, path); !usable)
+        fail(usable.error);
+}
+
+void readPreparedObjOrFail(CModel& model, const std::string& path) {
+    readUsableObjOrFail(model, path);
     computeFaceNormals(model);
     buildVertexLinks(model);
     computeSmoothNormals(model, false);
@@ -59,10 +66,13 @@ void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::st
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first) {
     MorphTargetList list;
     for (size_t i = first; i < files.size(); ++i) {
+        const size_t before = list.size();
         FileResult result = readMorphTargetFile(list, files[i]);
         printWarnings(result);
         if (!result)
             fail(result.error);
+        if (FileResult usable = checkMorphTargetsUsable(list, before, files[i]); !usable)
+            fail(usable.error);
     }
     return list;
 }

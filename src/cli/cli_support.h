@@ -29,11 +29,15 @@ void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
 void printWarnings(const FileResult& result);
 // Reads an OBJ as the GUI's load does, refusing other extensions; fails on a read error.
 void readObjOrFail(CModel& model, const std::string& path);
-// readObjOrFail, then the mesh preparation of the load command.
+// readObjOrFail, refusing a model without vertices (input_checks.h), for the commands that make
+// something from it.
+void readUsableObjOrFail(CModel& model, const std::string& path);
+// readUsableObjOrFail, then the mesh preparation of the load command.
 void readPreparedObjOrFail(CModel& model, const std::string& path);
 // BASE.obj followed by at least one .omt or .lmt file, for `command`.
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command);
-// Every record of files[first...], in order, as the GUI's load commands read them.
+// Every record of files[first...], in order, as the GUI's load commands read them; a file
+// without morph-target data fails (input_checks.h).
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first);
 // "1 morph target", "2 morph targets".
 std::string morphTargetCount(size_t count);

@@ -1,0 +1,44 @@
+#include "morph/refusals.h"
+
+#include <algorithm>
+
+namespace kalvex {
+
+NoMoveCause noMoveCause(const MorphDocument& doc, size_t k) {
+    const MorphTarget& record = doc.MTList[k];
+    if (record.indices.empty())
+        return NoMoveCause::NoDisplacements;
+    if (record.byPosition) {
+        const auto& map = record.positionMap;
+        const bool matched = std::any_of(map.begin(), map.end(), [](int32_t j) { return j >= 0; });
+        return map.empty() || matched ? NoMoveCause::None : NoMoveCause::NoPositionMatch;
+    }
+    if (static_cast<size_t>(std::max(record.basept, 0)) != doc.model1.positions.size())
+        return NoMoveCause::OtherVertexCount;
+    return NoMoveCause::None;
+}
+
+std::string recordLabel(const MorphTarget& record, size_t k) {
+    return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
+}
+
+std::string noMoveReason(const MorphDocument& doc, size_t k, const std::string& baseName) {
+    const MorphTarget& record = doc.MTList[k];
+    const std::string label = recordLabel(record, k);
+    switch (noMoveCause(doc, k)) {
+    case NoMoveCause::None:
+        return {};
+    case NoMoveCause::NoDisplacements:
+        return label + " has no displacements";
+    case NoMoveCause::OtherVertexCount:
+        return label + " was made on a mesh of " + std::to_string(record.basept) +
+               " vertices but " + baseName + " has " + std::to_string(doc.model1.positions.size());
+    case NoMoveCause::NoPositionMatch:
+        return label + " matches no vertex of " + baseName + " by position within the tolerance " +
+               std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) +
+               " (no position matched)";
+    }
+    return {};
+}
+
+} // namespace kalvex
