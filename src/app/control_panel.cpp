@@ -304,8 +304,7 @@ void ControlPanel::runStep(const char* text, const std::function<void(ViewRefres
 void ControlPanel::applyWeight(float weight, QWidget* passInput) {
     runStep(
         "MTを適用しています...",
-        [this, weight](ViewRefresh& refresh) { application(viewer_, refresh, weight); },
-        passInput);
+        [this, weight](ViewRefresh& refresh) { application(viewer_, refresh, weight); }, passInput);
 }
 
 void ControlPanel::reportRefusal(bool repeat) {
@@ -321,8 +320,9 @@ void ControlPanel::reportRefusal(bool repeat) {
 
 void ControlPanel::createMT() {
     bool created = false;
-    runStep("MTを作成しています...",
-            [this, &created](ViewRefresh& refresh) { created = createMorphTarget(viewer_, refresh); });
+    runStep("MTを作成しています...", [this, &created](ViewRefresh& refresh) {
+        created = createMorphTarget(viewer_, refresh);
+    });
     if (created) {
         model2Radio_->setChecked(true);
         markListModified(shell_);
@@ -392,9 +392,8 @@ void ControlPanel::byPositionClicked(bool checked) {
 }
 
 void ControlPanel::selectedOnlyClicked(bool checked) {
-    runStep("MTを適用しています...", [this, checked](ViewRefresh& refresh) {
-        setSelectedOnly(viewer_, refresh, checked);
-    });
+    runStep("MTを適用しています...",
+            [this, checked](ViewRefresh& refresh) { setSelectedOnly(viewer_, refresh, checked); });
 }
 
 void ControlPanel::distanceChanged(const QString& text) {

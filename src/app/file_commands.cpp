@@ -45,12 +45,30 @@ public:
         if (loads_)
             loads_->loadFinished();
     }
+    void progress(double fraction) {
+        if (loads_)
+            loads_->loadProgress(fraction);
+    }
     LoadScope(const LoadScope&) = delete;
     LoadScope& operator=(const LoadScope&) = delete;
 
 private:
     LoadObserver* loads_;
 };
+
+// The shares of a large OBJ load (1M vertices: about 0.2 s to read, 0.12 s to prepare).
+constexpr double kReadShare = 0.6;
+constexpr double kFaceNormalsShare = 0.7;
+constexpr double kLinksShare = 0.85;
+
+void prepareLoaded(CModel& model, LoadScope& scope) {
+    computeFaceNormals(model);
+    scope.progress(kFaceNormalsShare);
+    buildVertexLinks(model);
+    scope.progress(kLinksShare);
+    computeSmoothNormals(model, false);
+    scope.progress(1.0);
+}
 
 bool selectedRecordHasDeltas(const MorphDocument& doc) {
     return doc.hasSelectedMT() && !doc.MTList[static_cast<size_t>(doc.selectedMT)].deltas.empty();
@@ -78,6 +96,9 @@ bool loadObj(FileCommandContext& context) {
             failure = "ファイル読み込みに失敗しました。";
             result.error = usable.error;
         } else {
+            // Prepared before it goes into the slot: the window may paint between the stages.
+            scope.progress(kReadShare);
+            prepareLoaded(loaded, scope);
             doc.clearCurrentSelection();
             doc.currentModel() = std::move(loaded); // the whole copy, without copying it
             if (doc.currentSlot == 1)
@@ -89,10 +110,12 @@ bool loadObj(FileCommandContext& context) {
         context.view.followModelCentre();
         doc.mtApplied = false;
         doc.rebuildApplied = true;
-        CModel& model = doc.currentModel();
-        computeFaceNormals(model);
-        buildVertexLinks(model);
-        computeSmoothNormals(model, false);
+        if (!replaced) {
+            CModel& model = doc.currentModel();
+            computeFaceNormals(model);
+            buildVertexLinks(model);
+            computeSmoothNormals(model, false);
+        }
     }
     if (failure)
         showError(context, failure, result.error);

@@ -18,6 +18,8 @@ class LoadObserver {
 public:
     virtual ~LoadObserver() = default;
     virtual void loadStarted(const std::string& path) = 0;
+    // The fraction of the load done (0..1), told between its stages.
+    virtual void loadProgress(double /*fraction*/) {}
     virtual void loadFinished() = 0;
 };
 

@@ -35,8 +35,7 @@ DialogSettings settingsFor(FileDialogKind kind) {
     case FileDialogKind::ExportGltf:
         return {true,
                 "ファイルを保存",
-                {QString::fromUtf8("glTF (*.gltf)"),
-                 QString::fromUtf8("glTF バイナリ (*.glb)")},
+                {QString::fromUtf8("glTF (*.gltf)"), QString::fromUtf8("glTF バイナリ (*.glb)")},
                 "gltf"};
     }
     return {false, "", {}, ""};

@@ -59,9 +59,9 @@ MessagePresenter& chosenPresenter(MessagePresenter* given, std::unique_ptr<Messa
 } // namespace
 
 MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages)
-    : viewer_(viewer), shell_(shell), refresh_(viewer),
-      progress_(this), steps_(this),
-      context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_), &progress_} {
+    : viewer_(viewer), shell_(shell), refresh_(viewer), progress_(this),
+      steps_(this), context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_),
+                             &progress_} {
     setObjectName("mainWindow");
     setWindowTitle(QString::fromStdString(shell_.windowTitle));
 
@@ -89,14 +89,20 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         static_cast<DeferredMessages&>(*ownMessages_).target =
             std::make_unique<QtMessagePresenter>(this, view_);
 
-    steps_.holdView = [this](bool held) { view_->setHeld(held); };
+    steps_.holdView = [this](bool held) {
+        view_->setHeld(held);
+    };
     panel_->setStepRunner(&steps_);
-    context_.mayReplaceChangedList = [this] { return settleChangedList(); };
+    context_.mayReplaceChangedList = [this] {
+        return settleChangedList();
+    };
 
     menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
     menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
     // The shortcuts of greyed items work once the panel makes them available.
-    panel_->onStateRefreshed = [this] { menu_->refreshChecks(); };
+    panel_->onStateRefreshed = [this] {
+        menu_->refreshChecks();
+    };
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
@@ -260,8 +266,7 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
 bool MainWindow::settleChangedList() {
     if (!shell_.listModified || viewer_.MTList.empty())
         return true;
-    switch (context_.messages.ask(
-        {"MTリストの変更が保存されていません。保存しますか?", "確認"})) {
+    switch (context_.messages.ask({"MTリストの変更が保存されていません。保存しますか?", "確認"})) {
     case Answer::No:
         return true;
     case Answer::Cancel:

@@ -23,8 +23,8 @@ std::string selectedRecordName(const MorphDocument& doc) {
 
 } // namespace
 
-std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc,
-                             const ShellState& shell, bool wholeList) {
+std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc, const ShellState& shell,
+                             bool wholeList) {
     std::string base, extension;
     switch (kind) {
     case FileDialogKind::OpenObj:

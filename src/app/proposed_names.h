@@ -17,7 +17,7 @@ namespace kalvex {
 // selected record's name with ".lmt". ExportGltf: model 1's name with ".gltf". Open dialogs
 // propose the last file; a save with nothing named, the last file's name with the dialog's
 // extension (empty without a last file). A '/' in a name becomes '_'.
-std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc,
-                             const ShellState& shell, bool wholeList = false);
+std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc, const ShellState& shell,
+                             bool wholeList = false);
 
 } // namespace kalvex

@@ -109,7 +109,8 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
             failure = std::current_exception();
         }
         // Queued to the loop's thread; exec below runs it (a loop already gone drops it).
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();

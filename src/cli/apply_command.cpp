@@ -30,7 +30,8 @@ void checkRecords(const MorphDocument& doc, const std::string& basePath) {
         case NoMoveCause::OtherVertexCount:
             fail(reason + "; apply it with --by-position to match its vertices by position");
         case NoMoveCause::NoPositionMatch:
-            fail(reason + "; try a larger --distance, or apply by index on the mesh it was made on");
+            fail(reason +
+                 "; try a larger --distance, or apply by index on the mesh it was made on");
         }
     }
 }

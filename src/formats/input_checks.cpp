@@ -16,9 +16,11 @@ bool hasRecordContent(const MorphTarget& record) {
 
 FileResult checkMorphTargetsUsable(const MorphTargetList& records, size_t first,
                                    const std::string& path) {
-    const auto from = records.begin() + static_cast<std::ptrdiff_t>(std::min(first, records.size()));
+    const auto from =
+        records.begin() + static_cast<std::ptrdiff_t>(std::min(first, records.size()));
     if (std::none_of(from, records.end(), hasRecordContent))
-        return FileResult::failure(path + ": no morph-target data (no basept, no vertex, no delta)");
+        return FileResult::failure(path +
+                                   ": no morph-target data (no basept, no vertex, no delta)");
     return FileResult::success();
 }
 

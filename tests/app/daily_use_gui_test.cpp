@@ -197,8 +197,8 @@ TEST_F(DailyUse, FailedSavesAndWrongExtensionsNameTheChosenFile) {
 }
 
 TEST_F(DailyUse, QtsOwnTextsAreJapanese) {
-    QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No |
-                    QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, "t", "q",
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     QStringList buttons;
     for (QAbstractButton* button : box.buttons())
         buttons.push_back(button->text());
@@ -207,7 +207,8 @@ TEST_F(DailyUse, QtsOwnTextsAreJapanese) {
         EXPECT_FALSE(text.contains(QLatin1String("Yes")) || text.contains(QLatin1String("No")) ||
                      text.contains(QLatin1String("Cancel")))
             << text.toStdString();
-    EXPECT_TRUE(buttons.join(' ').contains(QString::fromUtf8("はい"))) << buttons.join(' ').toStdString();
+    EXPECT_TRUE(buttons.join(' ').contains(QString::fromUtf8("はい")))
+        << buttons.join(' ').toStdString();
 
     QStringList labels;
     whenModal(window.get(), [&](QWidget* modal) {
@@ -291,11 +292,14 @@ TEST_F(DailyUse, LongStepsShowProgressAndHoldTheView) {
     });
     watch.start(10);
     RecordingView view;
-    runner.run(QString::fromUtf8("MTを作成しています..."), [&](ViewRefresh& refresh) {
-        waitFor(seen);
-        refresh.redraw();
-        EXPECT_EQ(view.redraws, 0); // made on the window thread, after the step
-    }, view);
+    runner.run(
+        QString::fromUtf8("MTを作成しています..."),
+        [&](ViewRefresh& refresh) {
+            waitFor(seen);
+            refresh.redraw();
+            EXPECT_EQ(view.redraws, 0); // made on the window thread, after the step
+        },
+        view);
     EXPECT_TRUE(seen);
     EXPECT_EQ(view.redraws, 1);
     EXPECT_EQ(window->findChild<QProgressDialog*>("stepProgress"), nullptr);

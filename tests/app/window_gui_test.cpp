@@ -199,6 +199,9 @@ TEST_F(WindowGui, LargeLoadsShowProgressUntilTheyEnd) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->testAttribute(Qt::WA_ShowWithoutActivating)); // the focus stays put
+    EXPECT_EQ(dialog->maximum(), 100);                                // a fraction, not a busy bar
+    progress.loadProgress(0.6);
+    EXPECT_EQ(dialog->value(), 60);
     progress.loadFinished();
     EXPECT_EQ(window->findChild<QProgressDialog*>("loadProgress"), nullptr);
     progress.threshold = 1 << 20;

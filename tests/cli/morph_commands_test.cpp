@@ -154,6 +154,16 @@ TEST_F(CliRun, CreateDistanceZeroKeepsEveryMove) {
     EXPECT_NE(r.out.find("lifted: 1/8"), std::string::npos) << r.out;
 }
 
+TEST_F(CliRun, ApplyWritesTheLibraryItsObjNamesUnlessOneIsThere) {
+    std::string omt = makeSmile();
+    ASSERT_EQ(run({"apply", kExamples + "/head.obj", omt, "-o", path("out.obj")}).status, 0);
+    const std::string library = slurp(path("head.mtl"));
+    EXPECT_NE(library.find("newmtl skin\n"), std::string::npos) << library;
+    spit(path("head.mtl"), "# mine\n");
+    ASSERT_EQ(run({"apply", kExamples + "/head.obj", omt, "-o", path("again.obj")}).status, 0);
+    EXPECT_EQ(slurp(path("head.mtl")), "# mine\n");
+}
+
 TEST_F(CliRun, ApplyWeightOneReproducesTheTarget) {
     std::string omt = makeSmile();
     CliResult r = run({"apply", kExamples + "/head.obj", omt, "-o", path("out.obj")});
