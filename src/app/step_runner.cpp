@@ -12,26 +12,30 @@
 namespace kalvex {
 namespace {
 
-// The view refreshes a step asks for, made later on the window thread.
-class RecordedRefresh final : public ViewRefresh {
+// The view refreshes a step asks for, made on the window thread while the worker waits, so that
+// they see the document exactly as at the call. A redraw waits until the view reads again.
+class ForwardedRefresh final : public ViewRefresh {
 public:
-    void followModelCentre() override { followed = true; }
-    void reapplyPivotMode() override { pivot = true; }
-    void deleteDisplayLists() override { listsDropped = true; }
-    void redraw() override { redrawn = true; }
-    void replay(ViewRefresh& view) const {
-        if (followed)
-            view.followModelCentre();
-        if (pivot)
-            view.reapplyPivotMode();
-        if (listsDropped)
-            view.deleteDisplayLists();
-        if (redrawn)
-            view.redraw();
+    ForwardedRefresh(QObject* windowThread, ViewRefresh& view)
+        : windowThread_(windowThread), view_(view) {}
+    void followModelCentre() override {
+        forward([this] { view_.followModelCentre(); });
     }
+    void reapplyPivotMode() override {
+        forward([this] { view_.reapplyPivotMode(); });
+    }
+    void deleteDisplayLists() override {
+        forward([this] { view_.deleteDisplayLists(); });
+    }
+    void redraw() override { redrawn = true; }
+    bool redrawn = false;
 
 private:
-    bool followed = false, pivot = false, listsDropped = false, redrawn = false;
+    void forward(const std::function<void()>& call) {
+        QMetaObject::invokeMethod(windowThread_, call, Qt::BlockingQueuedConnection);
+    }
+    QObject* windowThread_;
+    ViewRefresh& view_;
 };
 
 bool isUserInput(QEvent::Type type) {
@@ -79,7 +83,8 @@ private:
 
 void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)>& work,
                      ViewRefresh& view, QWidget* passInput) {
-    RecordedRefresh recorded;
+    QObject windowThread; // lives on this thread: the worker's refreshes are made here
+    ForwardedRefresh forwarded(&windowThread, view);
     running_ = true;
     if (holdView)
         holdView(true);
@@ -104,7 +109,7 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
-            work(recorded);
+            work(forwarded);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -121,7 +126,8 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     if (holdView)
         holdView(false);
     running_ = false;
-    recorded.replay(view);
+    if (forwarded.redrawn)
+        view.redraw();
     if (failure)
         std::rethrow_exception(failure);
 }

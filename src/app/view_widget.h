@@ -25,8 +25,8 @@ public:
     std::function<void()> onPicked;
 
     // While held, painting keeps the last picture and reads nothing of the viewer's models (a
-    // step writes them on another thread).
-    void setHeld(bool held) { held_ = held; }
+    // step writes them on another thread); a paint left out is made once it is let go.
+    void setHeld(bool held);
 
     // A widget position in the device pixels of the drawing.
     ViewPoint devicePoint(QPointF position) const;
@@ -45,6 +45,7 @@ private:
 
     CViewer& viewer_;
     bool held_ = false;
+    bool paintLeftOut_ = false;
 };
 
 } // namespace kalvex

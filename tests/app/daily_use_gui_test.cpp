@@ -297,7 +297,9 @@ TEST_F(DailyUse, LongStepsShowProgressAndHoldTheView) {
         [&](ViewRefresh& refresh) {
             waitFor(seen);
             refresh.redraw();
-            EXPECT_EQ(view.redraws, 0); // made on the window thread, after the step
+            refresh.deleteDisplayLists(); // made on the window thread while this one waits
+            EXPECT_EQ(view.listsDeleted, 1);
+            EXPECT_EQ(view.redraws, 0); // after the step
         },
         view);
     EXPECT_TRUE(seen);
