@@ -375,6 +375,9 @@ void ControlPanel::selectPoint(int offset) {
 }
 
 void ControlPanel::listNotified() {
+    // The trackbar taking the focus while a step runs: the document is the worker's meanwhile.
+    if (runner_ && runner_->running())
+        return;
     if (mtListBox_->count() > 0) {
         selectMT(viewer_, view_, mtListBox_->currentRow());
         showSelectedName();
