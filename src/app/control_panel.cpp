@@ -240,8 +240,6 @@ void ControlPanel::refreshPanelState() {
     createButton_->setEnabled(n1 > 0 && n2 > 0 && n1 == n2 && !viewer_.mtApplied);
     model1Radio_->setText(n1 > 0 ? buttonText(viewer_.model1.name) : QString::fromUtf8("モデル1"));
     model2Radio_->setText(n2 > 0 ? buttonText(viewer_.model2.name) : QString::fromUtf8("モデル2"));
-    if (onStateRefreshed)
-        onStateRefreshed();
 }
 
 void ControlPanel::refreshMTList() {
@@ -319,20 +317,29 @@ void ControlPanel::reportRefusal(bool repeat) {
 }
 
 void ControlPanel::createMT() {
+    MorphTargetList before = viewer_.MTList;
+    const int32_t selectedBefore = viewer_.selectedMT;
     bool created = false;
     runStep("MTを作成しています...", [this, &created](ViewRefresh& refresh) {
         created = createMorphTarget(viewer_, refresh);
     });
     if (created) {
-        model2Radio_->setChecked(true);
+        shell_.listHistory.record(std::move(before), selectedBefore);
         markListModified(shell_);
+        model2Radio_->setChecked(true);
     }
     appendInfo(shell_, viewer_, kReportAddedMT);
+    showListEdit();
+}
+
+void ControlPanel::showListEdit() {
     showInfo();
     showSelectedName();
     showSelectedWeight(false);
     refreshMTList();
     refreshPanelState();
+    if (onListChanged)
+        onListChanged();
 }
 
 void ControlPanel::applyTypedWeight() {
@@ -406,14 +413,18 @@ void ControlPanel::distanceChanged(const QString& text) {
 }
 
 void ControlPanel::deleteMT() {
-    if (!viewer_.MTList.empty())
+    if (!viewer_.MTList.empty()) {
+        shell_.listHistory.record(viewer_.MTList, viewer_.selectedMT);
         markListModified(shell_);
+    }
     runStep("MTを適用しています...",
             [this](ViewRefresh& refresh) { deleteSelectedMT(viewer_, refresh); });
     showSelectedName();
     showSelectedWeight(false);
     refreshMTList();
     refreshPanelState();
+    if (onListChanged)
+        onListChanged();
 }
 
 } // namespace kalvex

@@ -46,13 +46,17 @@ public:
     void setPointNumber(int32_t number);
     // The radio buttons after the slot was chosen elsewhere (the command line).
     void showCurrentSlot();
+    // After a command changed the list: the log, the name, the weight, the list box and the
+    // buttons (what "MT作成" refreshes), then onListChanged.
+    void showListEdit();
+
+    // Told after the panel's own commands and showListEdit changed the list (the menu greys by it).
+    std::function<void()> onListChanged;
 
     // Creation and application run through the runner when one is set (else on this thread).
     void setStepRunner(StepRunner* runner) { runner_ = runner; }
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
     std::function<bool(MorphDocument&, ViewRefresh&, float)> application;
-    // After every refreshPanelState: the menu's greyed items follow the panel.
-    std::function<void()> onStateRefreshed;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -103,6 +103,8 @@ bool loadObj(FileCommandContext& context) {
             doc.currentModel() = std::move(loaded); // the whole copy, without copying it
             if (doc.currentSlot == 1)
                 doc.applicationCache.invalidate();
+            else
+                context.shell.listHistory.clear(); // the records' mesh is gone
             context.view.deleteDisplayLists();
             replaced = true;
         }
@@ -163,6 +165,7 @@ bool loadMorphTarget(FileCommandContext& context) {
         } else {
             record.name = recordNameFromPath(path);
             updateMaxDelta(record);
+            context.shell.listHistory.record(doc.MTList, doc.selectedMT);
             doc.MTList.push_back(std::move(record));
             doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
             appended = true;
@@ -234,6 +237,7 @@ bool loadMorphTargetList(FileCommandContext& context) {
         return false;
     context.shell.listModified = false;
     context.shell.listFileName = std::string(fileNamePart(path));
+    context.shell.listHistory.record(std::move(doc.MTList), doc.selectedMT);
     doc.MTList = std::move(loaded);
     updateAllMaxDelta(doc.MTList);
     doc.selectedMT = 0;

@@ -11,6 +11,7 @@
 #include "view/viewer_refresh.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void runMenuCommand(int id);
+    // The commands of the menu "モーフ(&M)"; false for any other id.
+    bool runListEdit(int id);
+    void runEditStep(const char* text, const std::function<void(FileCommandContext&)>& edit);
     void layoutClientArea();
     void refreshAfter(int refreshMode);
     void showAbout();

@@ -6,7 +6,6 @@
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
 #include "morph/application.h"
-#include "morph/refusals.h"
 
 #include <algorithm>
 #include <iostream>
@@ -16,25 +15,6 @@ namespace kalvex::cli {
 namespace {
 
 using ApplyOptions = BaseAndMorphOptions;
-
-// Records that cannot move anything whatever the weight. By index they are refused before any
-// work; by position once application has matched the positions.
-void checkRecords(const MorphDocument& doc, const std::string& basePath) {
-    for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        const std::string reason = noMoveReason(doc, k, basePath);
-        switch (noMoveCause(doc, k)) {
-        case NoMoveCause::None:
-            break;
-        case NoMoveCause::NoDisplacements:
-            fail(reason + "; leave it out");
-        case NoMoveCause::OtherVertexCount:
-            fail(reason + "; apply it with --by-position to match its vertices by position");
-        case NoMoveCause::NoPositionMatch:
-            fail(reason +
-                 "; try a larger --distance, or apply by index on the mesh it was made on");
-        }
-    }
-}
 
 void runApply(CLI::App& command, const ApplyOptions& options) {
     checkBaseAndMorphFiles(options.files, "apply");
@@ -59,13 +39,12 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     }
 
     readPreparedObjOrFail(doc.model1, basePath);
-    checkRecords(doc, basePath);
-    doc.rebuildApplied = true;
-    doc.selectedMT = 0;
+    checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
+                          "apply it with --by-position to match its vertices by position");
     NullViewRefresh view;
-    bool moved = applyMorphTargets(doc, view, doc.MTList[0].weight);
+    bool moved = applyEveryMorphTarget(doc, view);
     if (options.byPosition)
-        checkRecords(doc, basePath);
+        checkMatchesByPositionOrFail(doc, basePath);
     if (!moved)
         fail("no vertex of " + basePath + " was moved; nothing written");
 

@@ -77,7 +77,9 @@ TEST_F(DailyUse, ARecordThatCannotApplyIsExplainedInThePane) {
     ASSERT_EQ(viewer.MTList.size(), 1u);
     click("applyButton");
     const std::string line = "MT not applied: morph target 1 \"lift\" was made on a mesh of 4 "
-                             "vertices but head.obj has 176; tick \"位置で適用\"";
+                             "vertices but head.obj has " +
+                             std::to_string(viewer.model1.positions.size()) +
+                             "; tick \"位置で適用\"";
     EXPECT_NE(shell.infoText.find(line), std::string::npos) << shell.infoText;
     EXPECT_NE(paneText().find(displayLog(line).toStdString()), std::string::npos);
     // The trackbar says it once, not on every step.
