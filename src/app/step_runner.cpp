@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -107,17 +108,22 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     showProgress.start(progressDelayMs);
 
     std::exception_ptr failure;
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         try {
             work(forwarded);
         } catch (...) {
             failure = std::current_exception();
         }
-        // Queued to the loop's thread; exec below runs it (a loop already gone drops it).
+        done = true;
+        // Queued to the loop's thread; exec below runs it.
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    loop.exec();
+    // Until the worker is done: it may still wait for a refresh made here, so the loop must not
+    // end early (an application that quits ends every loop).
+    while (!done)
+        loop.exec();
     worker.join();
 
     showProgress.stop();
