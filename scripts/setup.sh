@@ -12,6 +12,7 @@ packages=(
   libembree-dev libeigen3-dev                  # closest points and the smooth fill of the transfer
   libtinyobjloader-dev                         # benchmark baseline only
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  qt6-translations-l10n                        # Qt's own dialogs and buttons in Japanese
   xvfb xauth fonts-noto-cjk
 )
 missing=()

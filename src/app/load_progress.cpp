@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <algorithm>
 
 namespace kalvex {
+namespace {
+
+constexpr int kSteps = 100;
+
+} // namespace
 
 LoadProgress::LoadProgress(QWidget* owner) : owner_(owner) {}
 
@@ -23,7 +27,7 @@ void LoadProgress::loadStarted(const std::string& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursorSet_ = true;
     dialog_ = std::make_unique<QProgressDialog>(
-        QString::fromUtf8("読み込み中: %1").arg(file.fileName()), QString(), 0, 0, owner_);
+        QString::fromUtf8("読み込み中: %1").arg(file.fileName()), QString(), 0, kSteps, owner_);
     dialog_->setObjectName("loadProgress");
     dialog_->setWindowTitle(QStringLiteral("Kalvex"));
     dialog_->setWindowModality(Qt::WindowModal);
@@ -38,11 +42,11 @@ void LoadProgress::loadStarted(const std::string& path) {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void LoadProgress::loadProgressed(float fraction) {
+void LoadProgress::loadProgress(double fraction) {
     if (!dialog_)
         return;
-    dialog_->setRange(0, 100);
-    dialog_->setValue(static_cast<int>(std::clamp(fraction, 0.0f, 1.0f) * 100.0f));
+    dialog_->setValue(static_cast<int>(fraction * kSteps));
+    // A window-modal dialog paints itself in setValue; the window behind takes no input.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

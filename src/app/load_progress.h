@@ -1,7 +1,7 @@
 #pragma once
-// Shows that a long load is running: for a file large enough to take about half a second, a busy
-// progress dialog and the wait cursor, painted before the read starts (everything stays on the
-// window thread). Work that tells how far it is (the transfer) turns it into a bar.
+// Shows that a long load is running: for a file large enough to take about half a second, a
+// progress dialog with the fraction done and the wait cursor, painted before the read starts and
+// again at every stage the load reports (everything stays on the window thread).
 
 #include "app/file_commands.h"
 
@@ -25,9 +25,8 @@ public:
     ~LoadProgress() override;
 
     void loadStarted(const std::string& path) override;
+    void loadProgress(double fraction) override;
     void loadFinished() override;
-    // Turns the busy dialog, if shown, into a bar at that fraction and paints it.
-    void loadProgressed(float fraction) override;
     int64_t threshold = kLargeFileBytes;
 
 private:

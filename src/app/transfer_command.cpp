@@ -14,6 +14,28 @@ void showError(FileCommandContext& context, const char* text, const std::string&
     context.messages.show({MessageOwner::View, text, "Error", detail});
 }
 
+// Tells the load observer, if any, that the read and the transfer run while the guard lives.
+class TransferScope {
+public:
+    TransferScope(FileCommandContext& context, const std::string& path) : loads_(context.loads) {
+        if (loads_)
+            loads_->loadStarted(path);
+    }
+    ~TransferScope() {
+        if (loads_)
+            loads_->loadFinished();
+    }
+    TransferScope(const TransferScope&) = delete;
+    TransferScope& operator=(const TransferScope&) = delete;
+    void progress(double fraction) {
+        if (loads_)
+            loads_->loadProgress(fraction);
+    }
+
+private:
+    LoadObserver* loads_;
+};
+
 } // namespace
 
 bool canTransfer(const MorphDocument& doc) {
@@ -42,13 +64,13 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
     TransferResult result;
     {
         // A large target takes a while to read and to transfer to: one progress for both.
-        LoadScope scope(context, targetPath);
+        TransferScope scope(context, targetPath);
         read = readObj(target, targetPath);
         if (read) {
             TransferOptions options;
             options.distanceFactor = doc.distanceFactor;
             result = transferMorphTargets(doc.model1, doc.MTList, target, options,
-                                          [&](float done) { scope.progressed(done); });
+                                          [&](float done) { scope.progress(done); });
         }
     }
     if (!read) {
@@ -71,13 +93,20 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
     return true;
 }
 
-void openTransferred(FileCommandContext& context, const std::string& targetPath,
+bool openTransferred(FileCommandContext& context, const std::string& targetPath,
                      const std::string& listPath) {
+    // The list's changes are settled before the mesh goes, so that a "keep" leaves both alone.
+    ShellState& shell = context.shell;
+    if (shell.listModified && !context.doc.MTList.empty() && context.mayReplaceChangedList &&
+        !context.mayReplaceChangedList())
+        return false;
+    shell.listModified = false; // saved, or to be replaced as the user chose
     context.doc.currentSlot = 0;
-    context.shell.filePath = targetPath;
+    shell.filePath = targetPath;
     loadObj(context);
-    context.shell.filePath = listPath;
+    shell.filePath = listPath;
     loadMorphTargetList(context);
+    return true;
 }
 
 } // namespace kalvex

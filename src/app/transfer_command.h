@@ -19,8 +19,10 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
                         const std::string& listPath);
 
 // Loads targetPath as model 1 and listPath as the list, as the open commands do; the current
-// slot becomes model 1. The panel refreshes (0, then 1) are the caller's.
-void openTransferred(FileCommandContext& context, const std::string& targetPath,
+// slot becomes model 1. A list with unsaved changes is settled first (mayReplaceChangedList);
+// false, with nothing opened, when the user keeps it. The panel refreshes (0, then 1) are the
+// caller's.
+bool openTransferred(FileCommandContext& context, const std::string& targetPath,
                      const std::string& listPath);
 
 } // namespace kalvex

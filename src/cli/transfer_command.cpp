@@ -3,7 +3,6 @@
 // SOURCE, carried to TARGET (another topology) by closest points on SOURCE's surface.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/lmt_format.h"
 #include "formats/omt_format.h"
 #include "morph/reports.h"
 #include "morph/transfer.h"
@@ -26,26 +25,20 @@ struct TransferCliOptions {
     bool noFill = false;
 };
 
-void runTransfer(CLI::App& command, const TransferCliOptions& options) {
+void runTransfer(const CLI::App& command, const TransferCliOptions& options) {
     checkBaseAndMorphFiles(options.files, "transfer");
-    const bool single = hasExtension(options.output, ".omt");
-    if (!single && !hasExtension(options.output, ".lmt"))
-        fail(options.output + ": the output must be an .omt or .lmt file");
+    const std::string& sourcePath = options.files[0];
     if (!hasExtension(options.to, ".obj"))
         fail(options.to + ": not an OBJ file (.obj)");
-    const MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
-    if (records.empty())
-        fail("the morph-target files hold no record");
-    if (single && records.size() > 1) {
-        std::cerr << "kalvex-cli: an .omt file holds one morph target but the files hold "
-                  << records.size() << "; write an .lmt file\n"
-                  << command.help();
-        throw CliExit{2};
-    }
-
+    const MorphTargetList records = readNonEmptyMorphTargetFilesOrFail(options.files, 1);
+    checkRecordOutput(command, options.output, records.size(), true);
     CModel source, target;
-    readObjOrFail(source, options.files[0]);
-    readObjOrFail(target, options.to);
+    readUsableObjOrFail(source, sourcePath);
+    if (!options.byPosition)
+        checkRecordsFitOrFail(records, source, sourcePath,
+                              "transfer it with --by-position to match its vertices by position");
+    readUsableObjOrFail(target, options.to);
+
     TransferOptions transfer;
     transfer.distanceFactor = options.distance;
     transfer.maxDistance = options.maxDistance;
@@ -57,11 +50,7 @@ void runTransfer(CLI::App& command, const TransferCliOptions& options) {
         fail(result.error);
     for (const std::string& warning : result.warnings)
         std::cerr << "kalvex-cli: warning: " << warning << "\n";
-
-    const FileResult written = single ? writeOmt(result.records[0], options.output)
-                                      : writeLmt(result.records, options.output);
-    if (!written)
-        fail(written.error);
+    writeRecordsOrFail(result.records, options.output);
     std::cout << withUnixLineEnds(transferReport(result));
 }
 
@@ -81,14 +70,16 @@ void addTransferCommand(CLI::App& app) {
         ->required();
     command->add_flag("--by-position", options->byPosition,
                       "match the records' stored positions on SOURCE instead of the indices");
-    command->add_option("--distance", options->distance,
-                        "tolerance factor of the meshes' mean box edge: position matching on "
-                        "SOURCE, kept vertices on TARGET (default 0.0001)");
+    command
+        ->add_option("--distance", options->distance,
+                     "tolerance factor of the meshes' mean box edge: position matching on "
+                     "SOURCE, kept vertices on TARGET (default 0.0001)")
+        ->check(finiteNonNegative());
     command
         ->add_option("--max-distance", options->maxDistance,
                      "farthest source surface a target vertex takes, as a factor of SOURCE's "
                      "mean box edge (default: no limit)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(finiteNonNegative());
     command
         ->add_option("--max-angle", options->maxAngle,
                      "largest angle in degrees between a source face and the target vertex "

@@ -3,6 +3,7 @@
 #include "model/parallel_for.h"
 #include "morph/harmonic_fill.h"
 #include "morph/position_map.h"
+#include "morph/refusals.h"
 #include "morph/surface_query.h"
 
 #include <algorithm>
@@ -17,10 +18,6 @@ TransferResult failure(std::string message) {
     TransferResult result;
     result.error = std::move(message);
     return result;
-}
-
-std::string recordLabel(const MorphTarget& record, size_t k) {
-    return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
 }
 
 std::string meshName(const CModel& model) {
@@ -48,10 +45,10 @@ std::string prepareRecord(const CModel& source, const MorphTarget& record, size_
     how.byPosition = options.byPosition || record.byPosition;
     const size_t count = source.positions.size();
     if (!how.byPosition) {
-        if (static_cast<size_t>(std::max(record.basept, 0)) != count)
-            return recordLabel(record, k) + " was made on a mesh of " +
-                   std::to_string(record.basept) + " vertices but " + meshName(source) + " has " +
-                   std::to_string(count) + "; transfer it by position to match its vertices";
+        // A record without displacements keeps nothing anywhere: a warning, not a refusal.
+        if (!record.indices.empty() && static_cast<size_t>(std::max(record.basept, 0)) != count)
+            return noMoveReason(record, k, source, options.distanceFactor, meshName(source)) +
+                   "; transfer it by position to match its vertices";
         return {};
     }
     const float tolerance = matchTolerance(source, options.distanceFactor);

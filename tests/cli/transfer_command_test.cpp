@@ -84,7 +84,9 @@ TEST_F(Transfer, ListOntoAReorderedMeshKeepsTheRecordsInOrder) {
 
 TEST_F(Transfer, RefusesWhatCannotBeTransferred) {
     makeLift();
-    spit(path("points.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\n");
+    std::string points = cubeObj(kIdentity);
+    points.resize(points.find("f ")); // the cube's eight vertices without its faces
+    spit(path("points.obj"), points);
     spit(path("empty.obj"), "# nothing\n");
     spit(path("empty.lmt"), "#Created by Kalvex\r\n");
     spit(path("far.obj"), cubeObj(kIdentity, 0.0f, 10.0f));
@@ -101,8 +103,8 @@ TEST_F(Transfer, RefusesWhatCannotBeTransferred) {
     const Case cases[] = {
         {{cube, smile, "--to", cube, "-o", out}, 1, "was made on a mesh of"},
         {{path("points.obj"), lift, "--to", cube, "-o", out}, 1, "points.obj has no faces"},
-        {{cube, lift, "--to", path("empty.obj"), "-o", out}, 1, "empty.obj has no vertices"},
-        {{cube, path("empty.lmt"), "--to", cube, "-o", out}, 1, "hold no record"},
+        {{cube, lift, "--to", path("empty.obj"), "-o", out}, 1, "empty.obj: no vertices"},
+        {{cube, path("empty.lmt"), "--to", cube, "-o", out}, 1, "empty.lmt: no morph-target data"},
         {{cube, lift, "--to", path("far.obj"), "-o", out, "--max-distance", "0.5", "--no-fill"},
          1,
          "no morph target keeps a vertex of far.obj"},
