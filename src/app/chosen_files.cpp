@@ -1,7 +1,7 @@
 #include "app/chosen_files.h"
 
 #include "app/gltf_command.h"
-#include "formats/gltf_export.h"
+#include "exchange/gltf_export.h"
 #include "formats/omt_format.h"
 
 namespace kalvex {
