@@ -1,7 +1,9 @@
 #include "app/chosen_files.h"
 
 #include "app/gltf_command.h"
+#include "app/import_command.h"
 #include "exchange/gltf_export.h"
+#include "exchange/scene_import.h"
 #include "formats/omt_format.h"
 
 namespace kalvex {
@@ -52,6 +54,11 @@ int runChosenFile(FileDialogKind kind, FileCommandContext& context) {
             return refuse(context, kSaveFailed);
         exportGltfFile(context);
         return 0;
+    case FileDialogKind::ImportScene:
+        if (!hasSceneExtension(path))
+            return refuse(context, kOpenFailed);
+        importSceneFile(context);
+        return 0;
     }
     return -1;
 }
@@ -75,6 +82,8 @@ int dropFiles(const std::vector<std::string>& paths, FileCommandContext& context
         loadMorphTarget(context);
         return kRefreshAfterMt;
     }
+    if (hasSceneExtension(paths[0]))
+        return importSceneFile(context) ? kRefreshAfterImport : kNoRefresh;
     return kNoRefresh;
 }
 
@@ -94,6 +103,9 @@ int openStartupFile(const StartupOpen& open, FileCommandContext& context) {
         context.shell.filePath = open.path;
         loadMorphTargetList(context);
         return kRefreshAfterMt;
+    case StartupKind::Scene:
+        context.shell.filePath = open.path;
+        return importSceneFile(context) ? kRefreshAfterImport : kNoRefresh;
     case StartupKind::Unsupported:
         context.messages.show(
             {MessageOwner::View, "未対応の拡張子のファイルです。", "Error", open.path});

@@ -37,6 +37,13 @@ DialogSettings settingsFor(FileDialogKind kind) {
                 {QString::fromUtf8("glTF ファイル (*.gltf)"),
                  QString::fromUtf8("glTF バイナリ (*.glb)")},
                 "gltf"};
+    case FileDialogKind::ImportScene:
+        // The patterns of a name filter are split at spaces only: the text shown keeps the
+        // ';' list, and the details after it, which the dialog hides, hold the patterns.
+        return {false,
+                "ファイルを開く",
+                {QString::fromUtf8("glTF/FBX ファイル (*.gltf;*.glb;*.fbx) (*.gltf *.glb *.fbx)")},
+                "gltf"};
     }
     return {false, "", {}, ""};
 }
@@ -55,6 +62,8 @@ bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell) {
     dialog.setObjectName("fileDialog");
     dialog.setAcceptMode(settings.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(settings.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (kind == FileDialogKind::ImportScene)
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(settings.filters);
     dialog.selectNameFilter(settings.filters.first());
     dialog.setDefaultSuffix(QString::fromLatin1(settings.defaultSuffix));
@@ -93,6 +102,10 @@ int saveMtDialog(QWidget* owner, FileCommandContext& context) {
 
 int exportGltfDialog(QWidget* owner, FileCommandContext& context) {
     return chooseAndRun(owner, FileDialogKind::ExportGltf, context);
+}
+
+int importSceneDialog(QWidget* owner, FileCommandContext& context) {
+    return chooseAndRun(owner, FileDialogKind::ImportScene, context);
 }
 
 } // namespace kalvex

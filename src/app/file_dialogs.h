@@ -17,6 +17,9 @@ int saveMtDialog(QWidget* owner, FileCommandContext& context);
 // The glTF export's save dialog (".gltf", ".glb").
 int exportGltfDialog(QWidget* owner, FileCommandContext& context);
 
+// The glTF/FBX import's open dialog (".gltf", ".glb", ".fbx").
+int importSceneDialog(QWidget* owner, FileCommandContext& context);
+
 // Shows one dialog; true with filePath and fileTitle set when a file was chosen.
 bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell);
 

@@ -25,6 +25,7 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     file->setObjectName("fileMenu");
     addItem(file, "OBJデータを開く(&O)...", kOpenObj, false);
     addItem(file, "MTデータの読み込み(&R)...", kOpenMt, false);
+    addItem(file, "glTF/FBXの読み込み(&I)...", kImportScene, false);
     file->addSeparator();
     addItem(file, "名前を付けてOBJデータを保存(&S)...", kSaveObj, false);
     addItem(file, "名前を付けてMTデータを保存(&M)...", kSaveMt, false);

@@ -39,6 +39,7 @@ inline constexpr int kDrawNormals = 32790;
 inline constexpr int kDrawMT = 32791;
 // Not one of the original commands: the glTF export added beside the two save items.
 inline constexpr int kExportGltf = 32900;
+inline constexpr int kImportScene = 32901; // the glTF/FBX import, after the MT load
 } // namespace command
 
 class MainMenu final : public QObject {

@@ -124,8 +124,12 @@ void MainWindow::layoutClientArea() {
 }
 
 void MainWindow::refreshAfter(int refreshMode) {
-    if (refreshMode != kNoRefresh)
+    if (refreshMode == kRefreshAfterImport) {
+        panel_->refreshPanel(kRefreshAfterObj);
+        panel_->refreshPanel(kRefreshAfterMt);
+    } else if (refreshMode != kNoRefresh) {
         panel_->refreshPanel(refreshMode);
+    }
 }
 
 void MainWindow::runCommand(int id) {
@@ -144,6 +148,10 @@ void MainWindow::runCommand(int id) {
     case kOpenMt:
         if (openMtDialog(this, context_) == 0)
             panel_->refreshPanel(1);
+        return;
+    case kImportScene:
+        if (importSceneDialog(this, context_) == 0)
+            refreshAfter(kRefreshAfterImport);
         return;
     case kSaveObj:
         saveObjWithNotice();

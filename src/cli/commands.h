@@ -18,5 +18,6 @@ void addApplyCommand(CLI::App& app);
 void addListCommand(CLI::App& app);
 void addPackCommand(CLI::App& app);
 void addExportGltfCommand(CLI::App& app);
+void addImportCommand(CLI::App& app);
 
 } // namespace kalvex::cli

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     kalvex::cli::addListCommand(app);
     kalvex::cli::addPackCommand(app);
     kalvex::cli::addExportGltfCommand(app);
+    kalvex::cli::addImportCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
