@@ -243,6 +243,37 @@ private:
     bool droppedTexCoords_ = false;
 };
 
+// The blend-shape channels the file declares: the class name "BlendShapeChannel" is stored as
+// plain text in both the binary and the text form (templates say "FbxBlendShapeChannel").
+size_t declaredChannels(std::string_view bytes) {
+    constexpr std::string_view kClass = "BlendShapeChannel";
+    size_t count = 0;
+    for (size_t at = bytes.find(kClass); at != std::string_view::npos;
+         at = bytes.find(kClass, at + kClass.size()))
+        if (at < 3 || bytes.substr(at - 3, 3) != "Fbx")
+            ++count;
+    return count;
+}
+
+// The channels assimp gave, by name over every mesh.
+size_t readChannels(const aiScene& scene) {
+    std::vector<std::string> names;
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+        for (unsigned a = 0; a < scene.mMeshes[m]->mNumAnimMeshes; ++a)
+            if (const aiAnimMesh* shape = scene.mMeshes[m]->mAnimMeshes[a])
+                names.emplace_back(shape->mName.C_Str());
+    std::sort(names.begin(), names.end());
+    return static_cast<size_t>(std::unique(names.begin(), names.end()) - names.begin());
+}
+
+// assimp passes on the library's own text when a table index is out of range.
+std::string readError(std::string error) {
+    if (error.rfind("vector::", 0) == 0)
+        return "its blend shapes or layers hold fewer values than their indices need (" + error +
+               ")";
+    return error;
+}
+
 void configure(Assimp::Importer& importer) {
     importer.SetPropertyBool(AI_CONFIG_FBX_CONVERT_TO_M, false);
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
@@ -272,7 +303,7 @@ FileResult readFbxMesh(std::string_view bytes, const std::string& where,
     }
     if (!scene)
         return FileResult::failure(where + ": not a readable FBX file" +
-                                   (error.empty() ? std::string() : ": " + error));
+                                   (error.empty() ? std::string() : ": " + readError(error)));
     // assimp picks its reader by the hint; make sure no other format's reader took the bytes.
     if (importer.GetPropertyInteger("importerIndex", -1) !=
         static_cast<int>(importer.GetImporterIndex("fbx")))
@@ -288,6 +319,13 @@ FileResult readFbxMesh(std::string_view bytes, const std::string& where,
         return result;
     if (out.faces.empty())
         return FileResult::failure(where + ": model " + out.name + " has no polygons");
+    // assimp 5.2 leaves out a shape without normals, saying nothing.
+    if (const size_t declared = declaredChannels(bytes), read = readChannels(*scene);
+        declared > read)
+        result.warnings.push_back(where + ": " + std::to_string(declared - read) + " of " +
+                                  std::to_string(declared) +
+                                  " blend-shape channels could not be read (a shape without "
+                                  "normals, which the FBX reader leaves out)");
     return result;
 }
 

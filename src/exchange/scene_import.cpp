@@ -30,7 +30,7 @@ FileResult importScene(std::string_view bytes, SceneFormat format, const std::st
                                          options.meshName, mesh);
     if (!read)
         return read;
-    FileResult welded = weldScene(mesh, options, out);
+    FileResult welded = weldScene(mesh, where, options, out);
     if (!welded)
         return welded;
     welded.warnings = std::move(read.warnings);

@@ -99,30 +99,30 @@ private:
     std::unordered_multimap<uint64_t, int32_t> byHash_;
 };
 
-FileResult checkMesh(const SceneMesh& mesh) {
+FileResult checkMesh(const SceneMesh& mesh, const std::string& where) {
+    const std::string meshLabel = where + ": mesh " + (mesh.name.empty() ? "(unnamed)" : mesh.name);
     const size_t count = mesh.positions.size();
     if ((!mesh.normals.empty() && mesh.normals.size() != count) ||
         (!mesh.texCoords.empty() && mesh.texCoords.size() != count))
-        return FileResult::failure("mesh " + mesh.name +
-                                   ": the vertex attributes differ in length");
+        return FileResult::failure(meshLabel + ": the vertex attributes differ in length");
     for (size_t v = 0; v < count; ++v)
         if (!finite(mesh.positions[v]))
-            return FileResult::failure("mesh " + mesh.name + ": vertex " + std::to_string(v) +
+            return FileResult::failure(meshLabel + ": vertex " + std::to_string(v) +
                                        " has a coordinate that is not a finite number");
     for (const SceneTarget& target : mesh.targets) {
         if (target.displacement.size() != count)
-            return FileResult::failure("mesh " + mesh.name + ": morph target " + target.name +
+            return FileResult::failure(meshLabel + ": morph target " + target.name +
                                        " has another vertex count than the mesh");
         for (size_t v = 0; v < count; ++v)
             if (!finite(target.displacement[v]))
-                return FileResult::failure("mesh " + mesh.name + ": morph target " + target.name +
+                return FileResult::failure(meshLabel + ": morph target " + target.name +
                                            " moves vertex " + std::to_string(v) +
                                            " by a value that is not a finite number");
     }
     for (size_t f = 0; f < mesh.faces.size(); ++f)
         for (uint32_t v : mesh.faces[f].vertices)
             if (v >= count)
-                return FileResult::failure("mesh " + mesh.name + ": face " + std::to_string(f + 1) +
+                return FileResult::failure(meshLabel + ": face " + std::to_string(f + 1) +
                                            " uses vertex " + std::to_string(v) + " of " +
                                            std::to_string(count));
     return FileResult::success();
@@ -182,8 +182,9 @@ void addRecords(const SceneMesh& mesh, const std::vector<uint32_t>& representati
 
 } // namespace
 
-FileResult weldScene(const SceneMesh& mesh, const SceneImportOptions& options, ImportedScene& out) {
-    if (FileResult checked = checkMesh(mesh); !checked)
+FileResult weldScene(const SceneMesh& mesh, const std::string& where,
+                     const SceneImportOptions& options, ImportedScene& out) {
+    if (FileResult checked = checkMesh(mesh, where); !checked)
         return checked;
     out = ImportedScene{};
     out.meshName = mesh.name;

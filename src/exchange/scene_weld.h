@@ -9,7 +9,8 @@
 namespace kalvex {
 
 // Fails on a coordinate or displacement that is not finite, or a face index outside the
-// vertices, naming it.
-FileResult weldScene(const SceneMesh& mesh, const SceneImportOptions& options, ImportedScene& out);
+// vertices, naming it; `where` names the file in messages.
+FileResult weldScene(const SceneMesh& mesh, const std::string& where,
+                     const SceneImportOptions& options, ImportedScene& out);
 
 } // namespace kalvex
