@@ -33,6 +33,7 @@ bool importSceneFile(FileCommandContext& context) {
             {MessageOwner::View, "ファイル読み込みに失敗しました。", "Error", result.error});
         return false;
     }
+    const std::string report = importReport(scene);
     doc.clearCurrentSelection();
     doc.currentModel() = std::move(scene.model);
     if (doc.currentSlot == 1)
@@ -47,8 +48,7 @@ bool importSceneFile(FileCommandContext& context) {
     doc.MTList = std::move(scene.records);
     doc.selectedMT = 0;
     doc.rebuildApplied = true;
-    scene.model = CModel{};
-    context.shell.infoText += importReport(scene);
+    context.shell.infoText += report;
     reportLoadWarnings(context, result);
     context.view.deleteDisplayLists();
     context.view.redraw();
