@@ -1,5 +1,7 @@
 #include "exchange/gltf_import.h"
 
+#include "exchange/gltf_accessors.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -120,231 +122,6 @@ Vector3 unit(const Vector3& v) {
             static_cast<float>(v.z / length), false};
 }
 
-class AccessorReader {
-public:
-    AccessorReader(const tinygltf::Model& gltf, std::string where)
-        : gltf_(gltf), where_(std::move(where)) {}
-
-    // The accessor's elements as floats, `components` each (normalized integers to 0..1 or
-    // -1..1), with a sparse part applied.
-    FileResult floats(int index, int components, std::vector<float>& out) const {
-        const tinygltf::Accessor* accessor = nullptr;
-        if (FileResult found = find(index, accessor); !found)
-            return found;
-        if (tinygltf::GetNumComponentsInType(static_cast<uint32_t>(accessor->type)) != components)
-            return problem(index, "has the wrong element type");
-        const size_t count = accessor->count;
-        out.assign(count * static_cast<size_t>(components), 0.0f);
-        if (accessor->bufferView >= 0) {
-            const unsigned char* data = nullptr;
-            size_t stride = 0;
-            if (FileResult viewed = view(*accessor, accessor->bufferView, accessor->byteOffset,
-                                         count, components, data, stride);
-                !viewed)
-                return viewed;
-            for (size_t e = 0; e < count; ++e)
-                for (int c = 0; c < components; ++c)
-                    out[e * static_cast<size_t>(components) + static_cast<size_t>(c)] =
-                        component(data + e * stride, c, *accessor);
-        }
-        if (accessor->sparse.isSparse)
-            return applySparse(index, *accessor, components, out);
-        return FileResult::success();
-    }
-
-    FileResult indices(int index, std::vector<uint32_t>& out) const {
-        const tinygltf::Accessor* accessor = nullptr;
-        if (FileResult found = find(index, accessor); !found)
-            return found;
-        const int type = accessor->componentType;
-        if (accessor->type != TINYGLTF_TYPE_SCALAR ||
-            (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
-             type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-             type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
-            return problem(index, "is not a list of unsigned integer indices");
-        tinygltf::Accessor plain = *accessor;
-        plain.normalized = false;
-        std::vector<float> unused;
-        out.assign(accessor->count, 0);
-        if (accessor->bufferView >= 0) {
-            const unsigned char* data = nullptr;
-            size_t stride = 0;
-            if (FileResult viewed = view(*accessor, accessor->bufferView, accessor->byteOffset,
-                                         accessor->count, 1, data, stride);
-                !viewed)
-                return viewed;
-            for (size_t e = 0; e < accessor->count; ++e)
-                out[e] = integer(data + e * stride, type);
-        }
-        if (accessor->sparse.isSparse) {
-            std::vector<uint32_t> where;
-            const unsigned char* values = nullptr;
-            if (FileResult read = sparseParts(index, *accessor, 1, where, values); !read)
-                return read;
-            const size_t size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(type));
-            for (size_t k = 0; k < where.size(); ++k)
-                out[where[k]] = integer(values + k * size, type);
-        }
-        return FileResult::success();
-    }
-
-private:
-    FileResult find(int index, const tinygltf::Accessor*& accessor) const {
-        if (index < 0 || static_cast<size_t>(index) >= gltf_.accessors.size())
-            return FileResult::failure(where_ + ": accessor " + std::to_string(index) +
-                                       " does not exist");
-        accessor = &gltf_.accessors[static_cast<size_t>(index)];
-        const int size =
-            tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(accessor->componentType));
-        if (size <= 0)
-            return problem(index, "has an unknown component type");
-        if (accessor->count > (size_t{1} << 28))
-            return problem(index, "is too large");
-        return FileResult::success();
-    }
-
-    FileResult problem(int index, const std::string& what) const {
-        return FileResult::failure(where_ + ": accessor " + std::to_string(index) + " " + what);
-    }
-
-    // Where `count` elements of `components` components start in buffer view `viewIndex` at
-    // `offset`, checked to lie inside its buffer.
-    FileResult view(const tinygltf::Accessor& accessor, int viewIndex, size_t offset, size_t count,
-                    int components, const unsigned char*& data, size_t& stride) const {
-        if (viewIndex < 0 || static_cast<size_t>(viewIndex) >= gltf_.bufferViews.size())
-            return FileResult::failure(where_ + ": buffer view " + std::to_string(viewIndex) +
-                                       " does not exist");
-        const tinygltf::BufferView& bufferView = gltf_.bufferViews[static_cast<size_t>(viewIndex)];
-        if (bufferView.buffer < 0 || static_cast<size_t>(bufferView.buffer) >= gltf_.buffers.size())
-            return FileResult::failure(where_ + ": buffer view " + std::to_string(viewIndex) +
-                                       " names no buffer");
-        const auto& buffer = gltf_.buffers[static_cast<size_t>(bufferView.buffer)].data;
-        const size_t element = static_cast<size_t>(tinygltf::GetComponentSizeInBytes(
-                                   static_cast<uint32_t>(accessor.componentType))) *
-                               static_cast<size_t>(components);
-        stride = bufferView.byteStride ? bufferView.byteStride : element;
-        const size_t start = bufferView.byteOffset + offset;
-        const size_t need = count == 0 ? 0 : (count - 1) * stride + element;
-        if (stride < element || bufferView.byteOffset > buffer.size() ||
-            bufferView.byteLength > buffer.size() - bufferView.byteOffset ||
-            offset > bufferView.byteLength || need > bufferView.byteLength - offset)
-            return FileResult::failure(where_ + ": buffer view " + std::to_string(viewIndex) +
-                                       " is too short for its accessor");
-        data = buffer.data() + start;
-        return FileResult::success();
-    }
-
-    static uint32_t integer(const unsigned char* p, int type) {
-        switch (type) {
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-            return *p;
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-            uint16_t v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        default: {
-            uint32_t v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        }
-    }
-
-    static float component(const unsigned char* element, int c,
-                           const tinygltf::Accessor& accessor) {
-        const int type = accessor.componentType;
-        const size_t size =
-            static_cast<size_t>(tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(type)));
-        const unsigned char* p = element + static_cast<size_t>(c) * size;
-        const bool normalized = accessor.normalized;
-        switch (type) {
-        case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-            float v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        case TINYGLTF_COMPONENT_TYPE_BYTE: {
-            const auto v = static_cast<int8_t>(*p);
-            return normalized ? std::max(v / 127.0f, -1.0f) : v;
-        }
-        case TINYGLTF_COMPONENT_TYPE_SHORT: {
-            int16_t v;
-            std::memcpy(&v, p, sizeof v);
-            return normalized ? std::max(v / 32767.0f, -1.0f) : v;
-        }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-            return normalized ? *p / 255.0f : *p;
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-            uint16_t v;
-            std::memcpy(&v, p, sizeof v);
-            return normalized ? v / 65535.0f : v;
-        }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-            uint32_t v;
-            std::memcpy(&v, p, sizeof v);
-            return static_cast<float>(v);
-        }
-        default:
-            return 0.0f;
-        }
-    }
-
-    FileResult sparseParts(int index, const tinygltf::Accessor& accessor, int components,
-                           std::vector<uint32_t>& where, const unsigned char*& values) const {
-        const auto& sparse = accessor.sparse;
-        if (sparse.count < 0 || static_cast<size_t>(sparse.count) > accessor.count)
-            return problem(index, "has a sparse count outside its element count");
-        tinygltf::Accessor indexAccessor;
-        indexAccessor.componentType = sparse.indices.componentType;
-        if (indexAccessor.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
-            indexAccessor.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-            indexAccessor.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
-            return problem(index, "has sparse indices that are not unsigned integers");
-        const auto count = static_cast<size_t>(sparse.count);
-        const unsigned char* data = nullptr;
-        size_t stride = 0;
-        if (FileResult viewed = view(indexAccessor, sparse.indices.bufferView,
-                                     static_cast<size_t>(std::max(sparse.indices.byteOffset, 0)),
-                                     count, 1, data, stride);
-            !viewed)
-            return viewed;
-        where.resize(count);
-        for (size_t k = 0; k < count; ++k) {
-            where[k] = integer(data + k * stride, indexAccessor.componentType);
-            if (where[k] >= accessor.count)
-                return problem(index, "has a sparse index outside its elements");
-        }
-        size_t valueStride = 0;
-        if (FileResult viewed = view(accessor, sparse.values.bufferView,
-                                     static_cast<size_t>(std::max(sparse.values.byteOffset, 0)),
-                                     count, components, values, valueStride);
-            !viewed)
-            return viewed;
-        return FileResult::success();
-    }
-
-    FileResult applySparse(int index, const tinygltf::Accessor& accessor, int components,
-                           std::vector<float>& out) const {
-        std::vector<uint32_t> where;
-        const unsigned char* values = nullptr;
-        if (FileResult read = sparseParts(index, accessor, components, where, values); !read)
-            return read;
-        // Sparse values are tightly packed.
-        const size_t element = static_cast<size_t>(tinygltf::GetComponentSizeInBytes(
-                                   static_cast<uint32_t>(accessor.componentType))) *
-                               static_cast<size_t>(components);
-        for (size_t k = 0; k < where.size(); ++k)
-            for (int c = 0; c < components; ++c)
-                out[where[k] * static_cast<size_t>(components) + static_cast<size_t>(c)] =
-                    component(values + k * element, c, accessor);
-        return FileResult::success();
-    }
-
-    const tinygltf::Model& gltf_;
-    std::string where_;
-};
-
 std::vector<Vector3> asVectors(const std::vector<float>& f, int components) {
     std::vector<Vector3> out(f.size() / static_cast<size_t>(components));
     for (size_t i = 0; i < out.size(); ++i) {
@@ -403,9 +180,9 @@ void addTriangles(SceneFace& face, std::vector<SceneFace>& faces, int mode,
 
 class MeshReader {
 public:
-    MeshReader(const tinygltf::Model& gltf, const std::string& where, SceneMesh& out,
+    MeshReader(const tinygltf::Model& gltf, const std::string& where, size_t budget, SceneMesh& out,
                FileResult& result)
-        : gltf_(gltf), where_(where), accessors_(gltf, where), out_(out), result_(result) {}
+        : gltf_(gltf), where_(where), accessors_(gltf, where, budget), out_(out), result_(result) {}
 
     bool read(int meshIndex) {
         const tinygltf::Mesh& mesh = gltf_.meshes[static_cast<size_t>(meshIndex)];
@@ -534,6 +311,11 @@ private:
         for (size_t t = 0; t < out_.targets.size(); ++t) {
             std::vector<Vector3>& displacement = out_.targets[t].displacement;
             const size_t base = displacement.size();
+            // Every target holds a displacement per vertex, also where the file gives none.
+            if (!accessors_.spend(count))
+                return fail(FileResult::failure(where_ + ": mesh " + out_.name +
+                                                " has more morph targets than the file can "
+                                                "give vertices for"));
             displacement.resize(base + count);
             if (t >= primitive.targets.size())
                 continue;
@@ -618,7 +400,9 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                                     : where + ": the file holds no mesh named \"" +
                                                           meshName + "\"");
     FileResult result = FileResult::success();
-    MeshReader reader(gltf, where, out, result);
+    // Elements without data in the file: a generous multiple of its size.
+    const size_t budget = (size_t{1} << 20) + 256 * bytes.size();
+    MeshReader reader(gltf, where, budget, out, result);
     if (!reader.read(mesh))
         return result;
     if (out.faces.empty())
