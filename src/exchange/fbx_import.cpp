@@ -90,10 +90,14 @@ public:
         : scene_(scene), node_(node), where_(where), out_(out), result_(result) {
         const aiMatrix4x4& m = node.mTransformation;
         transform_ = m;
-        aiMatrix4x4 inverse = m;
-        inverse.Inverse();
-        normalTransform_ = inverse.Transpose();
-        normalTransform_.a4 = normalTransform_.b4 = normalTransform_.c4 = 0;
+        // A flat or broken transform has no inverse: the normals then stay as stored.
+        const float determinant = m.Determinant();
+        if (determinant != 0.0f && std::isfinite(determinant)) {
+            aiMatrix4x4 inverse = m;
+            inverse.Inverse();
+            normalTransform_ = inverse.Transpose();
+            normalTransform_.a4 = normalTransform_.b4 = normalTransform_.c4 = 0;
+        }
     }
 
     bool read() {
@@ -113,6 +117,10 @@ public:
             result_.warnings.push_back(where_ + ": blend-shape channel " + channel +
                                        " has in-between shapes; only its full-weight shape is "
                                        "read");
+        if (out_.skippedFaces > 0)
+            result_.warnings.push_back(where_ + ": model " + out_.name + ": " +
+                                       std::to_string(out_.skippedFaces) +
+                                       " points and lines are skipped");
         if (droppedNormals_)
             result_.warnings.push_back(where_ + ": model " + out_.name +
                                        ": normals are left out, as not every part has them");

@@ -131,6 +131,14 @@ std::vector<Vector3> asVectors(const std::vector<float>& f, int components) {
     return out;
 }
 
+// Extensions that change how geometry is stored (Draco, meshopt) cannot be read; those about
+// materials, textures and lights do not matter here, and quantized attributes are read.
+bool readableExtension(const std::string& name) {
+    return name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" ||
+           name.rfind("KHR_materials_", 0) == 0 || name.rfind("KHR_texture_", 0) == 0 ||
+           name.rfind("EXT_texture_", 0) == 0;
+}
+
 bool hasTargets(const tinygltf::Mesh& mesh) {
     for (const tinygltf::Primitive& primitive : mesh.primitives)
         if (!primitive.targets.empty())
@@ -394,6 +402,10 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
         return FileResult::failure(where + ": not a readable glTF file" +
                                    (error.empty() ? std::string() : ": " + error));
     }
+    for (const std::string& extension : gltf.extensionsRequired)
+        if (!readableExtension(extension))
+            return FileResult::failure(where + ": the file needs the glTF extension " + extension +
+                                       ", which is not supported");
     const int mesh = chooseMesh(gltf, meshName);
     if (mesh < 0)
         return FileResult::failure(meshName.empty() ? where + ": the file holds no mesh"

@@ -7,11 +7,13 @@
 // the coordinates of the first node (lowest index) that uses the mesh, with its parents; FBX
 // positions in those of the model's own transform, without the file's axes and unit scale.
 // glTF triangle lists, strips and fans are read (points and lines are skipped with a warning),
-// sparse accessors expanded; FBX polygons keep their corners.
+// sparse accessors expanded, files that need a geometry compression extension refused; FBX
+// polygons keep their corners.
 //
 // The weld: corners with equal position floats (-0 equal to 0) that have the same displacement
 // in every target become one model vertex, across primitives, in order of first occurrence.
-// Normals and texture coordinates stay per corner (glTF V flipped to OBJ's 1 - v).
+// Normals and texture coordinates stay per corner (glTF V flipped to OBJ's 1 - v); a component
+// of them that is not a finite number becomes 0. Positions and displacements must be finite.
 //
 // Each morph target becomes one record by index: name from mesh.extras.targetNames (glTF) or the
 // blend-shape channel (FBX), else "target N"; kept are the vertices with a non-zero

@@ -82,7 +82,11 @@ private:
 class ValueTable {
 public:
     explicit ValueTable(std::vector<Vector3>& table) : table_(table) {}
-    int32_t indexOf(const Vector3& value) {
+    // A component that is not a finite number is written as 0.
+    int32_t indexOf(Vector3 value) {
+        for (float* c : {&value.x, &value.y, &value.z})
+            if (!std::isfinite(*c))
+                *c = 0.0f;
         const uint64_t hash = vectorHash(0, value);
         auto [first, last] = byHash_.equal_range(hash);
         for (auto it = first; it != last; ++it)

@@ -301,6 +301,10 @@ TEST_F(SceneImport, BrokenFilesAreRefusedWithTheReason) {
         {"empty.gltf", "", "not a readable glTF file"},
         {"text.glb", "not binary", "not a readable glTF file"},
         {"nomesh.gltf", R"({"asset": {"version": "2.0"}})", "holds no mesh"},
+        {"draco.gltf",
+         R"({"asset": {"version": "2.0"}, "extensionsUsed": ["KHR_draco_mesh_compression"],
+             "extensionsRequired": ["KHR_draco_mesh_compression"]})",
+         "needs the glTF extension KHR_draco_mesh_compression"},
         {"short.gltf",
          header + triangle +
              R"("accessors": [{"bufferView": 0, "componentType": 5126, "count": 3,
