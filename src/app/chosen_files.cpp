@@ -57,7 +57,7 @@ int runChosenFile(FileDialogKind kind, FileCommandContext& context) {
     case FileDialogKind::ImportScene:
         if (!hasSceneExtension(path))
             return refuse(context, kOpenFailed);
-        importSceneFile(context);
+        runSceneImport(context);
         return 0;
     }
     return -1;
@@ -83,7 +83,7 @@ int dropFiles(const std::vector<std::string>& paths, FileCommandContext& context
         return kRefreshAfterMt;
     }
     if (hasSceneExtension(paths[0]))
-        return importSceneFile(context) ? kRefreshAfterImport : kNoRefresh;
+        return runSceneImport(context) ? kRefreshAfterImport : kNoRefresh;
     return kNoRefresh;
 }
 
@@ -105,7 +105,7 @@ int openStartupFile(const StartupOpen& open, FileCommandContext& context) {
         return kRefreshAfterMt;
     case StartupKind::Scene:
         context.shell.filePath = open.path;
-        return importSceneFile(context) ? kRefreshAfterImport : kNoRefresh;
+        return runSceneImport(context) ? kRefreshAfterImport : kNoRefresh;
     case StartupKind::Unsupported:
         context.messages.show(
             {MessageOwner::View, "未対応の拡張子のファイルです。", "Error", open.path});

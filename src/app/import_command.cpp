@@ -24,7 +24,7 @@ FileResult readScene(FileCommandContext& context, const std::string& path, Impor
 
 } // namespace
 
-bool importSceneFile(FileCommandContext& context) {
+bool runSceneImport(FileCommandContext& context) {
     MorphDocument& doc = context.doc;
     ImportedScene scene;
     const FileResult result = readScene(context, context.shell.filePath, scene);
