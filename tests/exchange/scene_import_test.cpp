@@ -258,7 +258,7 @@ TEST(SceneImportFbx, BlenderExportGivesItsChannelsShapesAndMaterials) {
     expectNear(pinch.deltas[0], {-25, -25, 0}, 1e-4f, "PinchCorner");
 }
 
-TEST(SceneImportFbx, InBetweenShapesKeepTheFullShapeAndUnitsStayAsStored) {
+TEST(SceneImportFbx, InBetweenShapesKeepTheFullShapeAndAxesAndUnitsStayAsStored) {
     ImportedScene scene;
     const FileResult result = importSceneFile(kData + "/inbetween.fbx", {}, scene);
     ASSERT_TRUE(result) << result.error;
