@@ -10,6 +10,7 @@
 #include "formats/text_scan.h"
 #include "morph/reports.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -36,6 +37,15 @@ bool hasMaterials(const CModel& model) {
     return false;
 }
 
+// The folder a file is to be written in must be there before any file is written, so that a
+// missing one does not leave the others written alone.
+void checkFolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        fail(path + ": the folder " + folder.string() + " does not exist");
+}
+
 void runImport(const ImportOptions& options) {
     if (!hasSceneExtension(options.scene))
         fail(options.scene + ": not a glTF or FBX file (.gltf, .glb, .fbx)");
@@ -55,7 +65,9 @@ void runImport(const ImportOptions& options) {
     if (!read)
         fail(read.error);
 
-    // Everything is made before the first file is written.
+    // Everything is made and checked before the first file is written.
+    checkFolderOf(options.output);
+    checkFolderOf(options.targets);
     if (hasMaterials(scene.model)) {
         scene.model.mtlLib = libraryName(options.output);
         const std::string folder =

@@ -107,6 +107,7 @@ TEST_F(ImportCli, RefusalsWriteNothingAndLeaveExistingFiles) {
         {{"import", kData + "/cube.obj", "-o", obj, "--targets", lmt}, 1, "not a glTF or FBX file"},
         {{"import", fbx, "-o", path("back.omt"), "--targets", lmt}, 1, "as an .obj file"},
         {{"import", fbx, "-o", obj, "--targets", path("back.omt")}, 1, "as an .lmt file"},
+        {{"import", fbx, "-o", obj, "--targets", path("none/back.lmt")}, 1, "does not exist"},
         {{"import", fbx, "-o", obj}, 2, "--targets is required"},
     };
     for (const Case& c : cases) {
