@@ -29,6 +29,7 @@ std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc, cons
     switch (kind) {
     case FileDialogKind::OpenObj:
     case FileDialogKind::OpenMt:
+    case FileDialogKind::ImportScene:
         return shell.filePath;
     case FileDialogKind::SaveObj:
         base = baseName(doc.currentModel().name, ".obj");
