@@ -27,6 +27,7 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     addItem(file, "OBJデータを開く(&O)...", kOpenObj, false)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addItem(file, "MTデータの読み込み(&R)...", kOpenMt, false);
+    addItem(file, "glTF/FBXの読み込み(&I)...", kImportScene, false);
     file->addSeparator();
     addItem(file, "名前を付けてOBJデータを保存(&S)...", kSaveObj, false)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));

@@ -155,8 +155,12 @@ void MainWindow::layoutClientArea() {
 }
 
 void MainWindow::refreshAfter(int refreshMode) {
-    if (refreshMode != kNoRefresh)
+    if (refreshMode == kRefreshAfterImport) {
+        panel_->refreshPanel(kRefreshAfterObj);
+        panel_->refreshPanel(kRefreshAfterMt);
+    } else if (refreshMode != kNoRefresh) {
         panel_->refreshPanel(refreshMode);
+    }
     menu_->refreshChecks();
 }
 
@@ -243,6 +247,10 @@ void MainWindow::runMenuCommand(int id) {
     case kOpenMt:
         if (openMtDialog(this, context_) == 0)
             panel_->refreshPanel(1);
+        return;
+    case kImportScene:
+        if (importSceneDialog(this, context_) == 0)
+            refreshAfter(kRefreshAfterImport);
         return;
     case kSaveObj:
         saveObjWithNotice();

@@ -29,6 +29,7 @@ std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc, cons
     switch (kind) {
     case FileDialogKind::OpenObj:
     case FileDialogKind::OpenMt:
+    case FileDialogKind::ImportScene:
     case FileDialogKind::OpenTransferTarget:
         return shell.filePath;
     case FileDialogKind::SaveObj:

@@ -2,11 +2,16 @@
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
 #include "app/proposed_names.h"
+#include "exchange/gltf_export.h"
+#include "formats/lmt_format.h"
+#include "formats/obj_reader.h"
 #include "gui_fixture.h"
 #include "morph/reports.h"
 
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -328,6 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
         DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
         DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true},
+        DialogCase{FileDialogKind::ImportScene, "ファイルを開く", 1, "gltf", false},
         DialogCase{FileDialogKind::OpenTransferTarget, "ファイルを開く", 1, "obj", false},
         DialogCase{FileDialogKind::SaveTransferredList, "ファイルを保存", 1, "lmt", true}));
 
@@ -535,6 +541,74 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "other.obj");
     EXPECT_EQ(shell.filePath, opened);
+}
+
+// The plane with its lift at the default weight 0.5, as a .glb.
+std::string planeScene() {
+    const auto dir = std::filesystem::path(KALVEX_BINARY_DIR) / "tests" / "app_scratch" / "scene";
+    std::filesystem::create_directories(dir);
+    CModel plane;
+    EXPECT_TRUE(readObj(plane, kData + "/plane.obj"));
+    MorphTargetList list;
+    EXPECT_TRUE(readMorphTargetFile(list, kData + "/lift.omt"));
+    GltfExportOptions options;
+    options.weights = {0.5f};
+    const std::string path = (dir / "plane.glb").string();
+    EXPECT_TRUE(exportGltf(plane, list, path, options));
+    return path;
+}
+
+TEST_F(WindowGui, ImportItemFollowsTheMorphTargetLoad) {
+    const QList<QAction*> items = find<QMenu>("fileMenu")->actions();
+    qsizetype load = -1;
+    for (qsizetype k = 0; k < items.size(); ++k)
+        if (items[k]->objectName() == QStringLiteral("command%1").arg(command::kOpenMt))
+            load = k;
+    ASSERT_GE(load, 0);
+    ASSERT_LT(load + 1, items.size());
+    EXPECT_EQ(items[load + 1]->objectName().toStdString(), "command32901");
+    EXPECT_EQ(items[load + 1]->text().toStdString(), "glTF/FBXの読み込み(&I)...");
+    EXPECT_EQ(items[load + 1]->data().toInt(), command::kImportScene);
+}
+
+TEST_F(WindowGui, ImportDialogShowsItsFilterAndMatchesTheThreeExtensions) {
+    std::string shown;
+    QStringList patterns;
+    whenModal(window.get(), [&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo"))
+                shown = types->currentText().toStdString();
+            if (auto* files = dialog->findChild<QFileSystemModel*>())
+                patterns = files->nameFilters();
+        }
+        modal->close();
+    });
+    chooseFile(window.get(), FileDialogKind::ImportScene, shell, {});
+    EXPECT_EQ(shown, "glTF/FBX ファイル (*.gltf;*.glb;*.fbx)");
+    EXPECT_EQ(patterns, (QStringList{"*.gltf", "*.glb", "*.fbx"}));
+}
+
+TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
+    drop(planeScene());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(viewer.model1.positions.size(), 4u);
+    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
+    EXPECT_EQ(text("weightEdit"), "0.50"); // the file's default weight
+    const size_t imported = shell.infoText.find("*** Import ***");
+    const size_t model = shell.infoText.find("*** Load OBJ File ***");
+    const size_t list = shell.infoText.find("*** Load MTList ***");
+    EXPECT_EQ(imported, 0u);
+    EXPECT_LT(imported, model);
+    EXPECT_LT(model, list);
+    EXPECT_NE(list, std::string::npos);
+}
+
+TEST_F(WindowGui, CommandLineImportsAScene) {
+    window->openStartupFiles({planeScene()});
+    EXPECT_EQ(viewer.model1.name, "plane.glb");
+    EXPECT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
 }
 
 } // namespace
