@@ -3,6 +3,7 @@
 #include "view/scene.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -23,14 +24,19 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     using namespace command;
     QMenu* file = bar->addMenu(QString::fromUtf8("ファイル(&F)"));
     file->setObjectName("fileMenu");
-    addItem(file, "OBJデータを開く(&O)...", kOpenObj, false);
+    addItem(file, "OBJデータを開く(&O)...", kOpenObj, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addItem(file, "MTデータの読み込み(&R)...", kOpenMt, false);
+    addItem(file, "glTF/FBXの読み込み(&I)...", kImportScene, false);
     file->addSeparator();
-    addItem(file, "名前を付けてOBJデータを保存(&S)...", kSaveObj, false);
-    addItem(file, "名前を付けてMTデータを保存(&M)...", kSaveMt, false);
+    addItem(file, "名前を付けてOBJデータを保存(&S)...", kSaveObj, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addItem(file, "名前を付けてMTデータを保存(&M)...", kSaveMt, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     addItem(file, "glTF形式で書き出し(&G)...", kExportGltf, false);
     file->addSeparator();
-    addItem(file, "アプリケーションの終了(&X)", kExit, false);
+    addItem(file, "アプリケーションの終了(&X)", kExit, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* view = bar->addMenu(QString::fromUtf8("表示(&V)"));
     view->setObjectName("viewMenu");
@@ -55,6 +61,26 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     addItem(pivot, "選択ポイント(&S)", kPivotSelection, true);
     view->addSeparator();
     addItem(view, "オブジェクト全体を表示(&F)", kFitWholeObject, false);
+
+    // Further commands of the menu are appended at its end.
+    QMenu* morph = bar->addMenu(QString::fromUtf8("モーフ(&M)"));
+    morph->setObjectName("morphMenu");
+    addItem(morph, "元に戻す(&U)", kUndoList, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    addItem(morph, "やり直し(&R)", kRedoList, false)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    morph->addSeparator();
+    addItem(morph, "名前の変更(&N)...", kRenameMT, false);
+    addItem(morph, "複製(&D)", kDuplicateMT, false);
+    addItem(morph, "上へ移動(&P)", kMoveMTUp, false);
+    addItem(morph, "下へ移動(&W)", kMoveMTDown, false);
+    morph->addSeparator();
+    addItem(morph, "左右反転したMTを追加(&M)", kMirrorMT, false);
+    addItem(morph, "左右に分割(&S)...", kSplitMT, false);
+    addItem(morph, "現在の形からMTを作成(&C)", kCombineMT, false);
+    morph->addSeparator();
+    addItem(morph, "別の形状へ転送(&T)...", kTransferMT, false);
 
     QMenu* help = bar->addMenu(QString::fromUtf8("ヘルプ(&H)"));
     help->setObjectName("helpMenu");

@@ -7,17 +7,23 @@
 #include "app/file_dialogs.h"
 #include "app/gltf_command.h"
 #include "app/info_reports.h"
+#include "app/list_edit_dialogs.h"
+#include "app/list_edits.h"
 #include "app/main_menu.h"
+#include "app/proposed_names.h"
 #include "app/qt_message_presenter.h"
 #include "app/startup_files.h"
+#include "app/transfer_command.h"
 #include "app/view_widget.h"
 #include "view/camera.h"
 #include "view/picking.h"
 #include "view/scene.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
 #include <QStatusBar>
@@ -58,9 +64,9 @@ MessagePresenter& chosenPresenter(MessagePresenter* given, std::unique_ptr<Messa
 } // namespace
 
 MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages)
-    : viewer_(viewer), shell_(shell), refresh_(viewer),
-      progress_(this), context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_),
-                                &progress_} {
+    : viewer_(viewer), shell_(shell), refresh_(viewer), progress_(this),
+      steps_(this), context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_),
+                             &progress_} {
     setObjectName("mainWindow");
     setWindowTitle(QString::fromStdString(shell_.windowTitle));
 
@@ -88,8 +94,33 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         static_cast<DeferredMessages&>(*ownMessages_).target =
             std::make_unique<QtMessagePresenter>(this, view_);
 
+    steps_.holdView = [this](bool held) {
+        view_->setHeld(held);
+    };
+    panel_->setStepRunner(&steps_);
+    context_.mayReplaceChangedList = [this] {
+        return settleChangedList();
+    };
+
     menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
     menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
+    const std::pair<int, ListEdit> edits[] = {
+        {command::kUndoList, ListEdit::Undo},     {command::kRedoList, ListEdit::Redo},
+        {command::kRenameMT, ListEdit::Rename},   {command::kDuplicateMT, ListEdit::Duplicate},
+        {command::kMoveMTUp, ListEdit::MoveUp},   {command::kMoveMTDown, ListEdit::MoveDown},
+        {command::kMirrorMT, ListEdit::Mirror},   {command::kSplitMT, ListEdit::Split},
+        {command::kCombineMT, ListEdit::Combine},
+    };
+    for (const auto& [id, edit] : edits)
+        menu_->setEnabledRule(
+            id, [this, edit = edit] { return listEditAvailable(viewer_, shell_, edit); });
+    // The shortcuts act only while their items are enabled, so the greying follows every change.
+    panel_->onListChanged = [this] {
+        menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+        menu_->refreshChecks();
+    };
+    menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+    menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
@@ -124,12 +155,84 @@ void MainWindow::layoutClientArea() {
 }
 
 void MainWindow::refreshAfter(int refreshMode) {
-    if (refreshMode != kNoRefresh)
+    if (refreshMode == kRefreshAfterImport) {
+        panel_->refreshPanel(kRefreshAfterObj);
+        panel_->refreshPanel(kRefreshAfterMt);
+    } else if (refreshMode != kNoRefresh) {
         panel_->refreshPanel(refreshMode);
+    }
+    menu_->refreshChecks();
 }
 
 void MainWindow::runCommand(int id) {
+    runMenuCommand(id);
+    // A window that closed for kExit may be gone with its menu; the others refresh the greying.
+    if (id != command::kExit)
+        menu_->refreshChecks();
+}
+
+void MainWindow::runEditStep(const char* text,
+                             const std::function<void(FileCommandContext&)>& edit) {
+    // The edits that search or rebuild the whole mesh run as a step: the window stays painted.
+    steps_.run(
+        QString::fromUtf8(text),
+        [&](ViewRefresh& refresh) {
+            FileCommandContext step{context_.doc, context_.shell, refresh, context_.messages,
+                                    nullptr};
+            edit(step);
+        },
+        refresh_);
+}
+
+bool MainWindow::runListEdit(int id) {
     using namespace command;
+    switch (id) {
+    case kUndoList:
+        undoListEdit(context_);
+        break;
+    case kRedoList:
+        redoListEdit(context_);
+        break;
+    case kRenameMT:
+        if (!viewer_.hasSelectedMT())
+            return true;
+        if (auto name =
+                askMTName(this, viewer_.MTList[static_cast<size_t>(viewer_.selectedMT)].name))
+            renameSelectedMT(context_, *name);
+        break;
+    case kDuplicateMT:
+        duplicateSelectedMT(context_);
+        break;
+    case kMoveMTUp:
+    case kMoveMTDown:
+        moveSelectedMT(context_, id == kMoveMTUp ? -1 : 1);
+        break;
+    case kMirrorMT:
+        runEditStep("MTを反転しています...",
+                    [](FileCommandContext& step) { mirrorSelectedMT(step); });
+        break;
+    case kSplitMT:
+        if (!listEditAvailable(viewer_, shell_, ListEdit::Split))
+            return true;
+        if (auto band = askSplitBand(this))
+            runEditStep("MTを分割しています...",
+                        [band](FileCommandContext& step) { splitSelectedMT(step, *band); });
+        break;
+    case kCombineMT:
+        runEditStep("MTを作成しています...",
+                    [](FileCommandContext& step) { addCurrentShapeMT(step); });
+        break;
+    default:
+        return false;
+    }
+    panel_->showListEdit();
+    return true;
+}
+
+void MainWindow::runMenuCommand(int id) {
+    using namespace command;
+    if (runListEdit(id))
+        return;
     switch (id) {
     case kAbout:
         showAbout();
@@ -145,6 +248,10 @@ void MainWindow::runCommand(int id) {
         if (openMtDialog(this, context_) == 0)
             panel_->refreshPanel(1);
         return;
+    case kImportScene:
+        if (importSceneDialog(this, context_) == 0)
+            refreshAfter(kRefreshAfterImport);
+        return;
     case kSaveObj:
         saveObjWithNotice();
         return;
@@ -153,6 +260,9 @@ void MainWindow::runCommand(int id) {
         return;
     case kExportGltf:
         exportGltfDialog(this, context_);
+        return;
+    case kTransferMT:
+        transferToAnotherMesh();
         return;
     case kDrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
@@ -208,6 +318,36 @@ void MainWindow::saveObjWithNotice() {
     saveObjDialog(this, context_);
 }
 
+void MainWindow::transferToAnotherMesh() {
+    if (!canTransfer(viewer_))
+        return; // the item is greyed then
+    if (!chooseFile(this, FileDialogKind::OpenTransferTarget, shell_,
+                    proposedSavePath(FileDialogKind::OpenTransferTarget, viewer_, shell_)))
+        return;
+    const std::string targetPath = shell_.filePath;
+    if (!chooseFile(this, FileDialogKind::SaveTransferredList, shell_,
+                    proposedSavePath(FileDialogKind::SaveTransferredList, viewer_, shell_)))
+        return;
+    const std::string listPath = shell_.filePath;
+    const bool written = transferListToFile(context_, targetPath, listPath);
+    panel_->showInfo();
+    if (!written)
+        return;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Kalvex"),
+                         QString::fromUtf8("転送先のモデルとMTリストを開きますか?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName("transferOpenQuestion");
+    question.setDefaultButton(QMessageBox::Yes);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    if (!openTransferred(context_, targetPath, listPath))
+        return;
+    setPivotMode(viewer_, viewer_.pivotMode);
+    panel_->showCurrentSlot();
+    panel_->refreshPanel(kRefreshAfterObj);
+    panel_->refreshPanel(kRefreshAfterMt);
+}
+
 void MainWindow::fitWholeObjectAndReport() {
     fitWholeObject(viewer_);
     appendInfo(shell_, viewer_, kReportView);
@@ -248,6 +388,33 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
         return;
     const QPointF inView = view_->mapFrom(this, event->position());
     wheelZoom(viewer_, delta, view_->devicePoint(inView));
+}
+
+bool MainWindow::settleChangedList() {
+    if (!shell_.listModified || viewer_.MTList.empty())
+        return true;
+    switch (context_.messages.ask({"MTリストの変更が保存されていません。保存しますか?", "確認"})) {
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        return false;
+    case Answer::Yes:
+        break;
+    }
+    // The command that asked goes on with its own path (a list load reads from it).
+    const std::string path = shell_.filePath, title = shell_.fileTitle;
+    saveMtDialog(this, context_, true);
+    const bool saved = !shell_.listModified;
+    shell_.filePath = path;
+    shell_.fileTitle = title;
+    return saved;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (settleChangedList())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -2,6 +2,7 @@
 // the application with "選択MTのみ適用" off, every record taking part with its weight.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "formats/mtl_writer.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
 #include "morph/application.h"
@@ -14,36 +15,6 @@ namespace kalvex::cli {
 namespace {
 
 using ApplyOptions = BaseAndMorphOptions;
-
-std::string recordLabel(const MorphTarget& record, size_t k) {
-    return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
-}
-
-// Records that cannot move anything whatever the weight: refused before any work.
-void checkByIndex(const MorphDocument& doc, const std::string& basePath) {
-    for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        const MorphTarget& record = doc.MTList[k];
-        if (record.indices.empty())
-            fail(recordLabel(record, k) + " has no displacements; leave it out");
-        if (!record.byPosition &&
-            static_cast<size_t>(std::max(record.basept, 0)) != doc.model1.positions.size())
-            fail(recordLabel(record, k) + " was made on a mesh of " +
-                 std::to_string(record.basept) + " vertices but " + basePath + " has " +
-                 std::to_string(doc.model1.positions.size()) +
-                 "; apply it with --by-position to match its vertices by position");
-    }
-}
-
-void checkByPosition(const MorphDocument& doc, const std::string& basePath) {
-    for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        const auto& map = doc.MTList[k].positionMap;
-        if (std::none_of(map.begin(), map.end(), [](int32_t j) { return j >= 0; }))
-            fail(recordLabel(doc.MTList[k], k) + " matches no vertex of " + basePath +
-                 " by position within the tolerance " +
-                 std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) +
-                 "; try a larger --distance, or apply by index on the mesh it was made on");
-    }
-}
 
 void runApply(CLI::App& command, const ApplyOptions& options) {
     checkBaseAndMorphFiles(options.files, "apply");
@@ -68,11 +39,12 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     }
 
     // The result is written from the base itself: nothing reads normals, links or a second model.
-    readObjOrFail(doc.model1, basePath);
-    checkByIndex(doc, basePath);
+    readUsableObjOrFail(doc.model1, basePath);
+    checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
+                          "apply it with --by-position to match its vertices by position");
     bool moved = applyAllToModel1(doc) > 0;
     if (options.byPosition)
-        checkByPosition(doc, basePath);
+        checkMatchesByPositionOrFail(doc, basePath);
     if (!moved)
         fail("no vertex of " + basePath + " was moved; nothing written");
 
@@ -80,6 +52,9 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     printWarnings(written);
     if (!written)
         fail(written.error);
+    // The OBJ names the base's library: it goes beside the output unless one is there already.
+    if (FileResult library = writeMtlBeside(doc.model1, options.output); !library)
+        std::cerr << "kalvex-cli: warning: " << library.error << "\n";
     std::cout << "wrote " << options.output << " (" << doc.model1.positions.size() << " vertices, "
               << morphTargetCount(count) << " applied)\n";
 }

@@ -1,9 +1,14 @@
 #include "cli/cli_support.h"
 
+#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
+#include "model/mesh_preparation.h"
+#include "morph/position_map.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace kalvex::cli {
@@ -17,6 +22,26 @@ void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
                      "match the stored source positions instead of the vertex indices");
     command.add_option("--distance", options.distance,
                        "tolerance factor of by-position matching (default 0.0001)");
+}
+
+CLI::Validator finiteNonNegative() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double value = 0;
+            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0)
+                return "must be a finite number of at least 0: " + text;
+            return {};
+        },
+        "FINITE >= 0");
+}
+
+void addAxisOption(CLI::App& command, std::string& axis) {
+    command.add_option("--axis", axis, "the axis across whose zero plane to work (default x)")
+        ->check(CLI::IsMember({"x", "y", "z"}));
+}
+
+Axis axisFromName(const std::string& name) {
+    return name == "y" ? Axis::Y : name == "z" ? Axis::Z : Axis::X;
 }
 
 void fail(const std::string& message) {
@@ -38,6 +63,19 @@ void readObjOrFail(CModel& model, const std::string& path) {
         fail(result.error);
 }
 
+void readUsableObjOrFail(CModel& model, const std::string& path) {
+    readObjOrFail(model, path);
+    if (FileResult usable = checkModelUsable(model, path); !usable)
+        fail(usable.error);
+}
+
+void readPreparedObjOrFail(CModel& model, const std::string& path) {
+    readUsableObjOrFail(model, path);
+    computeFaceNormals(model);
+    buildVertexLinks(model);
+    computeSmoothNormals(model, false);
+}
+
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command) {
     if (files.size() < 2)
         fail(command + " needs BASE.obj and at least one .omt or .lmt file");
@@ -51,10 +89,13 @@ void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::st
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first) {
     MorphTargetList list;
     for (size_t i = first; i < files.size(); ++i) {
+        const size_t before = list.size();
         FileResult result = readMorphTargetFile(list, files[i]);
         printWarnings(result);
         if (!result)
             fail(result.error);
+        if (FileResult usable = checkMorphTargetsUsable(list, before, files[i]); !usable)
+            fail(usable.error);
     }
     return list;
 }
@@ -70,6 +111,58 @@ void checkWeightCount(const CLI::App& command, size_t weights, size_t records) {
               << "; give one for all or one per record\n"
               << command.help();
     throw CliExit{2};
+}
+
+// The reasons are the ones the GUI and the glTF export give (morph/refusals.h).
+void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
+                           const std::string& modelPath, const std::string& remedy) {
+    for (size_t k = 0; k < list.size(); ++k) {
+        const NoMoveCause cause = noMoveCause(list[k], model);
+        if (cause == NoMoveCause::NoDisplacements)
+            fail(noMoveReason(list[k], k, model, 0.0f, modelPath) + "; leave it out");
+        if (cause == NoMoveCause::OtherVertexCount)
+            fail(noMoveReason(list[k], k, model, 0.0f, modelPath) + "; " + remedy);
+    }
+}
+
+void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& basePath) {
+    for (size_t k = 0; k < doc.MTList.size(); ++k)
+        if (noMoveCause(doc, k) == NoMoveCause::NoPositionMatch)
+            fail(noMoveReason(doc, k, basePath) +
+                 "; try a larger --distance, or apply by index on the mesh it was made on");
+}
+
+void checkHasVerticesOrFail(const CModel& model, const std::string& path) {
+    if (FileResult usable = checkModelUsable(model, path); !usable)
+        fail(usable.error);
+}
+
+MorphTargetList readNonEmptyMorphTargetFilesOrFail(const std::vector<std::string>& files,
+                                                   size_t first) {
+    return readMorphTargetFilesOrFail(files, first);
+}
+
+void usageError(const CLI::App& command, const std::string& message) {
+    std::cerr << "kalvex-cli: " << message << "\n" << command.help("kalvex-cli");
+    throw CliExit{2};
+}
+
+void checkRecordOutput(const CLI::App& command, const std::string& output, size_t records,
+                       bool allowOmt) {
+    const bool omt = hasExtension(output, ".omt");
+    if (omt && records > 1)
+        usageError(command, output + ": an .omt file holds one morph target, but " +
+                                morphTargetCount(records) + " are made; write an .lmt file");
+    if (!hasExtension(output, ".lmt") && !(omt && allowOmt))
+        fail(output + (allowOmt ? ": the output must be an .omt or .lmt file"
+                                : ": the output must be an .lmt file"));
+}
+
+void writeRecordsOrFail(const MorphTargetList& records, const std::string& output) {
+    FileResult written = hasExtension(output, ".omt") ? writeOmt(records.front(), output)
+                                                      : writeLmt(records, output);
+    if (!written)
+        fail(written.error);
 }
 
 } // namespace kalvex::cli

@@ -25,8 +25,8 @@ void runCreate(const CreateOptions& options) {
     MorphDocument doc;
     doc.distanceFactor = options.distance;
     // Only the positions take part: no mesh preparation, and no application as the panel's.
-    readObjOrFail(doc.model1, sourcePath);
-    readObjOrFail(doc.model2, targetPath);
+    readUsableObjOrFail(doc.model1, sourcePath);
+    readUsableObjOrFail(doc.model2, targetPath);
     const size_t n1 = doc.model1.positions.size(), n2 = doc.model2.positions.size();
     if (n1 == 0 || n2 == 0 || n1 != n2)
         fail(sourcePath + " has " + std::to_string(n1) + " vertices and " + targetPath + " has " +

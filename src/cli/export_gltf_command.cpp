@@ -2,7 +2,7 @@
 // [--distance F]: the base mesh with one glTF morph target per record.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/gltf_export.h"
+#include "exchange/gltf_export.h"
 #include "formats/omt_format.h"
 
 #include <iostream>
@@ -27,7 +27,7 @@ void runExport(CLI::App& command, const ExportOptions& options) {
         fail("the morph-target files hold no record");
 
     CModel base;
-    readObjOrFail(base, options.files[0]);
+    readUsableObjOrFail(base, options.files[0]);
 
     GltfExportOptions exportOptions;
     exportOptions.byPosition = options.byPosition;

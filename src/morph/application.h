@@ -22,4 +22,8 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight);
 // against the unmoved model. Returns the number of vertex moves; 0 when model 1 has no positions.
 int64_t applyAllToModel1(MorphDocument& doc);
 
+// Model 2 rebuilt from model 1 with every record at its own weight ("選択MTのみ適用" off, the
+// first record selected), as the batch tool's apply makes it. False when no vertex moved.
+bool applyEveryMorphTarget(MorphDocument& doc, ViewRefresh& view);
+
 } // namespace kalvex

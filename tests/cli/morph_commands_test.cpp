@@ -77,10 +77,10 @@ TEST_F(CliRun, CreatePrintsTheAddReportAndWritesCrLf) {
         run({"create", kExamples + "/head.obj", kExamples + "/head_smile.obj", "-o", omt});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "*** Add MT ***\nhead_smile: 5/176\n src <head.obj>\n tgt <head_smile.obj>\n\n");
+              "*** Add MT ***\nhead_smile: 274/2721\n src <head.obj>\n tgt <head_smile.obj>\n\n");
     std::string text = slurp(omt);
-    EXPECT_EQ(text.rfind("#Created by Kalvex\r\n\r\nbasept 176\r\nsource head.obj\r\n", 0), 0u);
-    EXPECT_NE(text.find("# 5 indices\r\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("#Created by Kalvex\r\n\r\nbasept 2721\r\nsource head.obj\r\n", 0), 0u);
+    EXPECT_NE(text.find("# 274 indices\r\n"), std::string::npos);
 }
 
 TEST_F(CliRun, CreateRefusesWhatCannotMakeAMorphTarget) {
@@ -92,7 +92,7 @@ TEST_F(CliRun, CreateRefusesWhatCannotMakeAMorphTarget) {
     };
     const std::string out = path("out.omt");
     const Case cases[] = {
-        {{"create", kExamples + "/head.obj", path("cube.obj"), "-o", out}, "has 176 vertices"},
+        {{"create", kExamples + "/head.obj", path("cube.obj"), "-o", out}, "has 2721 vertices"},
         {{"create", path("cube.obj"), path("cube.obj"), "-o", out}, "no vertex of"},
         {{"create", path("notes.txt"), path("cube.obj"), "-o", out}, "not an OBJ file"},
         {{"create", path("cube.obj"), path("cube.obj"), "-o", path("out.lmt")}, "must be an .omt"},
@@ -107,6 +107,42 @@ TEST_F(CliRun, CreateRefusesWhatCannotMakeAMorphTarget) {
     }
 }
 
+// Files that read without error but hold nothing: the commands that make something refuse them
+// and name the file; info and list still report what they read.
+TEST_F(CliRun, InputsWithoutContentAreRefusedByTheCommandsThatMakeSomething) {
+    std::string omt = makeSmile();
+    spit(path("cube.obj"), cubeObj(kIdentity));
+    spit(path("empty.obj"), "");
+    spit(path("notes.omt"), "these are notes\nnot a morph target\n");
+    spit(path("notes.lmt"), "these are notes\n");
+    const std::string head = kExamples + "/head.obj";
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"create", path("empty.obj"), path("cube.obj"), "-o", path("out.omt")}, "empty.obj"},
+        {{"apply", path("empty.obj"), omt, "-o", path("out.obj")}, "empty.obj"},
+        {{"apply", head, path("notes.omt"), "-o", path("out.obj")}, "notes.omt"},
+        {{"apply", head, omt, path("notes.lmt"), "-o", path("out.obj")}, "notes.lmt"},
+        {{"export-gltf", path("empty.obj"), omt, "-o", path("out.gltf")}, "empty.obj"},
+        {{"export-gltf", head, path("notes.omt"), "-o", path("out.gltf")}, "notes.omt"},
+        {{"pack", path("notes.omt"), "-o", path("out.lmt")}, "notes.omt"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.named;
+        EXPECT_NE(r.err.find(path(c.named) + ": no "), std::string::npos) << r.err;
+    }
+    for (const char* out : {"out.omt", "out.obj", "out.gltf", "out.lmt"})
+        EXPECT_FALSE(fs::exists(path(out))) << out;
+    CliResult listed = run({"list", path("notes.omt")});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("notes: 0/0"), std::string::npos) << listed.out;
+    CliResult info = run({"info", path("empty.obj")});
+    EXPECT_EQ(info.status, 0) << info.err;
+}
+
 TEST_F(CliRun, CreateDistanceZeroKeepsEveryMove) {
     spit(path("cube.obj"), cubeObj(kIdentity));
     spit(path("lifted.obj"), cubeObj(kIdentity, 0.00001f));
@@ -116,6 +152,16 @@ TEST_F(CliRun, CreateDistanceZeroKeepsEveryMove) {
         {"create", "--distance", "0", path("cube.obj"), path("lifted.obj"), "-o", path("a.omt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("lifted: 1/8"), std::string::npos) << r.out;
+}
+
+TEST_F(CliRun, ApplyWritesTheLibraryItsObjNamesUnlessOneIsThere) {
+    std::string omt = makeSmile();
+    ASSERT_EQ(run({"apply", kExamples + "/head.obj", omt, "-o", path("out.obj")}).status, 0);
+    const std::string library = slurp(path("head.mtl"));
+    EXPECT_NE(library.find("newmtl skin\n"), std::string::npos) << library;
+    spit(path("head.mtl"), "# mine\n");
+    ASSERT_EQ(run({"apply", kExamples + "/head.obj", omt, "-o", path("again.obj")}).status, 0);
+    EXPECT_EQ(slurp(path("head.mtl")), "# mine\n");
 }
 
 TEST_F(CliRun, ApplyWeightOneReproducesTheTarget) {
@@ -209,9 +255,8 @@ TEST_F(CliRun, ListPrintsTheReportAndJson) {
     std::string omt = makeSmile();
     CliResult r = run({"list", omt});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(
-        r.out,
-        "*** Load MTList ***\nNum MT: 1\nsmile: 5/176\n src <head.obj>\n tgt <head_smile.obj>\n\n");
+    EXPECT_EQ(r.out, "*** Load MTList ***\nNum MT: 1\nsmile: 274/2721\n src <head.obj>\n tgt "
+                     "<head_smile.obj>\n\n");
     r = run({"list", "--json", omt});
     ASSERT_EQ(r.status, 0) << r.err;
     auto json = nlohmann::ordered_json::parse(r.out);
@@ -224,8 +269,8 @@ TEST_F(CliRun, ListPrintsTheReportAndJson) {
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "source", "target", "basept", "maxDelta",
                                               "indices", "vertices", "deltas"}));
     EXPECT_EQ(record["name"], "smile");
-    EXPECT_EQ(record["basept"], 176);
-    EXPECT_EQ(record["indices"].size(), 5u);
+    EXPECT_EQ(record["basept"], 2721);
+    EXPECT_EQ(record["indices"].size(), 274u);
     EXPECT_EQ(record["deltas"][0].size(), 3u);
     EXPECT_NE(r.out.find("0.6"), std::string::npos); // shortest form of the float
     EXPECT_EQ(r.out.find("0.59999"), std::string::npos);
@@ -261,7 +306,7 @@ TEST_F(CliRun, PackNamesRecordsAfterTheirFilesAndKeepsEmptyOnes) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("wrote "), std::string::npos);
     std::string text = slurp(path("all.lmt"));
-    EXPECT_NE(text.find("\r\nmorphtarget smile\r\nbasept 176\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nmorphtarget smile\r\nbasept 2721\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nmorphtarget blink\r\nbasept 176\r\n"), std::string::npos);
     r = run({"list", path("all.lmt")});
     EXPECT_NE(r.out.find("Num MT: 2\n"), std::string::npos) << r.out;
