@@ -237,38 +237,33 @@ FileResult exportWeights(const MorphTargetList& list, const GltfExportOptions& o
     return FileResult::success();
 }
 
-} // namespace
-
-bool hasGltfExtension(std::string_view path) {
-    return hasExtension(path, ".gltf") || hasExtension(path, ".glb");
-}
-
-FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std::string& path,
-                      const GltfExportOptions& options) {
-    GltfExportSummary summary;
-    return exportGltf(base, list, path, options, summary);
-}
-
-FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std::string& path,
-                      const GltfExportOptions& options, GltfExportSummary& summary) {
+// What refuses an export before any work; `weights` gets the default weights otherwise.
+FileResult checkExport(const CModel& base, const MorphTargetList& list, const std::string& path,
+                       const GltfExportOptions& options, std::vector<double>& weights) {
     if (!hasGltfExtension(path))
         return FileResult::failure(path + ": not a glTF file name (.gltf or .glb)");
     if (list.empty())
         return FileResult::failure("no morph target to export");
-    std::vector<double> weights;
     if (FileResult result = exportWeights(list, options, weights); !result)
         return result;
     if (FileResult result = checkModelTables(base); !result)
         return result;
+    return FileResult::success();
+}
 
+// The export of a checked base that the export may change (it is prepared and moved).
+FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::string& path,
+                         const GltfExportOptions& options, const std::vector<double>& weights,
+                         GltfExportSummary& summary) {
     MorphDocument doc;
-    doc.model1.assign(base);
+    doc.model1 = std::move(base);
     computeFaceNormals(doc.model1);
     buildVertexLinks(doc.model1);
     computeSmoothNormals(doc.model1, false);
     const GltfMesh mesh = buildGltfMesh(doc.model1);
     if (mesh.primitives.empty())
-        return FileResult::failure(base.name + " has no face of three or more corners to export");
+        return FileResult::failure(doc.model1.name +
+                                   " has no face of three or more corners to export");
 
     doc.MTList = list;
     for (MorphTarget& record : doc.MTList)
@@ -302,6 +297,36 @@ FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std
         summary.targets = targets.size();
     }
     return written;
+}
+
+} // namespace
+
+bool hasGltfExtension(std::string_view path) {
+    return hasExtension(path, ".gltf") || hasExtension(path, ".glb");
+}
+
+FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std::string& path,
+                      const GltfExportOptions& options) {
+    GltfExportSummary summary;
+    return exportGltf(base, list, path, options, summary);
+}
+
+FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std::string& path,
+                      const GltfExportOptions& options, GltfExportSummary& summary) {
+    std::vector<double> weights;
+    if (FileResult result = checkExport(base, list, path, options, weights); !result)
+        return result;
+    CModel copy;
+    copy.assign(base);
+    return exportChecked(std::move(copy), list, path, options, weights, summary);
+}
+
+FileResult exportGltf(CModel&& base, const MorphTargetList& list, const std::string& path,
+                      const GltfExportOptions& options, GltfExportSummary& summary) {
+    std::vector<double> weights;
+    if (FileResult result = checkExport(base, list, path, options, weights); !result)
+        return result;
+    return exportChecked(std::move(base), list, path, options, weights, summary);
 }
 
 } // namespace kalvex

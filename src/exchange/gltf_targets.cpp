@@ -1,6 +1,7 @@
 #include "exchange/gltf_targets.h"
 
 #include "model/mesh_preparation.h"
+#include "model/parallel_for.h"
 #include "morph/application.h"
 #include "morph/refusals.h"
 
@@ -9,6 +10,8 @@
 
 namespace kalvex {
 namespace {
+
+constexpr size_t kMinVerticesPerRange = 65536;
 
 Vector3 difference(const Vector3& a, const Vector3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z, false};
@@ -54,23 +57,27 @@ std::string whyNothingMoved(const MorphDocument& doc, size_t k) {
     return recordLabel(doc.MTList[k], k) + " moves no vertex of " + doc.model1.name;
 }
 
+// Every vertex's entries depend on that vertex alone, so they are filled on several threads.
 GltfTarget readTarget(const MorphDocument& doc, const GltfMesh& mesh) {
     const CModel& before = doc.model1;
     const CModel& after = doc.model2;
+    const size_t count = mesh.vertices.size();
     GltfTarget target;
-    target.positionDeltas.reserve(mesh.vertices.size());
-    for (const GltfVertex& vertex : mesh.vertices) {
-        const auto p = static_cast<size_t>(vertex.position);
-        target.positionDeltas.push_back(difference(after.positions[p], before.positions[p]));
-    }
-    if (!mesh.hasNormals)
-        return target;
-    target.normalDeltas.reserve(mesh.vertices.size());
-    for (const GltfVertex& vertex : mesh.vertices) {
-        const Vector3 s0 = unitOrZero(cornerNormal(before, vertex.face, vertex.corner));
-        const Vector3 s1 = unitOrZero(cornerNormal(after, vertex.face, vertex.corner));
-        target.normalDeltas.push_back(normalDelta(vertex.normal, s0, s1));
-    }
+    target.positionDeltas.resize(count);
+    if (mesh.hasNormals)
+        target.normalDeltas.resize(count);
+    forEachRange(count, kMinVerticesPerRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const GltfVertex& vertex = mesh.vertices[i];
+            const auto p = static_cast<size_t>(vertex.position);
+            target.positionDeltas[i] = difference(after.positions[p], before.positions[p]);
+            if (!mesh.hasNormals)
+                continue;
+            const Vector3 s0 = unitOrZero(cornerNormal(before, vertex.face, vertex.corner));
+            const Vector3 s1 = unitOrZero(cornerNormal(after, vertex.face, vertex.corner));
+            target.normalDeltas[i] = normalDelta(vertex.normal, s0, s1);
+        }
+    });
     return target;
 }
 
