@@ -31,7 +31,7 @@ declare -A commands=(
 )
 names=(tinyobj info apply apply_by_position apply_shuffled_by_index export_gltf)
 if [ -n "$other" ]; then
-  for n in info apply apply_by_position export_gltf; do
+  for n in info apply apply_by_position apply_shuffled_by_index export_gltf; do
     commands[other_$n]=${commands[$n]/#$cli/$other}
     names+=("other_$n")
   done
@@ -50,15 +50,21 @@ for n in "${names[@]}"; do
   printf '%-26s %6.2f s  %7.0f MB\n' "$n" "${secs[$n]}" "$(awk "BEGIN {print ${rss[$n]} / 1024}")"
 done
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
-echo "info / tinyobj time:            $(ratio "${secs[info]}" "${secs[tinyobj]}")  (goal <= 0.2)"
-echo "apply / info time:              $(ratio "${secs[apply]}" "${secs[info]}")  (goal <= 2)"
-echo "apply / info peak RSS:          $(ratio "${rss[apply]}" "${rss[info]}")  (goal <= 1.3)"
-echo "by-position / by-index (shuffled base): $(ratio "${secs[apply_by_position]}" "${secs[apply_shuffled_by_index]}")  (goal <= 1.1)"
-echo "export-gltf / info time:        $(ratio "${secs[export_gltf]}" "${secs[info]}")  (goal <= 2.5)"
-echo "export-gltf / info peak RSS:    $(ratio "${rss[export_gltf]}" "${rss[info]}")  (goal <= 2)"
+goals() { # prefix: "" for this build, "other_" for OTHER_CLI
+  local p=$1
+  echo "info / tinyobj time:            $(ratio "${secs[${p}info]}" "${secs[tinyobj]}")  (goal <= 0.2)"
+  echo "apply / info time:              $(ratio "${secs[${p}apply]}" "${secs[${p}info]}")  (goal <= 2)"
+  echo "apply / info peak RSS:          $(ratio "${rss[${p}apply]}" "${rss[${p}info]}")  (goal <= 1.3)"
+  echo "by-position / by-index (shuffled base): $(ratio "${secs[${p}apply_by_position]}" "${secs[${p}apply_shuffled_by_index]}")  (goal <= 1.1)"
+  echo "export-gltf / info time:        $(ratio "${secs[${p}export_gltf]}" "${secs[${p}info]}")  (goal <= 2.5)"
+  echo "export-gltf / info peak RSS:    $(ratio "${rss[${p}export_gltf]}" "${rss[${p}info]}")  (goal <= 2)"
+}
+goals ""
 echo "file size: $(($(stat -c %s "$data/grid.obj") / 1048576)) MB"
 if [ -n "$other" ]; then
-  for n in info apply apply_by_position export_gltf; do
+  echo "the goals for OTHER_CLI:"
+  goals other_
+  for n in info apply apply_by_position apply_shuffled_by_index export_gltf; do
     echo "$n this / other: time $(ratio "${secs[$n]}" "${secs[other_$n]}"), peak RSS $(ratio "${rss[$n]}" "${rss[other_$n]}")"
   done
 fi
