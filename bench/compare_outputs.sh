@@ -15,12 +15,23 @@ data=$(realpath "$data")
 ex=$(realpath examples)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# A cube without normals (hard edges: several smoothing clusters per corner), one corner moved.
+cube() {
+  printf 'v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv %s\nv -1 1 1\n' "$1"
+  printf 'f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n'
+}
+cube "1 1 1" >"$out/cube.obj"
+cube "1.5 1.2 1.7" >"$out/cube_moved.obj"
 
 # Each case: a name and the command with @CLI for the program and @OUT for its output folder.
 cases=(
   "create_blink|create $ex/head.obj $ex/head_blink_L.obj -o @OUT/blink.omt"
   "create_smile|create $ex/head.obj $ex/head_smile.obj -o @OUT/smile.omt"
   "create_jaw|create $ex/head.obj $ex/head_jaw_open.obj -o @OUT/jaw.omt"
+  "create_cube|create $out/cube.obj $out/cube_moved.obj -o @OUT/cube.omt"
+  "gltf_cube|export-gltf $out/cube.obj @OUT/cube.omt -o @OUT/cube.gltf"
+  "gltf_cube_pos|export-gltf $out/cube.obj @OUT/cube.omt @OUT/cube.omt --by-position -o @OUT/cube_pos.glb"
+  "apply_cube|apply $out/cube.obj @OUT/cube.omt --weight 0.5 -o @OUT/cube_applied.obj"
   "create_grid|create $data/grid.obj $data/grid_bump.obj -o @OUT/bump.omt"
   "apply_head|apply $ex/head.obj @OUT/blink.omt @OUT/smile.omt @OUT/jaw.omt --weight 0.5 -o @OUT/applied.obj"
   "apply_head_pos|apply $ex/head_shuffled.obj @OUT/blink.omt @OUT/smile.omt --by-position -o @OUT/applied_pos.obj"

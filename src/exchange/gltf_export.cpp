@@ -237,6 +237,10 @@ FileResult exportWeights(const MorphTargetList& list, const GltfExportOptions& o
     return FileResult::success();
 }
 
+template <class T> void releaseTable(std::vector<T>& table) {
+    std::vector<T>().swap(table);
+}
+
 // What refuses an export before any work; `weights` gets the default weights otherwise.
 FileResult checkExport(const CModel& base, const MorphTargetList& list, const std::string& path,
                        const GltfExportOptions& options, std::vector<double>& weights) {
@@ -276,6 +280,14 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
         return result;
 
     const bool binary = hasExtension(path, ".glb");
+    // From here on only model 1's positions, materials and name are read: the rest goes, so that
+    // the glTF buffer and its text are not made beside two whole models.
+    doc.model2 = CModel{};
+    releaseTable(doc.model1.faces);
+    releaseTable(doc.model1.vertexLinks);
+    releaseTable(doc.model1.faceNormals);
+    releaseTable(doc.model1.normals);
+    releaseTable(doc.model1.texCoords);
     const tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights);
     if (binary && gltf.buffers[0].data.size() > std::numeric_limits<uint32_t>::max() - 1024)
         return FileResult::failure(path + ": the mesh is too large for a .glb file (4 GiB)");

@@ -209,29 +209,49 @@ void refreshFaceNormals(MorphDocument& doc) {
 
 } // namespace
 
-int64_t applyAllToModel1(MorphDocument& doc) {
+namespace {
+
+// Record k's displacements at `weight` added onto model 1, its position map (if by position)
+// already built against the unmoved model.
+int64_t addRecordToModel1(MorphDocument& doc, size_t k, float weight) {
     std::vector<Vector3>& positions = doc.model1.positions;
-    if (positions.empty())
+    const MorphTarget& record = doc.MTList[k];
+    const bool byIndex = !record.byPosition;
+    if (byIndex && positions.size() != static_cast<size_t>(std::max(record.basept, 0)))
+        return 0; // made on a mesh of another vertex count
+    const std::vector<int32_t>& targets = byIndex ? record.indices : record.positionMap;
+    const size_t count = std::min(targets.size(), record.deltas.size());
+    int64_t moved = 0;
+    for (size_t m = 0; m < count; ++m) {
+        const int32_t target = targets[m];
+        if (!validVertex(doc.model1, target))
+            continue;
+        addWeighted(positions[static_cast<size_t>(target)], weight, record.deltas[m]);
+        ++moved;
+    }
+    return moved;
+}
+
+} // namespace
+
+int64_t applyAllToModel1(MorphDocument& doc) {
+    if (doc.model1.positions.empty())
         return 0;
     for (size_t k = 0; k < doc.MTList.size(); ++k)
         if (doc.MTList[k].byPosition)
             buildPositionMap(doc, static_cast<int32_t>(k));
     int64_t moved = 0;
-    for (const MorphTarget& record : doc.MTList) {
-        const bool byIndex = !record.byPosition;
-        if (byIndex && positions.size() != static_cast<size_t>(std::max(record.basept, 0)))
-            continue; // made on a mesh of another vertex count
-        const std::vector<int32_t>& targets = byIndex ? record.indices : record.positionMap;
-        const size_t count = std::min(targets.size(), record.deltas.size());
-        for (size_t m = 0; m < count; ++m) {
-            const int32_t target = targets[m];
-            if (!validVertex(doc.model1, target))
-                continue;
-            addWeighted(positions[static_cast<size_t>(target)], record.weight, record.deltas[m]);
-            ++moved;
-        }
-    }
+    for (size_t k = 0; k < doc.MTList.size(); ++k)
+        moved += addRecordToModel1(doc, k, doc.MTList[k].weight);
     return moved;
+}
+
+int64_t applyOneToModel1(MorphDocument& doc, size_t k, float weight) {
+    if (doc.model1.positions.empty() || k >= doc.MTList.size())
+        return 0;
+    if (doc.MTList[k].byPosition)
+        buildPositionMap(doc, static_cast<int32_t>(k));
+    return addRecordToModel1(doc, k, weight);
 }
 
 bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {

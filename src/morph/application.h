@@ -21,6 +21,9 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight);
 // normals, links or undo state, which nothing reads there). The position maps are built first,
 // against the unmoved model. Returns the number of vertex moves; 0 when model 1 has no positions.
 int64_t applyAllToModel1(MorphDocument& doc);
+// The same with record k alone at `weight`, as applyMorphTargets with selectedOnly on and k
+// selected would move model 2; its position map is built first, against the unmoved model.
+int64_t applyOneToModel1(MorphDocument& doc, size_t k, float weight);
 
 // Model 2 rebuilt from model 1 with every record at its own weight ("選択MTのみ適用" off, the
 // first record selected), as the batch tool's apply makes it. False when no vertex moved.
