@@ -237,6 +237,88 @@ FileResult exportWeights(const MorphTargetList& list, const GltfExportOptions& o
     return FileResult::success();
 }
 
+// tinygltf's text for the model: .gltf with the buffer inline, or .glb.
+FileResult tinygltfText(const tinygltf::Model& gltf, const std::string& path, bool binary,
+                        std::string& text) {
+    std::ostringstream stream;
+    try {
+        tinygltf::TinyGLTF writer;
+        if (!writer.WriteGltfSceneToStream(&gltf, stream, !binary, binary))
+            return FileResult::failure("cannot write " + path + ": the glTF writer failed");
+    } catch (const std::exception& error) {
+        return FileResult::failure("cannot write " + path + ": " + error.what());
+    }
+    text = std::move(stream).str();
+    return FileResult::success();
+}
+
+FileResult writeGltfText(const tinygltf::Model& gltf, const std::string& path) {
+    std::string text;
+    if (FileResult made = tinygltfText(gltf, path, false, text); !made)
+        return made;
+    return writeFileAtomically(path, text);
+}
+
+void appendUint32(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+uint32_t readUint32(const std::string& in, size_t at) {
+    uint32_t value = 0;
+    for (int k = 3; k >= 0; --k)
+        value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<size_t>(k)]);
+    return value;
+}
+
+// The .glb tinygltf writes, byte for byte, with the binary chunk written from the model's buffer
+// where it is: tinygltf would copy the buffer and grow a stream around it. Its JSON is made with
+// an empty buffer and gets the buffer's length back; the container is laid out as tinygltf's.
+FileResult writeGlb(tinygltf::Model& gltf, const std::string& path) {
+    std::vector<unsigned char> bin = std::move(gltf.buffers[0].data);
+    gltf.buffers[0].data.clear();
+    std::string chunkless;
+    FileResult made = tinygltfText(gltf, path, true, chunkless);
+    gltf.buffers[0].data = std::move(bin);
+    if (!made)
+        return made;
+    const std::string empty = "\"buffers\":[{\"byteLength\":0}]";
+    std::string json;
+    if (chunkless.size() >= 20)
+        json = chunkless.substr(20, std::min<size_t>(readUint32(chunkless, 12), chunkless.size()));
+    while (!json.empty() && json.back() == ' ')
+        json.pop_back(); // the chunk's padding
+    const size_t at = json.find(empty);
+    const std::vector<unsigned char>& data = gltf.buffers[0].data;
+    if (data.empty() || at == std::string::npos || json.find(empty, at + 1) != std::string::npos) {
+        std::string text; // not the layout expected: tinygltf writes the whole file
+        if (FileResult whole = tinygltfText(gltf, path, true, text); !whole)
+            return whole;
+        return writeFileAtomically(path, text);
+    }
+    json.replace(at, empty.size(),
+                 "\"buffers\":[{\"byteLength\":" + std::to_string(data.size()) + "}]");
+
+    const auto padding = [](size_t size) {
+        return static_cast<uint32_t>((4 - size % 4) % 4);
+    };
+    const auto jsonSize = static_cast<uint32_t>(json.size());
+    const auto binSize = static_cast<uint32_t>(data.size());
+    std::string head = "glTF";
+    appendUint32(head, 2);
+    appendUint32(head, 12 + 8 + jsonSize + padding(jsonSize) + 8 + binSize + padding(binSize));
+    appendUint32(head, jsonSize + padding(jsonSize));
+    appendUint32(head, 0x4E4F534A); // JSON
+    head += json;
+    head.append(padding(jsonSize), ' ');
+    appendUint32(head, binSize + padding(binSize));
+    appendUint32(head, 0x004E4942); // BIN
+    const std::string tail(padding(binSize), '\0');
+    return writeFileAtomically(
+        path, std::vector<std::string_view>{
+                  head, {reinterpret_cast<const char*>(data.data()), data.size()}, tail});
+}
+
 template <class T> void releaseTable(std::vector<T>& table) {
     std::vector<T>().swap(table);
 }
@@ -288,18 +370,10 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
     releaseTable(doc.model1.faceNormals);
     releaseTable(doc.model1.normals);
     releaseTable(doc.model1.texCoords);
-    const tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights);
+    tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights);
     if (binary && gltf.buffers[0].data.size() > std::numeric_limits<uint32_t>::max() - 1024)
         return FileResult::failure(path + ": the mesh is too large for a .glb file (4 GiB)");
-    std::ostringstream text;
-    try {
-        tinygltf::TinyGLTF writer;
-        if (!writer.WriteGltfSceneToStream(&gltf, text, !binary, binary))
-            return FileResult::failure("cannot write " + path + ": the glTF writer failed");
-    } catch (const std::exception& error) {
-        return FileResult::failure("cannot write " + path + ": " + error.what());
-    }
-    FileResult written = writeFileAtomically(path, std::move(text).str());
+    FileResult written = binary ? writeGlb(gltf, path) : writeGltfText(gltf, path);
     if (written) {
         summary.vertices = mesh.vertices.size();
         summary.triangles = 0;
