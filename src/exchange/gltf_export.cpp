@@ -55,52 +55,83 @@ class BufferWriter {
 public:
     explicit BufferWriter(tinygltf::Model& model) : model_(model) { model_.buffers.emplace_back(); }
 
-    int addVec3(const std::vector<Vector3>& values, bool withBounds) {
-        std::vector<float> packed;
-        packed.reserve(values.size() * 3);
-        for (const Vector3& v : values)
-            packed.insert(packed.end(), {v.x, v.y, v.z});
-        const int accessor =
-            addAccessor(packed.data(), packed.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
-                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, values.size());
-        if (withBounds)
-            setBounds(model_.accessors[static_cast<size_t>(accessor)], packed);
+    // Room for every view to come, so that the buffer is not moved as it grows.
+    void reserve(size_t bytes) { model_.buffers[0].data.reserve(bytes); }
+
+    // value(i) for i < count, packed as three floats each.
+    template <class Value> int addVec3(size_t count, const Value& value, bool withBounds) {
+        unsigned char* packed = append(count * 3 * sizeof(float));
+        std::vector<double> low(3, std::numeric_limits<double>::infinity());
+        std::vector<double> high(3, -std::numeric_limits<double>::infinity());
+        for (size_t i = 0; i < count; ++i) {
+            const Vector3& v = value(i);
+            const float xyz[3] = {v.x, v.y, v.z};
+            std::memcpy(packed + i * sizeof(xyz), xyz, sizeof(xyz));
+            for (size_t axis = 0; axis < 3 && withBounds; ++axis) {
+                low[axis] = std::min(low[axis], double(xyz[axis]));
+                high[axis] = std::max(high[axis], double(xyz[axis]));
+            }
+        }
+        const int accessor = addAccessor(count * 3 * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
+                                         TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
+        if (withBounds) {
+            model_.accessors[static_cast<size_t>(accessor)].minValues = low;
+            model_.accessors[static_cast<size_t>(accessor)].maxValues = high;
+        }
         return accessor;
     }
 
-    int addVec2(const std::vector<float>& packed) {
-        return addAccessor(packed.data(), packed.size() * sizeof(float),
-                           TINYGLTF_TARGET_ARRAY_BUFFER, TINYGLTF_COMPONENT_TYPE_FLOAT,
-                           TINYGLTF_TYPE_VEC2, packed.size() / 2);
+    int addVec2(const std::vector<GltfVertex>& vertices) {
+        unsigned char* packed = append(vertices.size() * 2 * sizeof(float));
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            const float uv[2] = {vertices[i].u, vertices[i].v};
+            std::memcpy(packed + i * sizeof(uv), uv, sizeof(uv));
+        }
+        return addAccessor(vertices.size() * 2 * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
+                           TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices.size());
     }
 
     // Indices as unsigned short when every index fits below the restart value 65535.
     int addIndices(const std::vector<uint32_t>& indices, size_t vertexCount) {
         if (vertexCount <= 0xFFFF) {
-            std::vector<uint16_t> small(indices.begin(), indices.end());
+            unsigned char* packed = append(indices.size() * sizeof(uint16_t));
+            for (size_t i = 0; i < indices.size(); ++i) {
+                const auto small = static_cast<uint16_t>(indices[i]);
+                std::memcpy(packed + i * sizeof(small), &small, sizeof(small));
+            }
             return addAccessor(
-                small.data(), small.size() * sizeof(uint16_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
-                TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, small.size());
+                indices.size() * sizeof(uint16_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
+                TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, indices.size());
         }
-        return addAccessor(
-            indices.data(), indices.size() * sizeof(uint32_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
-            TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, indices.size());
+        if (!indices.empty())
+            std::memcpy(append(indices.size() * sizeof(uint32_t)), indices.data(),
+                        indices.size() * sizeof(uint32_t));
+        return addAccessor(indices.size() * sizeof(uint32_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
+                           TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
+                           indices.size());
     }
+
+    // The bytes of a view for `bytes`, at the buffer's end: the buffer is 4-byte aligned there.
+    static size_t viewBytes(size_t bytes) { return (bytes + 3) / 4 * 4; }
 
     size_t size() const { return model_.buffers[0].data.size(); }
 
 private:
-    int addAccessor(const void* data, size_t bytes, int target, int componentType, int type,
-                    size_t count) {
+    // Room for `bytes` at the buffer's end, where the next view starts; the view is zero-padded
+    // to a 4-byte boundary.
+    unsigned char* append(size_t bytes) {
         std::vector<unsigned char>& buffer = model_.buffers[0].data;
+        viewStart_ = buffer.size();
+        buffer.resize(viewStart_ + viewBytes(bytes), 0);
+        return buffer.data() + viewStart_;
+    }
+
+    int addAccessor(size_t bytes, int target, int componentType, int type, size_t count) {
         tinygltf::BufferView view;
         view.buffer = 0;
-        view.byteOffset = buffer.size();
+        view.byteOffset = viewStart_;
         view.byteLength = bytes;
         view.target = target;
-        const auto* begin = static_cast<const unsigned char*>(data);
-        buffer.insert(buffer.end(), begin, begin + bytes);
-        buffer.resize((buffer.size() + 3) / 4 * 4, 0);
         model_.bufferViews.push_back(view);
 
         tinygltf::Accessor accessor;
@@ -112,17 +143,7 @@ private:
         return static_cast<int>(model_.accessors.size() - 1);
     }
 
-    static void setBounds(tinygltf::Accessor& accessor, const std::vector<float>& packed) {
-        std::vector<double> low(3, std::numeric_limits<double>::infinity());
-        std::vector<double> high(3, -std::numeric_limits<double>::infinity());
-        for (size_t i = 0; i < packed.size(); ++i) {
-            low[i % 3] = std::min(low[i % 3], double(packed[i]));
-            high[i % 3] = std::max(high[i % 3], double(packed[i]));
-        }
-        accessor.minValues = low;
-        accessor.maxValues = high;
-    }
-
+    size_t viewStart_ = 0;
     tinygltf::Model& model_;
 };
 
@@ -147,32 +168,42 @@ struct VertexAttributes {
     std::vector<std::map<std::string, int>> targets;
 };
 
+// The bytes of every view gltfModel makes.
+size_t bufferBytes(const GltfMesh& mesh, size_t targets) {
+    const size_t n = mesh.vertices.size();
+    const size_t vec3 = BufferWriter::viewBytes(n * 3 * sizeof(float));
+    size_t bytes = vec3 * (1 + (mesh.hasNormals ? 1 : 0)) * (1 + targets);
+    if (mesh.hasTexCoords)
+        bytes += BufferWriter::viewBytes(n * 2 * sizeof(float));
+    const size_t index = n <= 0xFFFF ? sizeof(uint16_t) : sizeof(uint32_t);
+    for (const GltfPrimitive& primitive : mesh.primitives)
+        bytes += BufferWriter::viewBytes(primitive.indices.size() * index);
+    return bytes;
+}
+
 VertexAttributes addVertexData(BufferWriter& writer, const CModel& model, const GltfMesh& mesh,
                                const std::vector<GltfTarget>& targets) {
     VertexAttributes attributes;
-    std::vector<Vector3> values;
-    values.reserve(mesh.vertices.size());
-    for (const GltfVertex& vertex : mesh.vertices)
-        values.push_back(model.positions[static_cast<size_t>(vertex.position)]);
-    attributes.base["POSITION"] = writer.addVec3(values, true);
-    if (mesh.hasNormals) {
-        values.clear();
-        for (const GltfVertex& vertex : mesh.vertices)
-            values.push_back(vertex.normal);
-        attributes.base["NORMAL"] = writer.addVec3(values, false);
-    }
-    if (mesh.hasTexCoords) {
-        std::vector<float> packed;
-        packed.reserve(mesh.vertices.size() * 2);
-        for (const GltfVertex& vertex : mesh.vertices)
-            packed.insert(packed.end(), {vertex.u, vertex.v});
-        attributes.base["TEXCOORD_0"] = writer.addVec2(packed);
-    }
+    const std::vector<GltfVertex>& vertices = mesh.vertices;
+    const size_t n = vertices.size();
+    attributes.base["POSITION"] = writer.addVec3(
+        n,
+        [&](size_t i) -> const Vector3& {
+            return model.positions[static_cast<size_t>(vertices[i].position)];
+        },
+        true);
+    if (mesh.hasNormals)
+        attributes.base["NORMAL"] = writer.addVec3(
+            n, [&](size_t i) -> const Vector3& { return vertices[i].normal; }, false);
+    if (mesh.hasTexCoords)
+        attributes.base["TEXCOORD_0"] = writer.addVec2(vertices);
     for (const GltfTarget& target : targets) {
         std::map<std::string, int> morph;
-        morph["POSITION"] = writer.addVec3(target.positionDeltas, true);
+        morph["POSITION"] = writer.addVec3(
+            n, [&](size_t i) -> const Vector3& { return target.positionDeltas[i]; }, true);
         if (mesh.hasNormals)
-            morph["NORMAL"] = writer.addVec3(target.normalDeltas, false);
+            morph["NORMAL"] = writer.addVec3(
+                n, [&](size_t i) -> const Vector3& { return target.normalDeltas[i]; }, false);
         attributes.targets.push_back(std::move(morph));
     }
     return attributes;
@@ -185,6 +216,7 @@ tinygltf::Model gltfModel(const CModel& model, const MorphTargetList& list, cons
     out.asset.version = "2.0";
     out.asset.generator = "Kalvex";
     BufferWriter writer(out);
+    writer.reserve(bufferBytes(mesh, targets.size()));
     const VertexAttributes attributes = addVertexData(writer, model, mesh, targets);
 
     tinygltf::Mesh gltfMesh;

@@ -52,7 +52,9 @@ struct KnownVertex {
 class VertexSplitter {
 public:
     VertexSplitter(const CModel& model, GltfMesh& mesh)
-        : model_(model), mesh_(mesh), first_(model.positions.size(), -1) {}
+        : model_(model), mesh_(mesh), first_(model.positions.size(), -1) {
+        known_.reserve(model.positions.size());
+    }
 
     uint32_t vertexFor(int32_t faceIndex, int32_t corner) {
         const Face& face = model_.faces[static_cast<size_t>(faceIndex)];
@@ -157,7 +159,11 @@ GltfMesh buildGltfMesh(const CModel& model) {
         mesh.hasTexCoords = mesh.hasTexCoords || !face.texCoordIndices.empty();
     }
 
+    // Sized once: most meshes have about one glTF vertex per position and two triangles per face.
     std::vector<std::vector<uint32_t>> byMaterial(model.materials.size());
+    if (byMaterial.size() == 1)
+        byMaterial[0].reserve(model.faces.size() * 6);
+    mesh.vertices.reserve(model.positions.size());
     VertexSplitter splitter(model, mesh);
     std::vector<uint32_t> corners;
     for (size_t f = 0; f < model.faces.size(); ++f) {
