@@ -1,6 +1,7 @@
 #include "exchange/gltf_targets.h"
 
 #include "model/mesh_preparation.h"
+#include "model/moved_part.h"
 #include "model/parallel_for.h"
 #include "morph/application.h"
 #include "morph/refusals.h"
@@ -65,60 +66,38 @@ bool samePlace(const Vector3& a, const Vector3& b) {
 }
 
 // Model 1 made what model 2 would be after one record's application at weight 1: the moved
-// positions, the normals of the faces at a vertex whose position changed, and the clusters of
-// those faces' vertices. The rest of model 2 would equal model 1 bit for bit (the same positions
-// give the same normals), so only that part is computed, and restore() puts model 1 back.
+// positions and the normals and clusters of their moved part. The rest of model 2 would equal
+// model 1 bit for bit (the same positions give the same normals), so only that part is
+// computed, and restore() puts model 1 back.
 class LocalApplication {
 public:
-    LocalApplication(CModel& model, const std::vector<Vector3>& base)
-        : model_(model), base_(base), faceListed_(model.faces.size(), 0),
-          vertexListed_(model.positions.size(), 0) {}
+    LocalApplication(CModel& model, const std::vector<Vector3>& base) : model_(model), base_(base) {
+        part_.reset(model);
+    }
 
     // After the record's displacements were added to model 1's positions.
     void refresh() {
         const std::vector<Vector3>& positions = model_.positions;
-        for (size_t v = 0; v < positions.size(); ++v) {
-            if (samePlace(positions[v], base_[v]))
-                continue;
-            for (const CornerRef& ref : model_.vertexLinks[v].corners) {
-                const auto face = static_cast<size_t>(ref.faceIndex);
-                if (faceListed_[face])
-                    continue;
-                faceListed_[face] = 1;
-                faces_.push_back(ref.faceIndex);
-                oldFaceNormals_.push_back(model_.faceNormals[face]);
-            }
-        }
-        for (int32_t face : faces_)
-            for (int32_t v : model_.faces[static_cast<size_t>(face)].positionIndices) {
-                uint8_t& listed = vertexListed_[static_cast<size_t>(v)];
-                if (listed)
-                    continue;
-                listed = 1;
-                vertices_.push_back(v);
-                oldLinks_.push_back(model_.vertexLinks[static_cast<size_t>(v)]);
-            }
-        computeFaceNormals(model_, faces_);
-        computeSmoothNormals(model_, vertices_);
+        for (size_t v = 0; v < positions.size(); ++v)
+            if (!samePlace(positions[v], base_[v]))
+                part_.add(model_, static_cast<int32_t>(v));
+        for (int32_t face : part_.faces())
+            oldFaceNormals_.push_back(model_.faceNormals[static_cast<size_t>(face)]);
+        for (int32_t v : part_.vertices())
+            oldLinks_.push_back(model_.vertexLinks[static_cast<size_t>(v)]);
+        refreshMovedPart(model_, part_, true);
     }
 
-    // Whether the smooth normals at position v differ from model 1's.
-    bool reclustered(int32_t v) const { return vertexListed_[static_cast<size_t>(v)] != 0; }
+    // Whether the smooth normals at position v may differ from model 1's.
+    bool reclustered(int32_t v) const { return part_.hasVertex(v); }
 
     void restore() {
-        for (size_t k = 0; k < faces_.size(); ++k) {
-            const auto face = static_cast<size_t>(faces_[k]);
-            model_.faceNormals[face] = oldFaceNormals_[k];
-            faceListed_[face] = 0;
-        }
-        for (size_t k = 0; k < vertices_.size(); ++k) {
-            const auto v = static_cast<size_t>(vertices_[k]);
-            model_.vertexLinks[v] = oldLinks_[k];
-            vertexListed_[v] = 0;
-        }
-        faces_.clear();
+        for (size_t k = 0; k < oldFaceNormals_.size(); ++k)
+            model_.faceNormals[static_cast<size_t>(part_.faces()[k])] = oldFaceNormals_[k];
+        for (size_t k = 0; k < oldLinks_.size(); ++k)
+            model_.vertexLinks[static_cast<size_t>(part_.vertices()[k])] = oldLinks_[k];
+        part_.clear();
         oldFaceNormals_.clear();
-        vertices_.clear();
         oldLinks_.clear();
         model_.positions = base_;
     }
@@ -126,11 +105,8 @@ public:
 private:
     CModel& model_;
     const std::vector<Vector3>& base_;
-    std::vector<uint8_t> faceListed_;
-    std::vector<uint8_t> vertexListed_;
-    std::vector<int32_t> faces_;
+    MovedPart part_;
     std::vector<Vector3> oldFaceNormals_;
-    std::vector<int32_t> vertices_;
     std::vector<VertexLink> oldLinks_;
 };
 

@@ -1,6 +1,7 @@
 #include "morph/application.h"
 
 #include "model/mesh_preparation.h"
+#include "model/moved_part.h"
 #include "model/parallel_for.h"
 #include "morph/position_map.h"
 
@@ -176,35 +177,33 @@ int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) 
     return total;
 }
 
-// Lists the faces of the vertices that became changed since the last call.
-void extendAffectedFaces(MorphDocument& doc) {
+// Extends the moved part by the vertices that became changed since the last call.
+void extendMovedPart(MorphDocument& doc) {
     ApplicationCache& cache = doc.applicationCache;
     const CModel& m2 = doc.model2;
-    cache.faceListed.resize(m2.faces.size(), 0);
-    for (; cache.verticesWithFaces < cache.changedVertices.size(); ++cache.verticesWithFaces) {
-        const auto j = static_cast<size_t>(cache.changedVertices[cache.verticesWithFaces]);
-        for (const CornerRef& corner : m2.vertexLinks[j].corners) {
-            auto face = static_cast<size_t>(corner.faceIndex);
-            if (face >= m2.faces.size() || cache.faceListed[face])
-                continue;
-            cache.faceListed[face] = 1;
-            cache.affectedFaces.push_back(corner.faceIndex);
-        }
+    if (!cache.movedPart.fits(m2)) {
+        cache.movedPart.reset(m2);
+        cache.verticesInPart = 0;
     }
+    for (; cache.verticesInPart < cache.changedVertices.size(); ++cache.verticesInPart)
+        cache.movedPart.add(m2, cache.changedVertices[cache.verticesInPart]);
 }
 
-// Every face normal as a full recomputation would give it: the faces that use no changed vertex
-// have model 1's positions, so their normals stand; after a rebuild all are computed once.
-void refreshFaceNormals(MorphDocument& doc) {
+// Every face normal, and in shading mode 1 every cluster, as a full recomputation would give
+// them: outside the moved part model 2 has model 1's positions and face normals, so model 1's
+// clusters stand there; after a rebuild the face normals are all computed once.
+void refreshNormals(MorphDocument& doc) {
     ApplicationCache& cache = doc.applicationCache;
     CModel& m2 = doc.model2;
-    extendAffectedFaces(doc);
+    extendMovedPart(doc);
     if (cache.faceNormalsFresh && m2.faceNormals.size() == m2.faces.size()) {
-        computeFaceNormals(m2, cache.affectedFaces);
+        computeFaceNormals(m2, cache.movedPart.faces());
     } else {
         computeFaceNormals(m2);
         cache.faceNormalsFresh = true;
     }
+    if (doc.shadingMode == 1)
+        computeSmoothNormals(m2, cache.movedPart.vertices());
 }
 
 } // namespace
@@ -276,12 +275,9 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
     if (moved == 0 && !rebuilt && !restored)
         return false;
 
-    if (moved > 0 || restored) {
-        refreshFaceNormals(doc);
-        // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
-        if (doc.shadingMode == 1)
-            computeSmoothNormals(doc.model2, doc.applicationCache.changedVertices);
-    }
+    // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
+    if (moved > 0 || restored)
+        refreshNormals(doc);
     view.deleteDisplayLists();
     view.redraw();
     return moved > 0;

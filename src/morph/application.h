@@ -10,8 +10,8 @@ namespace kalvex {
 // changed, when model 1 has no positions, the list is empty or the selected record has no
 // indices; false when no vertex was moved. When vertices moved, or model 2 was rebuilt or put
 // back from an earlier result, the normals of model 2 are recomputed (face normals of the faces
-// that use a moved vertex; smooth clusters of the moved vertices in shading mode 1) and the
-// view's display lists are dropped and it is redrawn; otherwise nothing is refreshed.
+// that use a moved vertex; in shading mode 1, the clusters of every vertex of those faces) and
+// the view's display lists are dropped and it is redrawn; otherwise nothing is refreshed.
 // Records that break the record's invariants contribute only their sound entries.
 bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight);
 

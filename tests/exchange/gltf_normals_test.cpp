@@ -1,6 +1,7 @@
 // Normals in the glTF export: the file's normals made unit, smooth normals where a corner has
 // none, and the NORMAL deltas of the morph targets.
 #include "exchange/gltf_export.h"
+#include "exchange/gltf_mesh.h"
 #include "gltf_test_support.h"
 #include "model/mesh_preparation.h"
 
@@ -130,6 +131,60 @@ TEST_F(GltfNormals, TurnsTheNormalsAsTheSmoothNormalsOfTheMorphedMeshTurn) {
     // The second triangle did not move.
     for (size_t i = 3; i < 6; ++i)
         expectNear(delta[i], {0, 0, 0}, "unmoved vertex " + std::to_string(i));
+}
+
+TEST_F(GltfNormals, MorphedNormalsAreThoseOfTheMovedMeshPreparedAfresh) {
+    // A wavy 4 x 4 grid of quads without file normals, and a triangle apart that has one (so the
+    // export writes normals). The record lifts two inner vertices: the smooth normals change at
+    // them and at every vertex that shares a face with one.
+    std::vector<Vector3> positions;
+    std::vector<test::FaceSpec> faces;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            positions.push_back({float(i), float(j), 0.3f * float((i * 7 + j * 3) % 5)});
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const int32_t a = j * 5 + i;
+            faces.push_back({{a, a + 1, a + 6, a + 5}});
+        }
+    positions.insert(positions.end(), {{9, 0, 0}, {10, 0, 0}, {9, 1, 0}});
+    faces.push_back({{25, 26, 27}, {}, {0, 0, 0}});
+    CModel model;
+    makeModel(model, "wavy.obj", positions, faces, {}, {{0, 0, 1}});
+    const MorphTarget record = makeRecord("lift", model, {6, 12}, {{0, 0, 0.8f}, {0.2f, 0, 0.5f}});
+    ASSERT_TRUE(exportGltf(model, {record}, file("a.gltf"), {}));
+
+    CModel base;
+    base.assign(model);
+    computeFaceNormals(base);
+    buildVertexLinks(base);
+    computeSmoothNormals(base, false);
+    const GltfMesh mesh = buildGltfMesh(base);
+    CModel moved;
+    moved.assign(base);
+    moved.positions[6] = test::plus(moved.positions[6], record.deltas[0]);
+    moved.positions[12] = test::plus(moved.positions[12], record.deltas[1]);
+    computeFaceNormals(moved);
+    buildVertexLinks(moved);
+    computeSmoothNormals(moved, false);
+
+    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    const std::vector<Vector3> normals = readVec3(gltf, primitive.attributes.at("NORMAL"));
+    const std::vector<Vector3> deltas = readVec3(gltf, primitive.targets.at(0).at("NORMAL"));
+    ASSERT_EQ(normals.size(), mesh.vertices.size());
+    ASSERT_EQ(deltas.size(), mesh.vertices.size());
+    size_t turned = 0;
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const GltfVertex& vertex = mesh.vertices[i];
+        if (vertex.position >= 25)
+            continue; // the triangle apart keeps its file normal
+        const Vector3 expected = unitOrZero(cornerNormal(moved, vertex.face, vertex.corner));
+        expectNear(test::plus(normals[i], deltas[i]), expected, "vertex " + std::to_string(i));
+        if (length(deltas[i]) > 1e-3f)
+            ++turned;
+    }
+    EXPECT_GT(turned, 2u) << "the neighbours of the lifted vertices turn too";
 }
 
 } // namespace

@@ -26,6 +26,34 @@ MorphTarget cubeRecord(const std::string& name, const std::vector<int32_t>& indi
     return r;
 }
 
+// Model 1 with model 2's positions, prepared afresh: face normals, links, every cluster.
+CModel freshlyPrepared(const MorphDocument& doc) {
+    CModel reference;
+    reference.assign(doc.model1);
+    reference.positions = doc.model2.positions;
+    computeFaceNormals(reference);
+    buildVertexLinks(reference);
+    computeSmoothNormals(reference, false);
+    return reference;
+}
+
+// Model 2's normals equal those of a fresh preparation of its positions (the changed flags,
+// which only application keeps, aside).
+::testing::AssertionResult normalsAsPrepared(const MorphDocument& doc) {
+    const CModel reference = freshlyPrepared(doc);
+    if (doc.model2.faceNormals != reference.faceNormals)
+        return ::testing::AssertionFailure() << "face normals differ";
+    if (doc.model2.vertexLinks.size() != reference.vertexLinks.size())
+        return ::testing::AssertionFailure() << "link count differs";
+    for (size_t v = 0; v < reference.vertexLinks.size(); ++v) {
+        const VertexLink& got = doc.model2.vertexLinks[v];
+        const VertexLink& want = reference.vertexLinks[v];
+        if (got.corners != want.corners || got.clusters != want.clusters)
+            return ::testing::AssertionFailure() << "clusters of vertex " << v << " differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 struct CubeDocument : ::testing::Test {
     void SetUp() override {
         test::makeModel(doc.model1, "cube.obj", test::cubePositions(), test::cubeFaces());
@@ -69,17 +97,7 @@ TEST_F(CubeDocument, WeightMovesKeptVerticesAndRefreshes) {
     // A weight outside 0..1, and the normals of a full preparation.
     ASSERT_TRUE(applyMorphTargets(doc, view, -0.5f));
     EXPECT_EQ(p2(6), (Vector3{1, 0.75f, 1, true}));
-    // The same positions prepared the plain way: all face normals, then the changed vertices.
-    CModel reference;
-    reference.assign(doc.model1);
-    for (size_t v = 0; v < 8; ++v) {
-        reference.positions[v] = doc.model2.positions[v];
-        reference.vertexLinks[v].changed = doc.model2.vertexLinks[v].changed;
-    }
-    computeFaceNormals(reference);
-    computeSmoothNormals(reference, true);
-    EXPECT_EQ(doc.model2.faceNormals, reference.faceNormals);
-    EXPECT_EQ(doc.model2.vertexLinks, reference.vertexLinks);
+    EXPECT_TRUE(normalsAsPrepared(doc));
     EXPECT_NE(doc.model2.vertexLinks[6].clusters, doc.model1.vertexLinks[6].clusters);
 
     // Weight 0 restores model 1 everywhere; the changed flag stays.
@@ -262,7 +280,8 @@ void makeWavyGrid(CModel& model, int n) {
     test::makeModel(model, "wavy.obj", positions, faces);
 }
 
-// Many steps with the per-step shortcuts give the normals of a plain full recomputation.
+// Many steps with the per-step shortcuts give the normals of a fresh preparation of the moved
+// model, the unmoved neighbours of moved vertices included.
 TEST(ApplicationSteps, NormalsEqualAFullRecomputationAfterEveryStep) {
     MorphDocument doc;
     RecordingViewRefresh view;
@@ -294,16 +313,7 @@ TEST(ApplicationSteps, NormalsEqualAFullRecomputationAfterEveryStep) {
         doc.selectedMT = step.selected;
         doc.selectedOnly = step.selectedOnly;
         ASSERT_TRUE(applyMorphTargets(doc, view, step.weight));
-        CModel reference;
-        reference.assign(doc.model1);
-        for (size_t v = 0; v < reference.positions.size(); ++v) {
-            reference.positions[v] = doc.model2.positions[v];
-            reference.vertexLinks[v].changed = doc.model2.vertexLinks[v].changed;
-        }
-        computeFaceNormals(reference);
-        computeSmoothNormals(reference, true);
-        ASSERT_EQ(doc.model2.faceNormals, reference.faceNormals) << step.weight;
-        ASSERT_EQ(doc.model2.vertexLinks, reference.vertexLinks) << step.weight;
+        ASSERT_TRUE(normalsAsPrepared(doc)) << "step " << (&step - steps);
     }
 }
 
@@ -392,12 +402,7 @@ TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
         expected.mark = false;
         ASSERT_EQ(batch.model1.positions[v], expected) << v;
     }
-    CModel reference;
-    reference.assign(doc.model2);
-    computeFaceNormals(reference);
-    computeSmoothNormals(reference, true);
-    EXPECT_EQ(doc.model2.faceNormals, reference.faceNormals);
-    EXPECT_EQ(doc.model2.vertexLinks, reference.vertexLinks);
+    EXPECT_TRUE(normalsAsPrepared(doc));
     std::vector<int32_t> listed = doc.applicationCache.changedVertices;
     std::sort(listed.begin(), listed.end());
     std::vector<int32_t> flagged;
