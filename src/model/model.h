@@ -95,9 +95,11 @@ public:
     // Deep copy of every table except smoothAngle; the copy shares no Group with `other`.
     CModel& assign(const CModel& other);
 
-    int32_t findMaterial(std::string_view name) const;
+    // The lookups extend the name indices, so they are not const: a const model can be read by
+    // several threads at once.
+    int32_t findMaterial(std::string_view name);
     int32_t findOrAddMaterial(std::string_view name);
-    Group* findGroup(std::string_view name) const;
+    Group* findGroup(std::string_view name);
     Group* findOrAddGroup(std::string_view name);
 
     std::string name;
@@ -122,8 +124,8 @@ private:
     };
     template <class Table>
     static int32_t lookup(NameIndex& index, const Table& table, std::string_view name);
-    mutable NameIndex materialIndex_;
-    mutable NameIndex groupIndex_;
+    NameIndex materialIndex_;
+    NameIndex groupIndex_;
 };
 
 } // namespace kalvex
