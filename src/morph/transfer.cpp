@@ -256,7 +256,7 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
     query.minCosine = minCosineFor(options.maxAngleDegrees);
     // The target's normals on a thread of their own while the tree is built.
     std::vector<Vector3> normals;
-    std::thread normalsThread([&] { normals = vertexNormals(target); });
+    std::jthread normalsThread([&] { normals = vertexNormals(target); });
     SurfaceSearch search(source, triangles);
     normalsThread.join();
     if (!search.error().empty())
@@ -291,7 +291,7 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
 
     // One record on all threads; several one per thread, in rounds that report progress.
     result.records.resize(records.size());
-    const auto threads = static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto threads = static_cast<size_t>(hardwareThreadCount());
     const int threadsPerRecord = records.size() == 1 ? static_cast<int>(threads) : 1;
     for (size_t begin = 0; begin < records.size(); begin += threads) {
         const size_t end = std::min(records.size(), begin + threads);
