@@ -1,7 +1,6 @@
 #include "app/list_edits.h"
 
 #include "app/panel_actions.h"
-#include "model/mesh_preparation.h"
 #include "morph/application.h"
 #include "morph/combine.h"
 #include "morph/mirror.h"
@@ -35,10 +34,7 @@ void applyAsThePanelDoes(FileCommandContext& context) {
     if (!doc.MTList.empty()) {
         applyMorphTargets(doc, context.view, selectedWeight(doc));
     } else if (doc.mtApplied) {
-        doc.model2.assign(doc.model1);
-        doc.model2.name = "MT_Applied";
-        clearChangedFlags(doc.model2);
-        doc.applicationCache.invalidate();
+        resetModel2(doc);
     }
     context.view.deleteDisplayLists();
     context.view.redraw();

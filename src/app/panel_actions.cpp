@@ -1,6 +1,5 @@
 #include "app/panel_actions.h"
 
-#include "model/mesh_preparation.h"
 #include "morph/application.h"
 #include "morph/refusals.h"
 
@@ -80,10 +79,7 @@ void deleteSelectedMT(MorphDocument& doc, ViewRefresh& view) {
         doc.rebuildApplied = true;
         applyMorphTargets(doc, view, doc.MTList[0].weight);
     } else {
-        doc.model2.assign(doc.model1);
-        doc.model2.name = "MT_Applied";
-        clearChangedFlags(doc.model2);
-        doc.applicationCache.invalidate();
+        resetModel2(doc);
     }
     view.deleteDisplayLists();
     view.redraw();

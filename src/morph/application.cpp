@@ -14,25 +14,6 @@ namespace {
 // Below this many vertex moves per thread, threads cost more than they save.
 constexpr size_t kMinMovesPerThread = 32768;
 
-void rebuildModel2(MorphDocument& doc) {
-    doc.model2.assign(doc.model1);
-    doc.model2.name = "MT_Applied";
-    // A model 1 that was never prepared brings no links; application needs one per position.
-    if (doc.model2.vertexLinks.size() != doc.model2.positions.size())
-        buildVertexLinks(doc.model2);
-    clearChangedFlags(doc.model2);
-    for (MorphTarget& record : doc.MTList)
-        record.positionMap.clear();
-    doc.rebuildApplied = false;
-
-    ApplicationCache& cache = doc.applicationCache;
-    cache.invalidate();
-    cache.valid = true;
-    cache.model2Positions = doc.model2.positions.data();
-    cache.positionCount = doc.model2.positions.size();
-    cache.faceCount = doc.model2.faces.size();
-}
-
 // Model 2 no longer has model 1's shape (or links): only a rebuild makes the undo step sound.
 bool model2OutOfStep(const MorphDocument& doc) {
     const CModel& m2 = doc.model2;
@@ -208,6 +189,24 @@ void refreshNormals(MorphDocument& doc) {
 
 } // namespace
 
+void resetModel2(MorphDocument& doc) {
+    doc.model2.assign(doc.model1);
+    doc.model2.name = "MT_Applied";
+    // A model 1 that was never prepared brings no links; application needs one per position.
+    if (doc.model2.vertexLinks.size() != doc.model2.positions.size())
+        buildVertexLinks(doc.model2);
+    clearChangedFlags(doc.model2);
+    for (MorphTarget& record : doc.MTList)
+        record.positionMap.clear();
+
+    ApplicationCache& cache = doc.applicationCache;
+    cache.invalidate();
+    cache.valid = true;
+    cache.model2Positions = doc.model2.positions.data();
+    cache.positionCount = doc.model2.positions.size();
+    cache.faceCount = doc.model2.faces.size();
+}
+
 namespace {
 
 // Record k's displacements at `weight` added onto model 1, its position map (if by position)
@@ -259,8 +258,10 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
         return false;
 
     const bool rebuilt = doc.rebuildApplied || model2OutOfStep(doc);
-    if (rebuilt)
-        rebuildModel2(doc);
+    if (rebuilt) {
+        resetModel2(doc);
+        doc.rebuildApplied = false;
+    }
     const auto selected = static_cast<size_t>(doc.selectedMT);
     doc.MTList[selected].weight = weight;
     undoPreviousResult(doc);

@@ -6,6 +6,11 @@
 
 namespace kalvex {
 
+// Model 2 made afresh: a copy of model 1 named "MT_Applied", with one link per position, no
+// changed flags and no position maps. Where every application after a change starts, and what
+// model 2 goes back to when the list is emptied.
+void resetModel2(MorphDocument& doc);
+
 // Sets the selected record's weight to `weight` and evaluates model 2 again. False, with nothing
 // changed, when model 1 has no positions, the list is empty or the selected record has no
 // indices; false when no vertex was moved. When vertices moved, or model 2 was rebuilt or put
