@@ -67,7 +67,8 @@ bool samePlace(const Vector3& a, const Vector3& b) {
 // Model 1 made what model 2 would be after one record's application at weight 1: the moved
 // positions, the normals of the faces at a vertex whose position changed, and the clusters of
 // those faces' vertices. The rest of model 2 would equal model 1 bit for bit (the same positions
-// give the same normals), so only that part is computed, and restore() puts model 1 back.
+// give the same normals), so only that part is computed; restore() computes it again from the
+// unmoved positions, which gives model 1's own normals and clusters back exactly.
 class LocalApplication {
 public:
     LocalApplication(CModel& model, const std::vector<Vector3>& base)
@@ -86,7 +87,6 @@ public:
                     continue;
                 faceListed_[face] = 1;
                 faces_.push_back(ref.faceIndex);
-                oldFaceNormals_.push_back(model_.faceNormals[face]);
             }
         }
         for (int32_t face : faces_)
@@ -96,7 +96,6 @@ public:
                     continue;
                 listed = 1;
                 vertices_.push_back(v);
-                oldLinks_.push_back(model_.vertexLinks[static_cast<size_t>(v)]);
             }
         computeFaceNormals(model_, faces_);
         computeSmoothNormals(model_, vertices_);
@@ -106,21 +105,15 @@ public:
     bool reclustered(int32_t v) const { return vertexListed_[static_cast<size_t>(v)] != 0; }
 
     void restore() {
-        for (size_t k = 0; k < faces_.size(); ++k) {
-            const auto face = static_cast<size_t>(faces_[k]);
-            model_.faceNormals[face] = oldFaceNormals_[k];
-            faceListed_[face] = 0;
-        }
-        for (size_t k = 0; k < vertices_.size(); ++k) {
-            const auto v = static_cast<size_t>(vertices_[k]);
-            model_.vertexLinks[v] = oldLinks_[k];
-            vertexListed_[v] = 0;
-        }
-        faces_.clear();
-        oldFaceNormals_.clear();
-        vertices_.clear();
-        oldLinks_.clear();
         model_.positions = base_;
+        computeFaceNormals(model_, faces_);
+        computeSmoothNormals(model_, vertices_);
+        for (int32_t face : faces_)
+            faceListed_[static_cast<size_t>(face)] = 0;
+        for (int32_t v : vertices_)
+            vertexListed_[static_cast<size_t>(v)] = 0;
+        faces_.clear();
+        vertices_.clear();
     }
 
 private:
@@ -129,9 +122,7 @@ private:
     std::vector<uint8_t> faceListed_;
     std::vector<uint8_t> vertexListed_;
     std::vector<int32_t> faces_;
-    std::vector<Vector3> oldFaceNormals_;
     std::vector<int32_t> vertices_;
-    std::vector<VertexLink> oldLinks_;
 };
 
 // The unit smooth normal of every glTF vertex on the unmoved model.
