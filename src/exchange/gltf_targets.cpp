@@ -68,7 +68,8 @@ bool samePlace(const Vector3& a, const Vector3& b) {
 // Model 1 made what model 2 would be after one record's application at weight 1: the moved
 // positions and the normals and clusters of their moved part. The rest of model 2 would equal
 // model 1 bit for bit (the same positions give the same normals), so only that part is
-// computed, and restore() puts model 1 back.
+// computed; restore() computes it again from the unmoved positions, which gives model 1's own
+// normals and clusters back exactly.
 class LocalApplication {
 public:
     LocalApplication(CModel& model, const std::vector<Vector3>& base) : model_(model), base_(base) {
@@ -81,10 +82,6 @@ public:
         for (size_t v = 0; v < positions.size(); ++v)
             if (!samePlace(positions[v], base_[v]))
                 part_.add(model_, static_cast<int32_t>(v));
-        for (int32_t face : part_.faces())
-            oldFaceNormals_.push_back(model_.faceNormals[static_cast<size_t>(face)]);
-        for (int32_t v : part_.vertices())
-            oldLinks_.push_back(model_.vertexLinks[static_cast<size_t>(v)]);
         refreshMovedPart(model_, part_, true);
     }
 
@@ -92,22 +89,15 @@ public:
     bool reclustered(int32_t v) const { return part_.hasVertex(v); }
 
     void restore() {
-        for (size_t k = 0; k < oldFaceNormals_.size(); ++k)
-            model_.faceNormals[static_cast<size_t>(part_.faces()[k])] = oldFaceNormals_[k];
-        for (size_t k = 0; k < oldLinks_.size(); ++k)
-            model_.vertexLinks[static_cast<size_t>(part_.vertices()[k])] = oldLinks_[k];
-        part_.clear();
-        oldFaceNormals_.clear();
-        oldLinks_.clear();
         model_.positions = base_;
+        refreshMovedPart(model_, part_, true);
+        part_.clear();
     }
 
 private:
     CModel& model_;
     const std::vector<Vector3>& base_;
     MovedPart part_;
-    std::vector<Vector3> oldFaceNormals_;
-    std::vector<VertexLink> oldLinks_;
 };
 
 // The unit smooth normal of every glTF vertex on the unmoved model.
