@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kMinVerticesPerRange = 65536;
 
 Vector3 difference(const Vector3& a, const Vector3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z, false};
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
 // The exported normal n turned by the rotation that takes s0 to s1 (both unit), minus n, so that
@@ -38,8 +38,7 @@ Vector3 normalDelta(const Vector3& n, const Vector3& s0, const Vector3& s1) {
     const double rx = nx * c + (ay * nz - az * ny) + ax * dot;
     const double ry = ny * c + (az * nx - ax * nz) + ay * dot;
     const double rz = nz * c + (ax * ny - ay * nx) + az * dot;
-    return {static_cast<float>(rx - nx), static_cast<float>(ry - ny), static_cast<float>(rz - nz),
-            false};
+    return {static_cast<float>(rx - nx), static_cast<float>(ry - ny), static_cast<float>(rz - nz)};
 }
 
 // Why application moved nothing with this record, and what the caller of the export can do.

@@ -281,7 +281,7 @@ void ChunkReader::readRecord(std::vector<Vector3>& table, size_t& count,
                              const Statement& statement) {
     float values[3] = {0.0f, 0.0f, 0.0f};
     scanNameFloats(statement.tail, values, 3);
-    table[count++] = {values[0], values[1], values[2], false};
+    table[count++] = {values[0], values[1], values[2]};
 }
 
 void ChunkReader::readFace(const Statement& statement, int64_t lineNumber) {

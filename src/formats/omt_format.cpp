@@ -47,7 +47,7 @@ void appendCountComment(std::string& out, size_t count, std::string_view what) {
 Vector3 scanVector(std::string_view value) {
     float xyz[3] = {0.0f, 0.0f, 0.0f};
     scanFloats(value, xyz, 3);
-    return {xyz[0], xyz[1], xyz[2], false};
+    return {xyz[0], xyz[1], xyz[2]};
 }
 
 } // namespace

@@ -19,9 +19,6 @@ struct Vector3 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
-    // On model positions: moved by the selected morph target. False on every record read or
-    // computed.
-    bool mark = false;
 
     bool operator==(const Vector3&) const = default;
 };
@@ -75,6 +72,7 @@ struct VertexLink {
     InlineList<CornerRef, 6> corners;
     InlineList<NormalCluster, 1> clusters; // smoothing clusters, filled by computeSmoothNormals
     bool changed = false;                  // moved by morph application since clearChangedFlags
+    bool marked = false; // moved by the selected morph target in the last application
 
     bool operator==(const VertexLink&) const = default;
 };

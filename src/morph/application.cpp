@@ -53,10 +53,12 @@ bool undoFromCache(MorphDocument& doc) {
     if (!agree)
         return false;
     // The listed vertices are distinct: ranges of them are restored side by side.
+    const auto& marks = doc.model1.vertexLinks;
     forEachRange(changed.size(), kMinMovesPerThread, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             const auto j = static_cast<size_t>(changed[k]);
             doc.model2.positions[j] = doc.model1.positions[j];
+            doc.model2.vertexLinks[j].marked = j < marks.size() && marks[j].marked;
         }
     });
     return true;
@@ -138,9 +140,9 @@ int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) 
                 const auto j = static_cast<size_t>(target);
                 Vector3& position = doc.model2.positions[j];
                 addWeighted(position, part.record->weight, part.record->deltas[m]);
-                if (part.selected)
-                    position.mark = true;
                 VertexLink& link = doc.model2.vertexLinks[j];
+                if (part.selected)
+                    link.marked = true;
                 if (!link.changed) {
                     link.changed = true;
                     newlyChanged[r].push_back(target);

@@ -26,10 +26,9 @@ MorphTarget morphTargetBetween(const CModel& sourceModel, const CModel& targetMo
         if (!(std::fabs(dx) > tolerance || std::fabs(dy) > tolerance || std::fabs(dz) > tolerance))
             continue;
         Vector3 vertex = source[i];
-        vertex.mark = false;
         record.indices.push_back(static_cast<int32_t>(i));
         record.vertices.push_back(vertex);
-        record.deltas.push_back({dx, dy, dz, false});
+        record.deltas.push_back({dx, dy, dz});
     }
     record.basept = static_cast<int32_t>(source.size());
     record.source = sourceModel.name;

@@ -38,7 +38,7 @@ Vector3 unitOrZero(const Point3& v) {
     if (!(length > 1e-30) || !std::isfinite(length))
         return {};
     return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
-            static_cast<float>(v.z / length), false};
+            static_cast<float>(v.z / length)};
 }
 
 // Barycentric weights of the point of triangle abc closest to p (Ericson, Real-Time Collision

@@ -261,7 +261,7 @@ Vector3 selectionPoint(const CViewer& viewer) {
         if (corners == 0)
             return {};
         const float n = static_cast<float>(corners);
-        return Vector3{sum.x / n, sum.y / n, sum.z / n, false};
+        return Vector3{sum.x / n, sum.y / n, sum.z / n};
     }
     case kPickLine: {
         // Corner j first: once it exists, j + 1 cannot overflow.
@@ -271,13 +271,13 @@ Vector3 selectionPoint(const CViewer& viewer) {
         const Vector3* b = cornerPosition(model, *face, (j + 1) % corners);
         if (b == nullptr)
             return {};
-        return Vector3{(a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f, (a->z + b->z) * 0.5f, false};
+        return Vector3{(a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f, (a->z + b->z) * 0.5f};
     }
     case kPickPoint: {
         const Vector3* a = cornerPosition(model, *face, j);
         if (a == nullptr)
             return {};
-        return Vector3{a->x, a->y, a->z, false};
+        return *a;
     }
     default:
         return {};
@@ -290,7 +290,6 @@ void setPivotMode(CViewer& viewer, int32_t mode) {
         p = boundsCentre(viewer.currentModel());
     else if (mode == 2)
         p = selectionPoint(viewer);
-    p.mark = false;
     // Through the old pair, so the picture stays where it is.
     viewer.pivotEye = toEye(viewer, p);
     viewer.pivotModel = p;
@@ -301,8 +300,7 @@ void fitWholeObject(CViewer& viewer) {
     Vector3 min;
     Vector3 max;
     getBounds(viewer.currentModel(), min, max);
-    const Vector3 centre{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f,
-                         false};
+    const Vector3 centre{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
     const Vector3 eye = toEye(viewer, centre);
     viewer.viewCentre.x = eye.x;
     viewer.viewCentre.y = eye.y;

@@ -11,7 +11,7 @@
 
 namespace kalvex {
 
-static_assert(sizeof(Vector3) == 16 && offsetof(Vector3, x) == 0,
+static_assert(sizeof(Vector3) == 3 * sizeof(float) && offsetof(Vector3, x) == 0,
               "positions are handed to GL as a strided vertex array");
 
 namespace {

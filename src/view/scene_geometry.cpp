@@ -20,8 +20,10 @@ void push3(std::vector<float>& out, float a, float b, float c) {
     out.push_back(c);
 }
 
-float markShade(const Vector3& p) {
-    return p.mark ? 0.9f : 0.6f;
+// Brighter where the selected morph target moved the position.
+float markShade(const CModel& model, int32_t v) {
+    const bool marked = tableHas(model.vertexLinks.size(), v) && model.vertexLinks[v].marked;
+    return marked ? 0.9f : 0.6f;
 }
 
 // The file's normal of one corner; false when the corner or its normal index does not exist.
@@ -146,8 +148,8 @@ ElementArrays buildPointArrays(const CModel& model) {
         arrays.indices.insert(arrays.indices.end(), corners.begin(), corners.end());
     });
     arrays.colours.reserve(model.positions.size() * 3);
-    for (const Vector3& p : model.positions) {
-        const float c = markShade(p);
+    for (size_t v = 0; v < model.positions.size(); ++v) {
+        const float c = markShade(model, static_cast<int32_t>(v));
         push3(arrays.colours, c, 0.4f, c);
     }
     return arrays;
@@ -182,7 +184,7 @@ SegmentArrays buildNormalArrays(const CModel& model, int32_t shadingMode) {
             Vector3 n;
             if (p == nullptr || !displayNormal(model, faceIndex, j, shadingMode, n))
                 continue;
-            const float c = markShade(*p);
+            const float c = markShade(model, face.positionIndices[j]);
             push3(arrays.vertices, p->x, p->y, p->z);
             push3(arrays.vertices, p->x + length * n.x, p->y + length * n.y, p->z + length * n.z);
             push3(arrays.colours, c, 0.4f, 0.4f);

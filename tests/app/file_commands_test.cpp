@@ -239,7 +239,7 @@ TEST(InfoReports, ViewReportHasThreeDecimals) {
     CViewer viewer;
     ShellState shell;
     viewer.scale = 145.8333f;
-    viewer.viewCentre = {1.5f, -2.0f, 0.0f, false};
+    viewer.viewCentre = {1.5f, -2.0f, 0.0f};
     appendInfo(shell, viewer, kReportView);
     EXPECT_EQ(shell.infoText, "Scale: 145.833\r\nCenter:(1.500,-2.000,0.000)\r\n\r\n");
     appendInfo(shell, viewer, 2);

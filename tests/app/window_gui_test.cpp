@@ -426,7 +426,7 @@ namespace {
 
 TEST_F(WindowGui, LoadsMoveThePivotOnlyInModelCentreMode) {
     drop(kData + "/plane.obj");
-    EXPECT_EQ(viewer.pivotModel, (Vector3{0.5f, 0.5f, 0.0f, false}));
+    EXPECT_EQ(viewer.pivotModel, (Vector3{0.5f, 0.5f, 0.0f}));
     window->runCommand(command::kPivotOrigin);
     EXPECT_EQ(viewer.pivotModel, Vector3{});
     drop(kData + "/plane_extra.obj");

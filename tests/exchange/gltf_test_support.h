@@ -101,7 +101,7 @@ inline std::vector<Vector3> readVec3(const tinygltf::Model& model, int accessorI
     std::vector<float> f = readFloats(model, accessorIndex, 3);
     std::vector<Vector3> out;
     for (size_t i = 0; i + 2 < f.size(); i += 3)
-        out.push_back({f[i], f[i + 1], f[i + 2], false});
+        out.push_back({f[i], f[i + 1], f[i + 2]});
     return out;
 }
 
@@ -128,7 +128,7 @@ inline std::vector<uint32_t> readIndices(const tinygltf::Model& model, int acces
 }
 
 inline Vector3 plus(const Vector3& a, const Vector3& b, float weight = 1.0f) {
-    return {a.x + weight * b.x, a.y + weight * b.y, a.z + weight * b.z, false};
+    return {a.x + weight * b.x, a.y + weight * b.y, a.z + weight * b.z};
 }
 
 } // namespace kalvex::test

@@ -61,6 +61,7 @@ struct CubeDocument : ::testing::Test {
     }
     Vector3 p1(int i) const { return doc.model1.positions[static_cast<size_t>(i)]; }
     Vector3 p2(int i) const { return doc.model2.positions[static_cast<size_t>(i)]; }
+    bool marked(int i) const { return doc.model2.vertexLinks[static_cast<size_t>(i)].marked; }
     MorphDocument doc;
     RecordingViewRefresh view;
 };
@@ -84,7 +85,8 @@ TEST_F(CubeDocument, WeightMovesKeptVerticesAndRefreshes) {
     ASSERT_TRUE(applyMorphTargets(doc, view, 2.0f));
     EXPECT_EQ(doc.model2.name, "MT_Applied");
     EXPECT_EQ(doc.MTList[0].weight, 2.0f);
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(p2(i), p1(i)) << i;
     EXPECT_TRUE(doc.mtApplied);
@@ -96,7 +98,8 @@ TEST_F(CubeDocument, WeightMovesKeptVerticesAndRefreshes) {
 
     // A weight outside 0..1, and the normals of a full preparation.
     ASSERT_TRUE(applyMorphTargets(doc, view, -0.5f));
-    EXPECT_EQ(p2(6), (Vector3{1, 0.75f, 1, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 0.75f, 1}));
+    EXPECT_TRUE(marked(6));
     EXPECT_TRUE(normalsAsPrepared(doc));
     EXPECT_NE(doc.model2.vertexLinks[6].clusters, doc.model1.vertexLinks[6].clusters);
 
@@ -104,7 +107,7 @@ TEST_F(CubeDocument, WeightMovesKeptVerticesAndRefreshes) {
     ASSERT_TRUE(applyMorphTargets(doc, view, 0.0f));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(p2(i).x == p1(i).x && p2(i).y == p1(i).y && p2(i).z == p1(i).z, true) << i;
-    EXPECT_TRUE(p2(6).mark);
+    EXPECT_TRUE(marked(6));
     EXPECT_EQ(doc.model2.faceNormals, doc.model1.faceNormals);
     EXPECT_TRUE(doc.model2.vertexLinks[6].changed);
 }
@@ -116,14 +119,17 @@ TEST_F(CubeDocument, WeightedSumOfAllRecordsWhenNotSelectedOnly) {
     doc.selectedMT = 1;
 
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f)); // selectedOnly: only b
-    EXPECT_EQ(p2(6), (Vector3{1, 1, 3, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 1, 3}));
+    EXPECT_TRUE(marked(6));
     EXPECT_EQ(p2(5), p1(5));
 
     doc.selectedOnly = false;
     doc.rebuildApplied = true;
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
-    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 3, true}));    // + 0.5 d1 + 1.0 d2
-    EXPECT_EQ(p2(5), (Vector3{1.125f, 0, 1, false})); // moved by a, which is not selected
+    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 3})); // + 0.5 d1 + 1.0 d2
+    EXPECT_TRUE(marked(6));
+    EXPECT_EQ(p2(5), (Vector3{1.125f, 0, 1})); // moved by a, which is not selected
+    EXPECT_FALSE(marked(5));
 }
 
 TEST_F(CubeDocument, WeightOneReproducesTheTarget) {
@@ -137,7 +143,7 @@ TEST_F(CubeDocument, WeightOneReproducesTheTarget) {
         EXPECT_FLOAT_EQ(p2(i).x, moved[static_cast<size_t>(i)].x) << i;
         EXPECT_FLOAT_EQ(p2(i).y, moved[static_cast<size_t>(i)].y) << i;
         EXPECT_FLOAT_EQ(p2(i).z, moved[static_cast<size_t>(i)].z) << i;
-        EXPECT_EQ(p2(i).mark, i == 2 || i == 7) << i;
+        EXPECT_EQ(marked(i), i == 2 || i == 7) << i;
     }
 }
 
@@ -155,7 +161,8 @@ TEST_F(CubeDocument, ByIndexNeedsTheSameVertexCountByPositionDoesNot) {
     doc.MTList[0].byPosition = true;
     doc.rebuildApplied = true;
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
 }
 
 TEST_F(CubeDocument, AnApplicationThatMovesNothingStillPutsBackTheNormalsOfTheLastResult) {
@@ -182,8 +189,10 @@ TEST_F(CubeDocument, ByPositionOnAReorderedMesh) {
     doc.MTList.push_back(r);
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
     EXPECT_EQ(doc.MTList[0].positionMap, (std::vector<int32_t>{6, 1}));
-    EXPECT_EQ(p2(1), (Vector3{1, 2, 1, true}));
-    EXPECT_EQ(p2(6), (Vector3{1, 0, 0.5f, true}));
+    EXPECT_EQ(p2(1), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(1));
+    EXPECT_EQ(p2(6), (Vector3{1, 0, 0.5f}));
+    EXPECT_TRUE(marked(6));
     EXPECT_EQ(p2(0), p1(0));
 }
 
@@ -204,7 +213,8 @@ TEST_F(CubeDocument, PositionMapIsKeptUntilTheNextRebuild) {
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
     doc.distanceFactor = 0.0f; // alone, this changes nothing
     ASSERT_TRUE(applyMorphTargets(doc, view, 0.5f));
-    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 1, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 1}));
+    EXPECT_TRUE(marked(6));
     doc.rebuildApplied = true;
     EXPECT_FALSE(applyMorphTargets(doc, view, 0.5f));
     EXPECT_EQ(p2(6), p1(6));
@@ -217,7 +227,9 @@ TEST_F(CubeDocument, UndoRestoresEveryVertexMovedSinceTheRebuild) {
     doc.selectedMT = 1;
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
     EXPECT_EQ(p2(1), p1(1)); // a's vertex restored, mark included
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    EXPECT_FALSE(marked(1));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
 }
 
 TEST_F(CubeDocument, FlatShadingLeavesTheClustersAlone) {
@@ -232,7 +244,8 @@ TEST_F(CubeDocument, BrokenRecordsMoveOnlyTheirSoundEntries) {
     MorphTarget r = cubeRecord("broken", {6, 42, -1, 2}, {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}});
     doc.MTList.push_back(r);
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
     EXPECT_EQ(p2(2), p1(2)); // no delta for it
 }
 
@@ -242,7 +255,8 @@ TEST_F(CubeDocument, AModelTwoOfAnotherShapeIsRebuilt) {
     test::makeModel(doc.model2, "tri.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f)); // rebuildApplied was not set
     ASSERT_EQ(doc.model2.positions.size(), 8u);
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
 }
 
 TEST_F(CubeDocument, ChangedFlagsClearedBehindItsBackAreNoticed) {
@@ -255,7 +269,8 @@ TEST_F(CubeDocument, ChangedFlagsClearedBehindItsBackAreNoticed) {
     doc.MTList[0].vertices = {p1(5)};
     ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
     EXPECT_EQ(p2(6), p1(6));
-    EXPECT_EQ(p2(5), (Vector3{1, 1, 1, true}));
+    EXPECT_EQ(p2(5), (Vector3{1, 1, 1}));
+    EXPECT_TRUE(marked(5));
 }
 
 } // namespace
@@ -348,9 +363,7 @@ TEST_F(CubeDocument, ApplicationOnModel1GivesModel2sPositions) {
     EXPECT_EQ(applyAllToModel1(batch), 5);
     ASSERT_EQ(batch.model1.positions.size(), doc.model2.positions.size());
     for (size_t j = 0; j < 8; ++j) {
-        Vector3 expected = doc.model2.positions[j];
-        expected.mark = false;
-        EXPECT_EQ(batch.model1.positions[j], expected) << j;
+        EXPECT_EQ(batch.model1.positions[j], doc.model2.positions[j]) << j;
     }
     EXPECT_EQ(batch.MTList[2].positionMap, (std::vector<int32_t>{6, 0}));
 
@@ -398,9 +411,7 @@ TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
     batch.MTList = doc.MTList;
     applyAllToModel1(batch);
     for (size_t v = 0; v < batch.model1.positions.size(); ++v) {
-        Vector3 expected = doc.model2.positions[v];
-        expected.mark = false;
-        ASSERT_EQ(batch.model1.positions[v], expected) << v;
+        ASSERT_EQ(batch.model1.positions[v], doc.model2.positions[v]) << v;
     }
     EXPECT_TRUE(normalsAsPrepared(doc));
     std::vector<int32_t> listed = doc.applicationCache.changedVertices;

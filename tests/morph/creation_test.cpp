@@ -135,7 +135,7 @@ TEST_F(Creation, ASecondRecordLeavesTheFirstAndAppliesOnlyItself) {
     // Only the new record, at weight 0: model 2 equals model 1, and only vertex 0 is marked.
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(doc.model2.positions[i].y, doc.model1.positions[i].y) << i;
-        EXPECT_EQ(doc.model2.positions[i].mark, i == 0) << i;
+        EXPECT_EQ(doc.model2.vertexLinks[i].marked, i == 0) << i;
     }
 }
 

@@ -146,7 +146,6 @@ TEST(OmtFile, RoundTripKeepsFieldsToSixDecimals) {
         EXPECT_NEAR(read.deltas[m].x, r.deltas[m].x, 5e-7);
         EXPECT_NEAR(read.deltas[m].y, r.deltas[m].y, 5e-7);
         EXPECT_NEAR(read.deltas[m].z, r.deltas[m].z, 5e-7);
-        EXPECT_FALSE(read.vertices[m].mark || read.deltas[m].mark);
     }
     EXPECT_EQ(read.deltas[0].z, 0.0f); // -0.000000 reads back as zero
 }

@@ -24,7 +24,7 @@ Vector3 rotated(const CViewer& viewer, const Vector3& p) {
     const float* m = viewer.rotation;
     return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
             m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14], false};
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
 }
 
 void expectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-4f) {
@@ -148,10 +148,9 @@ TEST(ToEye, IsTheImageUnderRotationThroughThePivotPair) {
     rotateView(viewer, 30.0f, 1.0f, 2.0f, 0.5f);
     viewer.pivotModel = {1, 2, 3};
     viewer.pivotEye = rotated(viewer, viewer.pivotModel);
-    const Vector3 p{-4, 5, 0.5f, true};
+    const Vector3 p{-4, 5, 0.5f};
     const Vector3 eye = toEye(viewer, p);
     expectNear(eye, rotated(viewer, p));
-    EXPECT_FALSE(eye.mark);
 }
 
 TEST(SetPivotMode, ModesAndThePictureStays) {

@@ -271,11 +271,8 @@ TEST_F(PickingTest, MovedPositionsAreNoticedWithoutDroppingTheLists) {
 TEST(PositionsDigest, DependsOnValuesAndOrder) {
     const std::vector<Vector3> a = {{1, 2, 3}, {4, 5, 6}};
     const std::vector<Vector3> swapped = {{4, 5, 6}, {1, 2, 3}};
-    std::vector<Vector3> marked = a;
-    marked[1].mark = true;
     EXPECT_NE(positionsDigest(a), positionsDigest(swapped));
     EXPECT_NE(positionsDigest(a), positionsDigest({{1, 2, 3}, {4, 5, 6.5f}}));
-    EXPECT_EQ(positionsDigest(a), positionsDigest(marked)) << "marks are not geometry";
 }
 
 TEST_F(PickingTest, ChangedModelIsPickedAfterTheListsWereDropped) {

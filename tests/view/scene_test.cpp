@@ -190,7 +190,7 @@ TEST_F(SceneTest, DeletingListsNeedsNoContextAndTheNextPaintRebuilds) {
 
 TEST_F(SceneTest, PointsAreBrighterWhereMarked) {
     addSquare(viewer.model1, -5, -5, 5, 5, 0);
-    viewer.model1.positions[0].mark = true;
+    viewer.model1.vertexLinks[0].marked = true;
     viewer.drawFaces = false;
     viewer.drawLines = false;
     const RgbImage image = paint();
