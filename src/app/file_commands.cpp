@@ -80,7 +80,7 @@ bool selectedRecordHasDeltas(const MorphDocument& doc) {
 } // namespace
 
 bool loadObj(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
+    CViewer& doc = context.doc;
     const std::string& path = context.shell.filePath;
     bool replaced = false;
     FileResult result;
@@ -150,7 +150,7 @@ bool saveObj(FileCommandContext& context) {
 }
 
 bool loadMorphTarget(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
+    CViewer& doc = context.doc;
     const std::string& path = context.shell.filePath;
     bool appended = false;
     MorphTarget record;
@@ -218,7 +218,7 @@ bool saveMorphTargetList(FileCommandContext& context) {
 }
 
 bool loadMorphTargetList(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
+    CViewer& doc = context.doc;
     const std::string& path = context.shell.filePath;
     if (!hasExtension(path, ".lmt"))
         return true;

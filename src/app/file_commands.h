@@ -7,7 +7,8 @@
 #include "app/message_presenter.h"
 #include "app/shell_state.h"
 #include "formats/file_result.h"
-#include "morph/morph_document.h"
+#include "view/viewer.h"
+#include "view/viewer_refresh.h"
 
 #include <functional>
 #include <string>
@@ -25,7 +26,7 @@ public:
 };
 
 struct FileCommandContext {
-    MorphDocument& doc;
+    CViewer& doc; // the document, with the view's current slot and picks
     ShellState& shell;
     ViewRefresh& view;
     MessagePresenter& messages;

@@ -29,13 +29,14 @@ bool selectedFitsModel1(const MorphDocument& doc) {
 // As the panel does after a change of the list: the selected record's weight applied again, or,
 // for an emptied list, "MT_Applied" back to model 1's shape.
 void applyAsThePanelDoes(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
-    doc.rebuildApplied = true;
+    CViewer& doc = context.doc;
     if (!doc.MTList.empty()) {
-        applyMorphTargets(doc, context.view, selectedWeight(doc));
-    } else if (doc.mtApplied) {
-        resetModel2(doc);
+        reapplyAfterListChange(doc, context.view);
+        return;
     }
+    doc.rebuildApplied = true; // for the list the next edit brings
+    if (doc.mtApplied)
+        resetModel2(doc);
     context.view.deleteDisplayLists();
     context.view.redraw();
 }

@@ -50,37 +50,50 @@ bool selectMT(MorphDocument& doc, ViewRefresh& view, int32_t index) {
     return true;
 }
 
-void setByPosition(MorphDocument& doc, ViewRefresh& view, int32_t index, bool flag) {
-    if (index < 0 || static_cast<size_t>(index) >= doc.MTList.size())
-        return;
-    doc.MTList[static_cast<size_t>(index)].byPosition = flag;
-    doc.rebuildApplied = true;
-    applyMorphTargets(doc, view, selectedWeight(doc));
+ApplicationOutcome applyWeight(CViewer& viewer, ViewRefresh& view, float weight) {
+    const ApplicationOutcome outcome =
+        applyMorphTargets(viewer, weight, applicationOptionsFor(viewer));
+    followApplication(view, outcome);
+    return outcome;
+}
+
+bool createMT(CViewer& viewer, ViewRefresh& view) {
+    const CreationOutcome outcome = createMorphTarget(viewer, applicationOptionsFor(viewer));
+    showCreatedTarget(viewer, view, outcome);
+    return outcome.created;
+}
+
+void reapplyAfterListChange(CViewer& viewer, ViewRefresh& view) {
+    followApplication(view, applyMorphTargets(viewer, selectedWeight(viewer),
+                                              applicationOptionsFor(viewer, true)));
     view.deleteDisplayLists();
     view.redraw();
 }
 
-void setSelectedOnly(MorphDocument& doc, ViewRefresh& view, bool flag) {
-    doc.selectedOnly = flag;
-    if (doc.MTList.empty())
+void setByPosition(CViewer& viewer, ViewRefresh& view, int32_t index, bool flag) {
+    if (index < 0 || static_cast<size_t>(index) >= viewer.MTList.size())
         return;
-    doc.rebuildApplied = true;
-    applyMorphTargets(doc, view, selectedWeight(doc));
-    view.deleteDisplayLists();
-    view.redraw();
+    viewer.MTList[static_cast<size_t>(index)].byPosition = flag;
+    reapplyAfterListChange(viewer, view);
 }
 
-void deleteSelectedMT(MorphDocument& doc, ViewRefresh& view) {
-    if (doc.MTList.empty())
+void setSelectedOnly(CViewer& viewer, ViewRefresh& view, bool flag) {
+    viewer.selectedOnly = flag;
+    if (viewer.MTList.empty())
         return;
-    eraseMorphTarget(doc.MTList, doc.selectedMT);
-    doc.selectedMT = 0;
-    if (!doc.MTList.empty()) {
-        doc.rebuildApplied = true;
-        applyMorphTargets(doc, view, doc.MTList[0].weight);
-    } else {
-        resetModel2(doc);
+    reapplyAfterListChange(viewer, view);
+}
+
+void deleteSelectedMT(CViewer& viewer, ViewRefresh& view) {
+    if (viewer.MTList.empty())
+        return;
+    eraseMorphTarget(viewer.MTList, viewer.selectedMT);
+    viewer.selectedMT = 0;
+    if (!viewer.MTList.empty()) {
+        reapplyAfterListChange(viewer, view); // the first record's weight
+        return;
     }
+    resetModel2(viewer);
     view.deleteDisplayLists();
     view.redraw();
 }

@@ -172,10 +172,10 @@ void extendMovedPart(MorphDocument& doc) {
         cache.movedPart.add(m2, cache.changedVertices[cache.verticesInPart]);
 }
 
-// Every face normal, and in shading mode 1 every cluster, as a full recomputation would give
+// Every face normal, and with `clusters` every cluster, as a full recomputation would give
 // them: outside the moved part model 2 has model 1's positions and face normals, so model 1's
 // clusters stand there; after a rebuild the face normals are all computed once.
-void refreshNormals(MorphDocument& doc) {
+void refreshNormals(MorphDocument& doc, bool clusters) {
     ApplicationCache& cache = doc.applicationCache;
     CModel& m2 = doc.model2;
     extendMovedPart(doc);
@@ -185,7 +185,7 @@ void refreshNormals(MorphDocument& doc) {
         computeFaceNormals(m2);
         cache.faceNormalsFresh = true;
     }
-    if (doc.shadingMode == 1)
+    if (clusters)
         computeSmoothNormals(m2, cache.movedPart.vertices());
 }
 
@@ -254,12 +254,18 @@ int64_t applyOneToModel1(MorphDocument& doc, size_t k, float weight) {
     return addRecordToModel1(doc, k, weight);
 }
 
-bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
+ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
+                                     const ApplicationOptions& options) {
+    ApplicationOutcome outcome;
     if (doc.model1.positions.empty() || doc.MTList.empty() || !doc.hasSelectedMT() ||
-        doc.MTList[static_cast<size_t>(doc.selectedMT)].indices.empty())
-        return false;
+        doc.MTList[static_cast<size_t>(doc.selectedMT)].indices.empty()) {
+        // A rebuild asked for is owed to the next application that gets this far.
+        if (options.rebuild)
+            doc.rebuildApplied = true;
+        return outcome;
+    }
 
-    const bool rebuilt = doc.rebuildApplied || model2OutOfStep(doc);
+    const bool rebuilt = options.rebuild || doc.rebuildApplied || model2OutOfStep(doc);
     if (rebuilt) {
         resetModel2(doc);
         doc.rebuildApplied = false;
@@ -270,29 +276,25 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
     // Vertices an earlier application moved are back at model 1's positions now.
     const bool restored = !doc.applicationCache.changedVertices.empty();
 
-    const int64_t moved = moveVertices(doc, recordMoves(doc, selected));
+    outcome.moves = moveVertices(doc, recordMoves(doc, selected));
     doc.mtApplied = true;
-    view.followModelCentre();
+    outcome.evaluated = true;
+    outcome.rebuilt = rebuilt;
     // Moving nothing is a failed application, but a model 2 that was rebuilt or restored must
     // not keep the normals and the picture of the previous result.
-    if (moved == 0 && !rebuilt && !restored)
-        return false;
-
+    outcome.changed = outcome.moves > 0 || rebuilt || restored;
     // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
-    if (moved > 0 || restored)
-        refreshNormals(doc);
-    view.deleteDisplayLists();
-    view.redraw();
-    return moved > 0;
+    if (outcome.moves > 0 || restored)
+        refreshNormals(doc, options.clusters);
+    return outcome;
 }
 
-bool applyEveryMorphTarget(MorphDocument& doc, ViewRefresh& view) {
+ApplicationOutcome applyEveryMorphTarget(MorphDocument& doc) {
     if (doc.MTList.empty())
-        return false;
+        return {};
     doc.selectedOnly = false;
-    doc.rebuildApplied = true;
     doc.selectedMT = 0;
-    return applyMorphTargets(doc, view, doc.MTList[0].weight);
+    return applyMorphTargets(doc, doc.MTList[0].weight, {.rebuild = true});
 }
 
 } // namespace kalvex

@@ -13,8 +13,6 @@ namespace kalvex {
 
 // "*** Load OBJ File ***": name, counts, group and material names.
 std::string loadReport(const CModel& model);
-// One "*sel ..." line for the current slot's selection; empty when nothing (valid) is selected.
-std::string selectionReport(const MorphDocument& doc);
 // "*** Load MTList ***": every record with its delta count, basept, source and target.
 std::string listReport(const MorphTargetList& list);
 // "*** Add MT ***" for the selected record; empty when the selection is not a valid index.
@@ -28,6 +26,9 @@ std::string editReport(std::string_view title, const std::vector<const MorphTarg
 std::string withoutPartnerLine(size_t count);
 // "NAME keeps no vertex" for the split half that keeps none.
 std::string keepsNoVertexWarning(const MorphTarget& record);
+
+// A number as printf's "%f" writes it (six decimals), however large.
+std::string fixed6(float value);
 
 // The same text with "\n" line ends, for the batch tool.
 std::string withUnixLineEnds(std::string_view text);

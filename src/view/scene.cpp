@@ -347,7 +347,7 @@ bool displayFlag(const CViewer& viewer, DisplayFlag flag) {
     return viewer.*flagMember(flag);
 }
 
-void setShadingMode(CViewer& viewer, int32_t mode) {
+void setShadingMode(CViewer& viewer, ShadingMode mode) {
     viewer.shadingMode = mode;
     deleteDisplayLists(viewer);
     requestRedraw(viewer);

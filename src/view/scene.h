@@ -46,6 +46,6 @@ bool displayFlag(const CViewer& viewer, DisplayFlag flag);
 
 // 0 flat, 1 smooth recomputed, 2 smooth from the file's normals: stores it, deletes the current
 // slot's lists and requests a redraw.
-void setShadingMode(CViewer& viewer, int32_t mode);
+void setShadingMode(CViewer& viewer, ShadingMode mode);
 
 } // namespace kalvex

@@ -39,12 +39,13 @@ bool fileNormal(const CModel& model, const Face& face, int32_t corner, Vector3& 
 
 // The lighting normal of one corner; false leaves the corner out.
 bool faceCornerNormal(const CModel& model, const Face& face, int32_t faceIndex, int32_t corner,
-                      int32_t shadingMode, Vector3& normal) {
-    if (shadingMode == 1) {
+                      ShadingMode shadingMode, Vector3& normal) {
+    if (shadingMode == ShadingMode::SmoothRecomputed) {
         normal = cornerNormal(model, faceIndex, corner);
         return true;
     }
-    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty())
+    if (shadingMode == ShadingMode::SmoothFromFile && !model.normals.empty() &&
+        !face.normalIndices.empty())
         return fileNormal(model, face, corner, normal);
     if (!tableHas(model.faceNormals.size(), face.faceNormalIndex))
         return false;
@@ -71,7 +72,7 @@ DrawnSizes drawnSizeBound(const CModel& model) {
 
 } // namespace
 
-FaceArrays buildFaceArrays(const CModel& model, int32_t shadingMode) {
+FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode) {
     FaceArrays arrays;
     const DrawnSizes bound = drawnSizeBound(model);
     arrays.positions.reserve(3 * bound.corners);
@@ -155,16 +156,17 @@ ElementArrays buildPointArrays(const CModel& model) {
     return arrays;
 }
 
-bool displayNormal(const CModel& model, int32_t faceIndex, int32_t corner, int32_t shadingMode,
+bool displayNormal(const CModel& model, int32_t faceIndex, int32_t corner, ShadingMode shadingMode,
                    Vector3& normal) {
     const Face& face = model.faces[faceIndex];
-    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty())
+    if (shadingMode == ShadingMode::SmoothFromFile && !model.normals.empty() &&
+        !face.normalIndices.empty())
         return fileNormal(model, face, corner, normal);
     normal = cornerNormal(model, faceIndex, corner);
     return true;
 }
 
-SegmentArrays buildNormalArrays(const CModel& model, int32_t shadingMode) {
+SegmentArrays buildNormalArrays(const CModel& model, ShadingMode shadingMode) {
     SegmentArrays arrays;
     if (model.positions.empty())
         return arrays;

@@ -23,3 +23,31 @@ void ViewerRefresh::redraw() {
 }
 
 } // namespace kalvex
+
+namespace kalvex {
+
+ApplicationOptions applicationOptionsFor(const CViewer& viewer, bool rebuild) {
+    return {.rebuild = rebuild, .clusters = viewer.shadingMode == ShadingMode::SmoothRecomputed};
+}
+
+void followApplication(ViewRefresh& view, const ApplicationOutcome& outcome) {
+    if (!outcome.evaluated)
+        return;
+    view.followModelCentre();
+    if (!outcome.changed)
+        return;
+    view.deleteDisplayLists();
+    view.redraw();
+}
+
+void showCreatedTarget(CViewer& viewer, ViewRefresh& view, const CreationOutcome& outcome) {
+    if (!outcome)
+        return;
+    followApplication(view, outcome.application);
+    viewer.currentSlot = 1;
+    view.reapplyPivotMode();
+    view.redraw();
+    viewer.selection[1].clear();
+}
+
+} // namespace kalvex

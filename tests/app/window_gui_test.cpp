@@ -78,7 +78,7 @@ TEST_F(WindowGui, MenuMarksFollowTheState) {
     command(command::kPivotOrigin)->trigger();
     command(command::kPickLines)->trigger();
     EXPECT_TRUE(viewer.drawNormals);
-    EXPECT_EQ(viewer.shadingMode, 0);
+    EXPECT_EQ(viewer.shadingMode, ShadingMode::Flat);
     EXPECT_EQ(viewer.pivotMode, 0);
     EXPECT_FALSE(viewer.pickLines);
     viewer.drawPoints = false; // changed elsewhere: the next opening shows it

@@ -242,8 +242,7 @@ TEST_F(GltfExport, AgreesWithTheApplicationAtAnyWeight) {
         doc.MTList[1].weight = weight;
         doc.selectedOnly = false;
         doc.rebuildApplied = true;
-        NullViewRefresh view;
-        ASSERT_TRUE(applyMorphTargets(doc, view, weight));
+        ASSERT_TRUE(applyMorphTargets(doc, weight));
         for (size_t i = 0; i < base.size(); ++i) {
             Vector3 expected = test::plus(test::plus(base[i], a[i], weight), b[i], weight);
             const Vector3& applied = doc.model2.positions[i];

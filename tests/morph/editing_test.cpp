@@ -237,14 +237,13 @@ TEST(Combine, EqualsApplyThenCreate) {
     MorphDocument applied;
     symmetricGrid(applied.model1);
     applied.MTList = doc.MTList;
-    NullViewRefresh view;
-    ASSERT_TRUE(applyEveryMorphTarget(applied, view));
+    ASSERT_TRUE(applyEveryMorphTarget(applied));
 
     const MorphTarget mix = combineMorphTargets(doc, "Mix");
     MorphDocument created;
     symmetricGrid(created.model1);
     test::makeModel(created.model2, "applied.obj", applied.model2.positions, {});
-    ASSERT_TRUE(createMorphTarget(created, view));
+    ASSERT_TRUE(createMorphTarget(created));
     const MorphTarget& expected = created.MTList[0];
     EXPECT_EQ(mix.indices, expected.indices);
     EXPECT_EQ(mix.vertices, expected.vertices);

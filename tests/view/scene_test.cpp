@@ -109,9 +109,9 @@ TEST_F(SceneTest, FlatAndSmoothShadingDifferOnACurvedMesh) {
     const int a = pixelX(-3.4f);
     const int b = pixelX(-0.4f);
 
-    setShadingMode(viewer, 0);
+    setShadingMode(viewer, ShadingMode::Flat);
     const RgbImage flat = paint();
-    setShadingMode(viewer, 1);
+    setShadingMode(viewer, ShadingMode::SmoothRecomputed);
     const RgbImage smooth = paint();
 
     const int flatSpread = std::abs(brightness(flat.at(a, y)) - brightness(flat.at(b, y)));
@@ -128,9 +128,9 @@ TEST_F(SceneTest, ExistingNormalsModeWithoutFileNormalsLightsByFaceNormals) {
     halfCylinder(viewer.model1, 8);
     viewer.drawLines = false;
     viewer.drawPoints = false;
-    setShadingMode(viewer, 0);
+    setShadingMode(viewer, ShadingMode::Flat);
     const RgbImage flat = paint();
-    setShadingMode(viewer, 2);
+    setShadingMode(viewer, ShadingMode::SmoothFromFile);
     const RgbImage existing = paint();
     EXPECT_EQ(flat.pixels, existing.pixels);
     if (flat.pixels != existing.pixels)
@@ -163,7 +163,7 @@ TEST_F(SceneTest, ShadingChangeRebuildsOnlyTheCurrentSlot) {
     const uint32_t slot1Faces = viewer.displayLists[kListFaces][1];
     ASSERT_NE(slot0Faces, 0u);
     ASSERT_NE(slot1Faces, 0u);
-    setShadingMode(viewer, 0);
+    setShadingMode(viewer, ShadingMode::Flat);
     EXPECT_EQ(viewer.displayLists[kListFaces][1], 0u);
     EXPECT_EQ(viewer.displayLists[kListFaces][0], slot0Faces);
     paint();
@@ -252,11 +252,12 @@ TEST_F(SceneTest, BadIndicesAreLeftOutOfTheDrawing) {
     model.groups[0]->faceIndices.push_back(1);
     model.groups[0]->faceIndices.push_back(-3);
     model.groups[0]->faceIndices.push_back(55);
-    for (int mode : {0, 1, 2}) {
+    for (ShadingMode mode :
+         {ShadingMode::Flat, ShadingMode::SmoothRecomputed, ShadingMode::SmoothFromFile}) {
         setShadingMode(viewer, mode);
         viewer.drawNormals = true;
         const RgbImage image = paint();
-        EXPECT_GT(brightness(image.at(pixelX(1), pixelY(1))), 100) << mode;
+        EXPECT_GT(brightness(image.at(pixelX(1), pixelY(1))), 100) << static_cast<int>(mode);
     }
 }
 

@@ -1,0 +1,104 @@
+// What the view makes of an application's and a creation's outcome.
+#include "view/viewer_refresh.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kalvex {
+namespace {
+
+class CallRecorder final : public ViewRefresh {
+public:
+    void followModelCentre() override { calls.push_back("followModelCentre"); }
+    void reapplyPivotMode() override { calls.push_back("reapplyPivotMode"); }
+    void deleteDisplayLists() override { calls.push_back("deleteDisplayLists"); }
+    void redraw() override { calls.push_back("redraw"); }
+    std::vector<std::string> calls;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(FollowApplication, TheViewFollowsWhatChanged) {
+    struct Case {
+        ApplicationOutcome outcome;
+        Calls expected;
+    } cases[] = {
+        {{}, {}}, // refused at the preconditions
+        {{.evaluated = true}, {"followModelCentre"}},
+        {{.evaluated = true, .changed = true},
+         {"followModelCentre", "deleteDisplayLists", "redraw"}},
+        {{.evaluated = true, .rebuilt = true, .changed = true, .moves = 3},
+         {"followModelCentre", "deleteDisplayLists", "redraw"}},
+    };
+    for (const Case& c : cases) {
+        CallRecorder view;
+        followApplication(view, c.outcome);
+        EXPECT_EQ(view.calls, c.expected) << c.outcome.evaluated << c.outcome.changed;
+    }
+}
+
+// Model 1 a triangle, model 2 the same with `moved` added to its last corner.
+void loadPair(CViewer& viewer, const Vector3& moved) {
+    for (CModel* model : {&viewer.model1, &viewer.model2}) {
+        model->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        Face face;
+        face.positionIndices = {0, 1, 2};
+        face.cornerCount = 3;
+        model->faces = {face};
+    }
+    viewer.model1.name = "base.obj";
+    viewer.model2.name = "moved.obj";
+    viewer.model2.positions[2] = {moved.x, 1 + moved.y, moved.z};
+}
+
+TEST(ShowCreatedTarget, ShowsModel2WithoutItsSelection) {
+    struct Case {
+        const char* what;
+        Vector3 moved;
+        Calls expected;
+    } cases[] = {
+        {"moved",
+         {0, 0, 0.5f},
+         {"followModelCentre", "deleteDisplayLists", "redraw", "reapplyPivotMode", "redraw"}},
+        // A record without displacements is not applied: model 2 keeps its picture.
+        {"unmoved", {0, 0, 0}, {"reapplyPivotMode", "redraw"}},
+    };
+    for (const Case& c : cases) {
+        CViewer viewer;
+        loadPair(viewer, c.moved);
+        viewer.selection[1].names[1] = kPickPoint;
+        viewer.selection[0].names[1] = kPickFace;
+        CallRecorder view;
+        showCreatedTarget(viewer, view, createMorphTarget(viewer, applicationOptionsFor(viewer)));
+        EXPECT_EQ(view.calls, c.expected) << c.what;
+        EXPECT_EQ(viewer.currentSlot, 1) << c.what;
+        EXPECT_TRUE(viewer.selection[1].empty()) << c.what;
+        EXPECT_EQ(viewer.selection[0].kind(), kPickFace) << c.what;
+    }
+}
+
+TEST(ShowCreatedTarget, NothingWhenNoRecordWasMade) {
+    CViewer viewer;
+    viewer.selection[1].names[1] = kPickPoint;
+    CallRecorder view;
+    showCreatedTarget(viewer, view, createMorphTarget(viewer, applicationOptionsFor(viewer)));
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_EQ(viewer.currentSlot, 0);
+    EXPECT_EQ(viewer.selection[1].kind(), kPickPoint);
+}
+
+TEST(ApplicationOptionsFor, ClustersOnlyForTheRecomputedSmoothShading) {
+    CViewer viewer;
+    for (auto [mode, clusters] : {std::pair{ShadingMode::Flat, false},
+                                  {ShadingMode::SmoothRecomputed, true},
+                                  {ShadingMode::SmoothFromFile, false}}) {
+        viewer.shadingMode = mode;
+        EXPECT_EQ(applicationOptionsFor(viewer).clusters, clusters) << static_cast<int>(mode);
+        EXPECT_FALSE(applicationOptionsFor(viewer).rebuild);
+        EXPECT_TRUE(applicationOptionsFor(viewer, true).rebuild);
+    }
+}
+
+} // namespace
+} // namespace kalvex
