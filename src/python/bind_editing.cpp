@@ -1,0 +1,78 @@
+// kalvex.transfer, mirror, split, combine, import_scene: their Python signatures and documents.
+// The core functions of transfer to another topology (morph/transfer.h), of mirroring,
+// splitting and combining records (morph/mirror.h, split.h, combine.h) and of the glTF/FBX
+// import (exchange/) bind here, in the argument order below; until a build has them, each call
+// raises kalvex.Error.
+#include "python/bindings.h"
+#include "python/python_support.h"
+
+namespace kalvex::python {
+namespace {
+
+[[noreturn]] void notInThisBuild(const char* function) {
+    throw Failure(std::string("kalvex.") + function + " is not available in this build");
+}
+
+} // namespace
+
+void bindEditing(py::module_& module) {
+    module.def(
+        "transfer",
+        [](const CModel&, py::handle, const CModel&, bool, float, py::handle, float,
+           bool) -> py::list { notInThisBuild("transfer"); },
+        py::arg("source"), py::arg("records"), py::arg("to"), py::arg("by_position") = false,
+        py::arg("distance") = 0.0001f, py::arg("max_distance") = py::none(),
+        py::arg("max_angle") = 90.0f, py::arg("fill") = true,
+        "transfer(source, records, to, by_position=False, distance=0.0001, max_distance=None,\n"
+        "         max_angle=90, fill=True) -> list[MorphTarget]\n\n"
+        "The records of source carried onto the mesh `to` (other vertices) by surface, as\n"
+        "kalvex-cli transfer does: each vertex of `to` takes the displacement at the closest\n"
+        "point of the source faces within max_angle degrees of its normal (and max_distance\n"
+        "times source's mean box edge); vertices out of reach are filled in smoothly unless\n"
+        "fill is False. The new records go by index on `to`.\n\n"
+        "    lod_records = kalvex.transfer(head, records, kalvex.read_obj('head_lod.obj'))");
+    module.def(
+        "mirror",
+        [](const CModel&, py::handle, const std::string&, float) -> py::list {
+            notInThisBuild("mirror");
+        },
+        py::arg("source"), py::arg("records"), py::arg("axis") = "x",
+        py::arg("distance") = 0.0001f,
+        "mirror(source, records, axis='x', distance=0.0001) -> list[MorphTarget]\n\n"
+        "Each record reflected across the plane axis = 0 of source, as kalvex-cli mirror does;\n"
+        "the names swap their side marker (blink_L -> blink_R) or gain '_mirror'.\n\n"
+        "    blink_R = kalvex.mirror(head, [blink_L])[0]");
+    module.def(
+        "split",
+        [](const CModel&, py::handle, const std::string&, float) -> py::list {
+            notInThisBuild("split");
+        },
+        py::arg("source"), py::arg("records"), py::arg("axis") = "x", py::arg("falloff") = 0.1f,
+        "split(source, records, axis='x', falloff=0.1) -> list[MorphTarget]\n\n"
+        "Each record split into NAME_L (the + side) and NAME_R with a smooth band falloff times\n"
+        "source's size along the axis wide, as kalvex-cli split does.\n\n"
+        "    smile_L, smile_R = kalvex.split(head, [smile])");
+    module.def(
+        "combine",
+        [](const CModel&, py::handle, py::handle, bool, float, py::handle) -> MorphTarget {
+            notInThisBuild("combine");
+        },
+        py::arg("base"), py::arg("records"), py::arg("weights"), py::arg("by_position") = false,
+        py::arg("distance") = 0.0001f, py::arg("name") = py::none(),
+        "combine(base, records, weights, by_position=False, distance=0.0001, name=None)\n"
+        "    -> MorphTarget\n\n"
+        "The mix of the records at their weights as one new record on base (named name, else\n"
+        "\"Mix\"), as kalvex-cli combine does.\n\n"
+        "    wide = kalvex.combine(head, [smile, jaw_open], [1.0, 0.3], name='wide')");
+    module.def(
+        "import_scene",
+        [](py::handle, py::handle) -> py::tuple { notInThisBuild("import_scene"); },
+        py::arg("path"), py::arg("mesh") = py::none(),
+        "import_scene(path, mesh=None) -> (Mesh, list[MorphTarget], list[float])\n\n"
+        "The first mesh with morph targets of a .gltf, .glb or .fbx file (or the mesh named\n"
+        "mesh) with its targets as records and their default weights, as kalvex-cli import\n"
+        "reads it.\n\n"
+        "    head, records, weights = kalvex.import_scene('head.glb')");
+}
+
+} // namespace kalvex::python

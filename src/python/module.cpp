@@ -1,0 +1,18 @@
+// The kalvex Python module: Kalvex's core (OBJ and morph-target files, creation, application,
+// glTF export) for scripts and for the Blender add-on.
+#include "python/bindings.h"
+#include "python/python_support.h"
+
+PYBIND11_MODULE(kalvex, module) {
+    module.doc() =
+        "Morph targets (blend shapes) of OBJ meshes, as kalvex-cli makes and applies them.\n\n"
+        "    import kalvex\n"
+        "    head = kalvex.read_obj('head.obj')\n"
+        "    smile = kalvex.create(head, kalvex.read_obj('head_smile.obj'))\n"
+        "    kalvex.write_lmt([smile], 'expressions.lmt')\n";
+    kalvex::python::registerErrors(module);
+    kalvex::python::bindMesh(module);
+    kalvex::python::bindMorphTarget(module);
+    kalvex::python::bindMorph(module);
+    kalvex::python::bindEditing(module);
+}
