@@ -44,7 +44,7 @@ MorphTargetList recordList(py::handle records) {
     return list;
 }
 
-MorphTargetList readRecords(py::handle path) {
+py::list readRecords(py::handle path) {
     const std::string file = pathArgument(path);
     Warnings warnings;
     MorphTargetList list;
@@ -53,7 +53,7 @@ MorphTargetList readRecords(py::handle path) {
         list = readMorphTargetFileOrFail(file, warnings);
     }
     issueWarnings(warnings);
-    return list;
+    return recordsToPython(std::move(list));
 }
 
 void stringProperty(py::class_<MorphTarget>& type, const char* name, std::string MorphTarget::*field,
@@ -69,6 +69,13 @@ void stringProperty(py::class_<MorphTarget>& type, const char* name, std::string
 } // namespace
 
 MorphTargetList recordListArgument(py::handle records) { return recordList(records); }
+
+py::list recordsToPython(MorphTargetList records) {
+    py::list out;
+    for (MorphTarget& record : records)
+        out.append(py::cast(std::move(record)));
+    return out;
+}
 
 void bindMorphTarget(py::module_& module) {
     py::class_<MorphTarget> type(

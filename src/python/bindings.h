@@ -18,5 +18,7 @@ namespace kalvex::python {
 
 // A Python list of kalvex.MorphTarget, copied; anything else is refused with a TypeError.
 MorphTargetList recordListArgument(pybind11::handle records);
+// The records as a list of kalvex.MorphTarget.
+pybind11::list recordsToPython(MorphTargetList records);
 
 } // namespace kalvex::python

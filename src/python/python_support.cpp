@@ -116,7 +116,8 @@ std::vector<int32_t> indicesArgument(py::handle value, const char* what) {
     if (array.ndim() != 1)
         throw py::value_error(std::string(what) + " must be a 1-D array, not a " +
                               describe(array));
-    auto values = py::array_t<int64_t, py::array::forcecast>(array).unchecked<1>();
+    py::array_t<int64_t, py::array::forcecast> converted(array);
+    auto values = converted.unchecked<1>();
     std::vector<int32_t> out(static_cast<size_t>(values.shape(0)));
     for (py::ssize_t i = 0; i < values.shape(0); ++i) {
         const int64_t v = values(i);

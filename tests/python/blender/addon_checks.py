@@ -1,0 +1,112 @@
+"""Runs the kalvex_blender add-on inside Blender (headless) for test_blender.py:
+
+    blender -b --factory-startup --python-exit-code 1 --python addon_checks.py -- \
+        MODULE_DIR HEAD.obj CHECK ARGS...
+
+MODULE_DIR holds the kalvex module and the add-on (build/python). CHECK is one of
+  roundtrip IN.lmt OUT.lmt       import IN.lmt as shape keys of the head, export them to OUT.lmt
+  refusals IN.lmt OTHER.lmt      the reports of operators that cannot act (asserted here)
+  mirror IN.lmt KEY AXIS OUT.npz the head's key mirrored; the new keys' positions to OUT.npz
+  split IN.lmt KEY FALLOFF OUT.npz
+  transfer IN.lmt TARGET.obj OUT.npz  the head's keys onto TARGET; its new keys to OUT.npz
+A failed assertion ends Blender with exit status 1."""
+
+import sys
+
+import bpy
+import numpy
+
+argv = sys.argv[sys.argv.index("--") + 1:]
+module_dir, head_path, check, args = argv[0], argv[1], argv[2], argv[3:]
+sys.path.insert(0, module_dir)
+
+import kalvex  # noqa: E402
+import kalvex_blender  # noqa: E402
+
+kalvex_blender.register()
+
+
+def mesh_object(path, name):
+    """The OBJ as a Blender mesh with the file's vertex order."""
+    mesh = kalvex.read_obj(path)
+    offsets = mesh.face_offsets
+    faces = [mesh.face_indices[offsets[f]:offsets[f + 1]].tolist()
+             for f in range(len(offsets) - 1)]
+    data = bpy.data.meshes.new(name)
+    data.from_pydata(mesh.positions.tolist(), [], faces)
+    obj = bpy.data.objects.new(name, data)
+    bpy.context.scene.collection.objects.link(obj)
+    return obj
+
+
+def make_active(obj, *others):
+    for o in bpy.context.scene.objects:
+        o.select_set(False)
+    for o in (obj, *others):
+        o.select_set(True)
+    bpy.context.view_layer.objects.active = obj
+
+
+def new_keys(obj, before):
+    keys = obj.data.shape_keys.key_blocks
+    out = {}
+    for key in keys[before:]:
+        positions = numpy.empty(len(obj.data.vertices) * 3, numpy.float32)
+        key.data.foreach_get("co", positions)
+        out[key.name] = positions.reshape(-1, 3)
+    return out
+
+
+def refused(operator, text, **properties):
+    try:
+        operator(**properties)
+    except RuntimeError as report:
+        assert text in str(report), (text, str(report))
+        return
+    raise AssertionError(f"{operator} acted; expected a report with {text!r}")
+
+
+def key_count(obj):
+    return len(obj.data.shape_keys.key_blocks) if obj.data.shape_keys else 0
+
+
+head = mesh_object(head_path, "head")
+make_active(head)
+ops = bpy.ops.object
+
+if check == "roundtrip":
+    ops.kalvex_import_lmt(filepath=args[0])
+    ops.kalvex_export_lmt(filepath=args[1])
+elif check == "refusals":
+    refused(ops.kalvex_mirror_shape_key, "no active shape key")
+    refused(ops.kalvex_transfer_shape_keys, "no shape keys to transfer")
+    refused(ops.kalvex_export_lmt, "no shape keys to export", filepath=args[0] + ".out.lmt")
+    ops.kalvex_import_lmt(filepath=args[0])
+    head.active_shape_key_index = 0
+    refused(ops.kalvex_split_shape_key, "is its basis")
+    refused(ops.kalvex_transfer_shape_keys, "Select the meshes to transfer to")
+    before = key_count(head)
+    refused(ops.kalvex_import_lmt, "was made on a mesh of", filepath=args[1])
+    assert key_count(head) == before  # nothing of the refused file was added
+    cube = mesh_object(args[2], "cube")
+    make_active(cube)
+    refused(ops.kalvex_import_lmt, "was made on a mesh of", filepath=args[0])
+    assert cube.data.shape_keys is None
+elif check in ("mirror", "split"):
+    ops.kalvex_import_lmt(filepath=args[0])
+    keys = head.data.shape_keys.key_blocks
+    head.active_shape_key_index = keys.find(args[1])
+    before = len(keys)
+    if check == "mirror":
+        ops.kalvex_mirror_shape_key(axis=args[2])
+    else:
+        ops.kalvex_split_shape_key(falloff=float(args[2]))
+    numpy.savez(args[3], **new_keys(head, before))
+elif check == "transfer":
+    ops.kalvex_import_lmt(filepath=args[0])
+    target = mesh_object(args[1], "target")
+    make_active(head, target)
+    ops.kalvex_transfer_shape_keys()
+    numpy.savez(args[2], **new_keys(target, 1))
+else:
+    raise SystemExit(f"unknown check {check}")

@@ -1,0 +1,100 @@
+"""The kalvex_blender add-on in Blender run headless (addon_checks.py), against the files and
+records of the batch tool."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+
+import numpy
+import pytest
+
+import kalvex
+from conftest import cli_has, cli_ok, shuffled_copy
+
+BLENDER = os.environ.get("KALVEX_BLENDER") or shutil.which("blender")
+CHECKS = pathlib.Path(__file__).with_name("blender") / "addon_checks.py"
+MODULE_DIR = pathlib.Path(kalvex.__file__).parent
+
+
+def blender(examples, *args):
+    if not BLENDER:
+        pytest.fail("blender is not installed (scripts/setup.sh installs it)")
+    result = subprocess.run(
+        [BLENDER, "-b", "--factory-startup", "--python-exit-code", "1", "--python", CHECKS,
+         "--", MODULE_DIR, examples / "head.obj", *map(str, args)],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout[-3000:] + result.stderr[-3000:]
+
+
+@pytest.fixture
+def records(examples, tmp_path):
+    files = []
+    for name in ("head_smile", "head_blink_L", "head_jaw_open"):
+        if (examples / f"{name}.obj").exists():
+            cli_ok("create", examples / "head.obj", examples / f"{name}.obj", "-o",
+                   tmp_path / f"{name}.omt")
+            files.append(tmp_path / f"{name}.omt")
+    cli_ok("pack", *files, "-o", tmp_path / "records.lmt")
+    return tmp_path / "records.lmt"
+
+
+def test_lmt_import_then_export_gives_the_same_file(examples, records, tmp_path):
+    blender(examples, "roundtrip", records, tmp_path / "back.lmt")
+    assert (tmp_path / "back.lmt").read_bytes() == records.read_bytes()
+
+
+def test_operators_that_cannot_act_say_why(examples, records, tmp_path):
+    (tmp_path / "cube.obj").write_text(
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n")
+    other = kalvex.MorphTarget("elsewhere", 4, [0], numpy.zeros((1, 3), numpy.float32),
+                               numpy.ones((1, 3), numpy.float32))
+    kalvex.write_lmt([other], tmp_path / "other.lmt")
+    blender(examples, "refusals", records, tmp_path / "other.lmt", tmp_path / "cube.obj")
+
+
+def expected_keys(mesh, record_file):
+    return {kalvex_name(r): kalvex.apply(mesh, [r]) for r in kalvex.read_mt(record_file)}
+
+
+def kalvex_name(record):
+    return record.name
+
+
+def assert_keys(npz, expected):
+    got = numpy.load(npz)
+    assert sorted(got.files) == sorted(expected)
+    for name, positions in expected.items():
+        # The add-on makes its record from the key's positions, which hold the list's
+        # displacements up to float rounding.
+        numpy.testing.assert_allclose(got[name], positions, atol=2e-6, err_msg=name)
+
+
+@pytest.mark.skipif(not cli_has("mirror"), reason="kalvex-cli mirror is not in this build")
+def test_mirror_adds_the_key_of_the_batch_tool(examples, head, records, tmp_path):
+    cli_ok("mirror", examples / "head.obj", records, "-o", tmp_path / "cli.lmt")
+    name = kalvex.read_mt(records)[0].name
+    blender(examples, "mirror", records, name, "x", tmp_path / "keys.npz")
+    mirrored = kalvex.read_mt(tmp_path / "cli.lmt")[:1]
+    assert_keys(tmp_path / "keys.npz", {r.name: kalvex.apply(head, [r]) for r in mirrored})
+
+
+@pytest.mark.skipif(not cli_has("split"), reason="kalvex-cli split is not in this build")
+def test_split_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_path):
+    first = kalvex.read_mt(records)[:1]
+    kalvex.write_lmt(first, tmp_path / "first.lmt")
+    cli_ok("split", examples / "head.obj", tmp_path / "first.lmt", "--falloff", "0.2", "-o",
+           tmp_path / "cli.lmt")
+    blender(examples, "split", records, first[0].name, "0.2", tmp_path / "keys.npz")
+    assert_keys(tmp_path / "keys.npz", expected_keys(head, tmp_path / "cli.lmt"))
+
+
+@pytest.mark.skipif(not cli_has("transfer"), reason="kalvex-cli transfer is not in this build")
+def test_transfer_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_path):
+    target = examples / "head_lod.obj"
+    if not target.exists():
+        target = tmp_path / "head_shuffled.obj"
+        kalvex.write_obj(shuffled_copy(head), target)
+    cli_ok("transfer", examples / "head.obj", records, "--to", target, "-o", tmp_path / "cli.lmt")
+    blender(examples, "transfer", records, target, tmp_path / "keys.npz")
+    assert_keys(tmp_path / "keys.npz", expected_keys(kalvex.read_obj(target), tmp_path / "cli.lmt"))
