@@ -36,8 +36,7 @@ void bindEditing(py::module_& module) {
         [](const CModel&, py::handle, const std::string&, float) -> py::list {
             notInThisBuild("mirror");
         },
-        py::arg("source"), py::arg("records"), py::arg("axis") = "x",
-        py::arg("distance") = 0.0001f,
+        py::arg("source"), py::arg("records"), py::arg("axis") = "x", py::arg("distance") = 0.0001f,
         "mirror(source, records, axis='x', distance=0.0001) -> list[MorphTarget]\n\n"
         "Each record reflected across the plane axis = 0 of source, as kalvex-cli mirror does;\n"
         "the names swap their side marker (blink_L -> blink_R) or gain '_mirror'.\n\n"
@@ -65,8 +64,7 @@ void bindEditing(py::module_& module) {
         "\"Mix\"), as kalvex-cli combine does.\n\n"
         "    wide = kalvex.combine(head, [smile, jaw_open], [1.0, 0.3], name='wide')");
     module.def(
-        "import_scene",
-        [](py::handle, py::handle) -> py::tuple { notInThisBuild("import_scene"); },
+        "import_scene", [](py::handle, py::handle) -> py::tuple { notInThisBuild("import_scene"); },
         py::arg("path"), py::arg("mesh") = py::none(),
         "import_scene(path, mesh=None) -> (Mesh, list[MorphTarget], list[float])\n\n"
         "The first mesh with morph targets of a .gltf, .glb or .fbx file (or the mesh named\n"

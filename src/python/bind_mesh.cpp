@@ -30,15 +30,14 @@ std::vector<std::vector<int32_t>> faceListArgument(py::handle faces) {
 std::vector<std::vector<int32_t>> flatFacesArgument(py::handle indices, py::handle offsets) {
     std::vector<int32_t> flat = indicesArgument(indices, "face_indices");
     std::vector<int32_t> starts = indicesArgument(offsets, "face_offsets");
-    if (starts.empty() || starts.front() != 0 ||
-        static_cast<size_t>(starts.back()) != flat.size())
+    if (starts.empty() || starts.front() != 0 || static_cast<size_t>(starts.back()) != flat.size())
         throw py::value_error("face_offsets must start at 0 and end at len(face_indices) (" +
                               std::to_string(flat.size()) + "), one more entry than faces");
     std::vector<std::vector<int32_t>> out;
     for (size_t f = 0; f + 1 < starts.size(); ++f) {
         if (starts[f + 1] < starts[f])
-            throw py::value_error("face_offsets must not decrease (entry " +
-                                  std::to_string(f + 1) + ")");
+            throw py::value_error("face_offsets must not decrease (entry " + std::to_string(f + 1) +
+                                  ")");
         out.emplace_back(flat.begin() + starts[f], flat.begin() + starts[f + 1]);
     }
     return out;
@@ -53,9 +52,9 @@ MeshHolder makeMesh(std::vector<Vector3> positions, std::vector<std::vector<int3
             throw py::value_error("face " + std::to_string(f) + " has no corners");
         for (size_t c = 0; c < faces[f].size(); ++c)
             if (faces[f][c] < 0 || static_cast<size_t>(faces[f][c]) >= positions.size())
-                throw py::value_error("face " + std::to_string(f) + " corner " +
-                                      std::to_string(c) + ": vertex index " +
-                                      std::to_string(faces[f][c]) + " is outside 0.." +
+                throw py::value_error("face " + std::to_string(f) + " corner " + std::to_string(c) +
+                                      ": vertex index " + std::to_string(faces[f][c]) +
+                                      " is outside 0.." +
                                       std::to_string(static_cast<int64_t>(positions.size()) - 1));
     }
     auto model = std::make_shared<CModel>();
@@ -137,7 +136,8 @@ void bindMesh(py::module_& module) {
                  std::vector<Vector3> rows = vectorsArgument(positions, "positions");
                  const bool flat = !indices.is_none() || !offsets.is_none();
                  if (flat && !faces.is_none())
-                     throw py::type_error("give faces, or face_indices with face_offsets, not both");
+                     throw py::type_error(
+                         "give faces, or face_indices with face_offsets, not both");
                  if (flat && (indices.is_none() || offsets.is_none()))
                      throw py::type_error("face_indices and face_offsets go together");
                  auto list = flat              ? flatFacesArgument(indices, offsets)
@@ -194,11 +194,12 @@ void bindMesh(py::module_& module) {
                "Reads an OBJ file (and its MTL library) as kalvex-cli does. Problems that do not\n"
                "stop the read come as kalvex.Warning; a failure raises kalvex.Error.\n\n"
                "    head = kalvex.read_obj('examples/head.obj')");
-    module.def("write_obj", &writeObjMesh, py::arg("mesh"), py::arg("path"),
-               "write_obj(mesh, path)\n\n"
-               "Writes the mesh as kalvex-cli's OBJ writer does (an existing file is replaced only\n"
-               "by a completely written one).\n\n"
-               "    kalvex.write_obj(head, 'out.obj')");
+    module.def(
+        "write_obj", &writeObjMesh, py::arg("mesh"), py::arg("path"),
+        "write_obj(mesh, path)\n\n"
+        "Writes the mesh as kalvex-cli's OBJ writer does (an existing file is replaced only\n"
+        "by a completely written one).\n\n"
+        "    kalvex.write_obj(head, 'out.obj')");
 }
 
 } // namespace kalvex::python

@@ -56,8 +56,8 @@ py::list readRecords(py::handle path) {
     return recordsToPython(std::move(list));
 }
 
-void stringProperty(py::class_<MorphTarget>& type, const char* name, std::string MorphTarget::*field,
-                    const char* doc) {
+void stringProperty(py::class_<MorphTarget>& type, const char* name,
+                    std::string MorphTarget::*field, const char* doc) {
     type.def_property(
         name, [field](const MorphTarget& record) { return nameToPython(record.*field); },
         [field, name](MorphTarget& record, py::handle value) {
@@ -68,7 +68,9 @@ void stringProperty(py::class_<MorphTarget>& type, const char* name, std::string
 
 } // namespace
 
-MorphTargetList recordListArgument(py::handle records) { return recordList(records); }
+MorphTargetList recordListArgument(py::handle records) {
+    return recordList(records);
+}
 
 py::list recordsToPython(MorphTargetList records) {
     py::list out;

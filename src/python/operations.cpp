@@ -107,8 +107,8 @@ void writeLmtFile(const MorphTargetList& records, const std::string& path) {
 std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t records,
                                    float fallback) {
     if (weights.size() > 1 && weights.size() != records)
-        throw Failure(std::to_string(weights.size()) + " weights for " +
-                      morphTargetCount(records) + "; give one for all or one per record");
+        throw Failure(std::to_string(weights.size()) + " weights for " + morphTargetCount(records) +
+                      "; give one for all or one per record");
     if (weights.size() == records)
         return weights;
     return std::vector<float>(records, weights.empty() ? fallback : weights[0]);
@@ -119,8 +119,8 @@ MorphTarget createRecord(const CModel& source, const CModel& target, float dista
     const std::string sourceLabel = meshLabel(source, "source");
     const std::string targetLabel = meshLabel(target, "target");
     if (n1 == 0 || n2 == 0 || n1 != n2)
-        throw Failure(sourceLabel + " has " + std::to_string(n1) + " vertices and " +
-                      targetLabel + " has " + std::to_string(n2) +
+        throw Failure(sourceLabel + " has " + std::to_string(n1) + " vertices and " + targetLabel +
+                      " has " + std::to_string(n2) +
                       "; a morph target needs two meshes with the same, non-zero number of "
                       "vertices");
     MorphDocument doc;

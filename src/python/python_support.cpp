@@ -28,11 +28,13 @@ py::array asArray(py::handle value) {
 
 void registerErrors(py::module_& module) {
     py::register_exception<Failure>(module, "Error");
-    module.attr("Error").attr("__doc__") = "A Kalvex operation failed; the message says what and where, as kalvex-cli "
-                  "says it.";
+    module.attr("Error").attr("__doc__") =
+        "A Kalvex operation failed; the message says what and where, as kalvex-cli "
+        "says it.";
     warningCategory = PyErr_NewExceptionWithDoc(
-        "kalvex.Warning", "A problem that did not stop the operation (faces left out, a missing "
-                          "material library).",
+        "kalvex.Warning",
+        "A problem that did not stop the operation (faces left out, a missing "
+        "material library).",
         PyExc_UserWarning, nullptr);
     if (!warningCategory)
         throw py::error_already_set();
@@ -82,8 +84,7 @@ py::array vectorView(std::vector<Vector3>& table, py::handle owner, bool writabl
 
 py::array indexView(std::vector<int32_t>& table, py::handle owner) {
     py::array view(py::dtype::of<int32_t>(), {static_cast<py::ssize_t>(table.size())},
-                   {py::ssize_t{sizeof(int32_t)}}, table.empty() ? nullptr : table.data(),
-                   owner);
+                   {py::ssize_t{sizeof(int32_t)}}, table.empty() ? nullptr : table.data(), owner);
     view.attr("flags").attr("writeable") = false;
     return view;
 }
@@ -94,11 +95,12 @@ std::vector<Vector3> vectorsArgument(py::handle value, const char* what) {
         given ? py::reinterpret_borrow<py::array>(value)
               : py::array(py::module_::import("numpy").attr("asarray")(value, "float32"));
     if (!array.dtype().is(py::dtype::of<float>()))
-        throw py::type_error(std::string(what) + " must be a float32 array of shape (N, 3), not a " +
-                             describe(array) + " (convert it with .astype(numpy.float32))");
+        throw py::type_error(std::string(what) +
+                             " must be a float32 array of shape (N, 3), not a " + describe(array) +
+                             " (convert it with .astype(numpy.float32))");
     if (array.ndim() != 2 || array.shape(1) != 3)
-        throw py::value_error(std::string(what) + " must be a float32 array of shape (N, 3), not a " +
-                              describe(array));
+        throw py::value_error(std::string(what) +
+                              " must be a float32 array of shape (N, 3), not a " + describe(array));
     auto rows = array.unchecked<float, 2>();
     std::vector<Vector3> out(static_cast<size_t>(rows.shape(0)));
     for (py::ssize_t i = 0; i < rows.shape(0); ++i)
@@ -114,16 +116,15 @@ std::vector<int32_t> indicesArgument(py::handle value, const char* what) {
     if (kind != 'i' && kind != 'u')
         throw py::type_error(std::string(what) + " must be integers, not a " + describe(array));
     if (array.ndim() != 1)
-        throw py::value_error(std::string(what) + " must be a 1-D array, not a " +
-                              describe(array));
+        throw py::value_error(std::string(what) + " must be a 1-D array, not a " + describe(array));
     py::array_t<int64_t, py::array::forcecast> converted(array);
     auto values = converted.unchecked<1>();
     std::vector<int32_t> out(static_cast<size_t>(values.shape(0)));
     for (py::ssize_t i = 0; i < values.shape(0); ++i) {
         const int64_t v = values(i);
         if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-            throw py::value_error(std::string(what) + "[" + std::to_string(i) + "] = " +
-                                  std::to_string(v) + " is outside the 32-bit range");
+            throw py::value_error(std::string(what) + "[" + std::to_string(i) +
+                                  "] = " + std::to_string(v) + " is outside the 32-bit range");
         out[static_cast<size_t>(i)] = static_cast<int32_t>(v);
     }
     return out;
