@@ -21,6 +21,8 @@ def active_mesh(context):
     obj = context.active_object
     if obj is None or obj.type != "MESH":
         raise CannotAct("Make a mesh object active first")
+    if obj.mode == "EDIT":
+        raise CannotAct("Switch to Object Mode first (Edit Mode keeps its own copy of the keys)")
     return obj
 
 
@@ -155,7 +157,7 @@ class EditKeyOperator(KalvexOperator):
                                     positions_with(kalvex, basis, result), key.relative_key,
                                     key.value)
             added.append(new.name)
-        obj.active_shape_key_index = list(obj.data.shape_keys.key_blocks).index(new)
+            obj.active_shape_key_index = len(obj.data.shape_keys.key_blocks) - 1
         self.report({"INFO"}, f'{self.bl_label}: added {", ".join(added)}')
         return {"FINISHED"}
 

@@ -182,7 +182,8 @@ void bindMesh(py::module_& module) {
             copy->smoothAngle = model.smoothAngle;
             return copy;
         },
-        "An independent copy:  result = base.copy(); result.positions = kalvex.apply(base, mts)");
+        "copy() -> Mesh\n\nAn independent copy:  result = base.copy(); result.positions = "
+        "kalvex.apply(base, mts)");
     mesh.def("__repr__", [](const CModel& model) {
         return "<kalvex.Mesh " + py::repr(nameToPython(model.name)).cast<std::string>() + ": " +
                std::to_string(model.positions.size()) + " vertices, " +

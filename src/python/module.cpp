@@ -4,6 +4,9 @@
 #include "python/python_support.h"
 
 PYBIND11_MODULE(kalvex, module) {
+    // Each docstring starts with its Python signature; pybind11's own would show C++ types.
+    pybind11::options options;
+    options.disable_function_signatures();
     module.doc() =
         "Morph targets (blend shapes) of OBJ meshes, as kalvex-cli makes and applies them.\n\n"
         "    import kalvex\n"
