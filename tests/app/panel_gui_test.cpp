@@ -63,7 +63,7 @@ TEST_F(PanelGui, CreateSwitchesToModelTwoAndGreysItself) {
     const MorphTarget& record = viewer.MTList[0];
     const std::string added =
         "*** Add MT ***\r\nhead_smile: " + std::to_string(record.deltas.size()) +
-        "/176\r\n src <head.obj>\r\n tgt <head_smile.obj>\r\n\r\n";
+        "/2721\r\n src <head.obj>\r\n tgt <head_smile.obj>\r\n\r\n";
     ASSERT_GE(shell.infoText.size(), added.size());
     EXPECT_EQ(shell.infoText.substr(shell.infoText.size() - added.size()), added);
     EXPECT_FALSE(enabled("createButton"));
@@ -120,7 +120,7 @@ TEST_F(PanelGui, ApplySwitchesToModelTwo) {
     click("applyButton");
     EXPECT_EQ(viewer.currentSlot, 1);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
-    EXPECT_EQ(viewer.model2.positions.size(), 176u);
+    EXPECT_EQ(viewer.model2.positions.size(), 2721u);
 }
 
 TEST_F(PanelGui, PreviousAndNextWrap) {

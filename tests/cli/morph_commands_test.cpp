@@ -77,10 +77,10 @@ TEST_F(CliRun, CreatePrintsTheAddReportAndWritesCrLf) {
         run({"create", kExamples + "/head.obj", kExamples + "/head_smile.obj", "-o", omt});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "*** Add MT ***\nhead_smile: 5/176\n src <head.obj>\n tgt <head_smile.obj>\n\n");
+              "*** Add MT ***\nhead_smile: 274/2721\n src <head.obj>\n tgt <head_smile.obj>\n\n");
     std::string text = slurp(omt);
-    EXPECT_EQ(text.rfind("#Created by Kalvex\r\n\r\nbasept 176\r\nsource head.obj\r\n", 0), 0u);
-    EXPECT_NE(text.find("# 5 indices\r\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("#Created by Kalvex\r\n\r\nbasept 2721\r\nsource head.obj\r\n", 0), 0u);
+    EXPECT_NE(text.find("# 274 indices\r\n"), std::string::npos);
 }
 
 TEST_F(CliRun, CreateRefusesWhatCannotMakeAMorphTarget) {
@@ -92,7 +92,7 @@ TEST_F(CliRun, CreateRefusesWhatCannotMakeAMorphTarget) {
     };
     const std::string out = path("out.omt");
     const Case cases[] = {
-        {{"create", kExamples + "/head.obj", path("cube.obj"), "-o", out}, "has 176 vertices"},
+        {{"create", kExamples + "/head.obj", path("cube.obj"), "-o", out}, "has 2721 vertices"},
         {{"create", path("cube.obj"), path("cube.obj"), "-o", out}, "no vertex of"},
         {{"create", path("notes.txt"), path("cube.obj"), "-o", out}, "not an OBJ file"},
         {{"create", path("cube.obj"), path("cube.obj"), "-o", path("out.lmt")}, "must be an .omt"},
@@ -209,9 +209,8 @@ TEST_F(CliRun, ListPrintsTheReportAndJson) {
     std::string omt = makeSmile();
     CliResult r = run({"list", omt});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(
-        r.out,
-        "*** Load MTList ***\nNum MT: 1\nsmile: 5/176\n src <head.obj>\n tgt <head_smile.obj>\n\n");
+    EXPECT_EQ(r.out, "*** Load MTList ***\nNum MT: 1\nsmile: 274/2721\n src <head.obj>\n tgt "
+                     "<head_smile.obj>\n\n");
     r = run({"list", "--json", omt});
     ASSERT_EQ(r.status, 0) << r.err;
     auto json = nlohmann::ordered_json::parse(r.out);
@@ -224,8 +223,8 @@ TEST_F(CliRun, ListPrintsTheReportAndJson) {
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "source", "target", "basept", "maxDelta",
                                               "indices", "vertices", "deltas"}));
     EXPECT_EQ(record["name"], "smile");
-    EXPECT_EQ(record["basept"], 176);
-    EXPECT_EQ(record["indices"].size(), 5u);
+    EXPECT_EQ(record["basept"], 2721);
+    EXPECT_EQ(record["indices"].size(), 274u);
     EXPECT_EQ(record["deltas"][0].size(), 3u);
     EXPECT_NE(r.out.find("0.6"), std::string::npos); // shortest form of the float
     EXPECT_EQ(r.out.find("0.59999"), std::string::npos);
@@ -261,7 +260,7 @@ TEST_F(CliRun, PackNamesRecordsAfterTheirFilesAndKeepsEmptyOnes) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("wrote "), std::string::npos);
     std::string text = slurp(path("all.lmt"));
-    EXPECT_NE(text.find("\r\nmorphtarget smile\r\nbasept 176\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nmorphtarget smile\r\nbasept 2721\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nmorphtarget blink\r\nbasept 176\r\n"), std::string::npos);
     r = run({"list", path("all.lmt")});
     EXPECT_NE(r.out.find("Num MT: 2\n"), std::string::npos) << r.out;

@@ -3,12 +3,20 @@
 #include "formats/obj_reader.h"
 #include "gltf_test_support.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/wait.h>
 
 namespace kalvex {
 namespace {
+
+// The OBJ writer prints six decimals (half a unit of the last one), and float sums are off by a
+// few units in the last place of the value itself.
+double printedTolerance(float expected) {
+    return 5e-7 + 1e-6 + 4.0 * std::numeric_limits<float>::epsilon() * std::fabs(expected);
+}
 
 namespace fs = std::filesystem;
 
@@ -162,12 +170,11 @@ TEST_F(GltfValidation, BasePlusWeightTimesTargetIsWhatApplyWrites) {
                 const Vector3 morphed =
                     test::plus(positions.at(indices[i]), deltas.at(indices[i]), weight);
                 const Vector3& expected = result.positions[static_cast<size_t>(corners[p][i])];
-                // The OBJ writer prints six decimals.
                 const std::string where = std::string(sample.name) + " primitive " +
                                           std::to_string(p) + " corner " + std::to_string(i);
-                EXPECT_NEAR(morphed.x, expected.x, 1e-6 + 5e-7) << where;
-                EXPECT_NEAR(morphed.y, expected.y, 1e-6 + 5e-7) << where;
-                EXPECT_NEAR(morphed.z, expected.z, 1e-6 + 5e-7) << where;
+                EXPECT_NEAR(morphed.x, expected.x, printedTolerance(expected.x)) << where;
+                EXPECT_NEAR(morphed.y, expected.y, printedTolerance(expected.y)) << where;
+                EXPECT_NEAR(morphed.z, expected.z, printedTolerance(expected.z)) << where;
                 ++compared;
             }
         }
