@@ -90,17 +90,43 @@ def add_key(obj, name, positions, relative_key=None, value=0.0):
     return key
 
 
-def record_file_names(obj):
-    """The source and target names that imported records had, by shape-key name."""
+def _stored(obj):
     keys = obj.data.shape_keys
-    stored = keys.get("kalvex_records") if keys else None
-    if not stored:
-        return {}
-    return {name: (value["source"], value["target"]) for name, value in stored.items()}
+    return keys.get("kalvex_records") if keys else None
 
 
-def remember_file_names(obj, key_name, source, target):
+def remember_record(obj, key_name, record, arrays=True):
+    """Keeps an imported record with its key: its file names always, its arrays when it went on
+    by index, so that an unchanged key gives back exactly the record it came from (the key's
+    single-precision positions alone would round the displacements of a large mesh)."""
+    entry = {"source": display_name(record.source), "target": display_name(record.target)}
+    if arrays:
+        entry.update(basept=record.basept, indices=record.indices.tolist(),
+                     vertices=record.vertices.ravel().tolist(),
+                     deltas=record.deltas.ravel().tolist())
     keys = obj.data.shape_keys
     stored = dict(keys.get("kalvex_records", {}))
-    stored[key_name] = {"source": display_name(source), "target": display_name(target)}
+    stored[key_name] = entry
     keys["kalvex_records"] = stored
+
+
+def file_names(obj, key_name):
+    """The source and target names that the key's record had, or the object's and the key's."""
+    stored = _stored(obj)
+    entry = stored.get(key_name) if stored else None
+    return (entry["source"], entry["target"]) if entry else (obj.name, key_name)
+
+
+def stored_record(kalvex, obj, key_name):
+    """The record the key was imported from, or None (not imported by index)."""
+    stored = _stored(obj)
+    entry = stored.get(key_name) if stored else None
+    if entry is None or "indices" not in entry:
+        return None
+
+    def rows(name):
+        return numpy.array(entry[name], numpy.float32).reshape(-1, 3)
+
+    return kalvex.MorphTarget(key_name, entry["basept"],
+                              numpy.array(entry["indices"], numpy.int64), rows("vertices"),
+                              rows("deltas"), entry["source"], entry["target"])

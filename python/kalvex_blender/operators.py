@@ -36,9 +36,15 @@ def moving_key(obj, what):
 
 
 def key_record(kalvex, obj, key, distance, world=False):
-    """The record of key relative to its own basis key, or None when it moves no vertex."""
+    """The record of key relative to its own basis key, or None when it moves no vertex. A key
+    that still has the shape its imported record gave it is that record."""
     basis = mesh_data.key_positions(obj, key.relative_key)
     moved = mesh_data.key_positions(obj, key)
+    stored = mesh_data.stored_record(kalvex, obj, key.name)
+    if stored is not None and stored.basept == len(basis) and (
+            not world or numpy.array_equal(numpy.array(obj.matrix_world), numpy.identity(4))):
+        if numpy.array_equal(positions_with(kalvex, kalvex.Mesh(basis), stored), moved):
+            return stored if len(stored.indices) else None
     if world:
         basis, moved = mesh_data.to_world(obj, basis), mesh_data.to_world(obj, moved)
     if numpy.array_equal(basis, moved):
@@ -233,7 +239,7 @@ class KALVEX_OT_import_lmt(KalvexOperator, bpy.types.Operator, ImportHelper):
         basis = mesh_data.ensure_basis(obj)
         for record, positions in zip(records, shapes):
             key = mesh_data.add_key(obj, mesh_data.display_name(record.name), positions, basis)
-            mesh_data.remember_file_names(obj, key.name, record.source, record.target)
+            mesh_data.remember_record(obj, key.name, record, arrays=not self.by_position)
         self.report({"INFO"}, f"Imported {len(records)} shape keys from {self.filepath}")
         return {"FINISHED"}
 
@@ -256,10 +262,9 @@ class KALVEX_OT_export_lmt(KalvexOperator, bpy.types.Operator, ExportHelper):
         moving = [k for k in keys.key_blocks if k != keys.reference_key] if keys else []
         if not moving:
             raise CannotAct(f'"{obj.name}" has no shape keys to export')
-        names = mesh_data.record_file_names(obj)
         records = []
         for key in moving:
-            source, target = names.get(key.name, (obj.name, key.name))
+            source, target = mesh_data.file_names(obj, key.name)
             record = key_record(kalvex, obj, key, self.distance)
             if record is None:  # a key that moves nothing is a record without displacements
                 record = kalvex.MorphTarget(key.name, len(obj.data.vertices))

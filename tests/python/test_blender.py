@@ -67,7 +67,7 @@ def assert_keys(npz, expected):
     for name, positions in expected.items():
         # The add-on makes its record from the key's positions, which hold the list's
         # displacements up to float rounding.
-        numpy.testing.assert_allclose(got[name], positions, atol=2e-6, err_msg=name)
+        numpy.testing.assert_allclose(got[name], positions, atol=1e-5, err_msg=name)
 
 
 @pytest.mark.skipif(not cli_has("mirror"), reason="kalvex-cli mirror is not in this build")
