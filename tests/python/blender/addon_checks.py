@@ -92,6 +92,9 @@ elif check == "refusals":
     make_active(cube)
     refused(ops.kalvex_import_lmt, "was made on a mesh of", filepath=args[0])
     assert cube.data.shape_keys is None
+    kalvex_blender.unregister()
+    assert not hasattr(bpy.types, "KALVEX_PT_shape_keys")
+    assert "kalvex_import_lmt" not in dir(bpy.ops.object)
 elif check in ("mirror", "split"):
     ops.kalvex_import_lmt(filepath=args[0])
     keys = head.data.shape_keys.key_blocks
