@@ -1,14 +1,19 @@
 // Morph-target speed goals, each beside its baseline in the same run:
 // - the position map on a spatial grid against the straightforward full scan (goal: >= 100x);
 // - one trackbar step (applyMorphTargets with a new weight, normals included) against copying
-//   model 1's positions once (goal: at most 10x).
+//   model 1's positions once (goal: at most 10x);
+// - mirroring a record of a 1M-vertex symmetric mesh against the partner search alone, a
+//   position map of every reflected vertex (goal: at most 2x), and splitting it.
 #include "bench/mesh_generator.h"
 #include "model/mesh_preparation.h"
 #include "morph/application.h"
+#include "morph/mirror.h"
 #include "morph/position_map.h"
+#include "morph/split.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <random>
 
 namespace kalvex::bench {
@@ -112,6 +117,66 @@ void BM_CopyModel1Positions1M(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyModel1Positions1M)->Unit(benchmark::kMillisecond);
+
+// The 1M grid made symmetric across x = 0, and a record on its + side (a third of the vertices).
+struct MirrorInput {
+    CModel model;
+    MorphTarget record;
+    std::vector<Vector3> reflections;
+};
+
+const MirrorInput& mirrorInput() {
+    static const MirrorInput input = [] {
+        MirrorInput in;
+        makeGrid(in.model, 999, false);
+        for (Vector3& p : in.model.positions) {
+            p.x -= 5.0f;
+            p.z = 0.5f * std::cos(p.x * 1.2f) * std::cos(p.y * 0.9f);
+        }
+        in.record.basept = static_cast<int32_t>(in.model.positions.size());
+        for (size_t v = 0; v < in.model.positions.size(); ++v) {
+            const Vector3& p = in.model.positions[v];
+            in.reflections.push_back({-p.x, p.y, p.z});
+            if (p.x > 1.6f) {
+                in.record.indices.push_back(static_cast<int32_t>(v));
+                in.record.vertices.push_back(p);
+                in.record.deltas.push_back({0.01f, 0.02f * p.y, 0.1f});
+            }
+        }
+        return in;
+    }();
+    return input;
+}
+
+void BM_MirrorPartnerSearch1M(benchmark::State& state) {
+    const MirrorInput& in = mirrorInput();
+    const float tolerance = matchTolerance(in.model, 0.0001f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(positionMapGrid(in.model.positions, in.reflections, tolerance));
+}
+BENCHMARK(BM_MirrorPartnerSearch1M)->Unit(benchmark::kMillisecond);
+
+void BM_Mirror1M(benchmark::State& state) {
+    const MirrorInput& in = mirrorInput();
+    size_t kept = 0, withoutPartner = 0;
+    for (auto _ : state) {
+        MirrorResult result = mirrorMorphTarget(in.model, in.record, Axis::X, 0.0001f);
+        kept = result.record.indices.size();
+        withoutPartner = result.withoutPartner;
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["kept"] = static_cast<double>(kept);
+    state.counters["withoutPartner"] = static_cast<double>(withoutPartner);
+}
+BENCHMARK(BM_Mirror1M)->Unit(benchmark::kMillisecond);
+
+void BM_Split1M(benchmark::State& state) {
+    const MirrorInput& in = mirrorInput();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(splitMorphTarget(in.model, in.record, Axis::X, 0.5f));
+    state.counters["entries"] = static_cast<double>(in.record.indices.size());
+}
+BENCHMARK(BM_Split1M)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kalvex::bench

@@ -283,14 +283,24 @@ void ControlPanel::chooseSlot(int slot) {
 }
 
 void ControlPanel::createMT() {
-    if (createMorphTarget(viewer_, view_))
+    MorphTargetList before = viewer_.MTList;
+    const int32_t selectedBefore = viewer_.selectedMT;
+    if (createMorphTarget(viewer_, view_)) {
+        shell_.listHistory.record(std::move(before), selectedBefore);
         model2Radio_->setChecked(true);
+    }
     appendInfo(shell_, viewer_, kReportAddedMT);
+    showListEdit();
+}
+
+void ControlPanel::showListEdit() {
     showInfo();
     showSelectedName();
     showSelectedWeight(false);
     refreshMTList();
     refreshPanelState();
+    if (onListChanged)
+        onListChanged();
 }
 
 void ControlPanel::applyTypedWeight() {
@@ -344,11 +354,15 @@ void ControlPanel::distanceChanged(const QString& text) {
 }
 
 void ControlPanel::deleteMT() {
+    if (!viewer_.MTList.empty())
+        shell_.listHistory.record(viewer_.MTList, viewer_.selectedMT);
     deleteSelectedMT(viewer_, view_);
     showSelectedName();
     showSelectedWeight(false);
     refreshMTList();
     refreshPanelState();
+    if (onListChanged)
+        onListChanged();
 }
 
 } // namespace kalvex

@@ -9,6 +9,7 @@
 #include "view/viewer.h"
 
 #include <QFrame>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -41,6 +42,12 @@ public:
     void setPointNumber(int32_t number);
     // The radio buttons after the slot was chosen elsewhere (the command line).
     void showCurrentSlot();
+    // After a command changed the list: the log, the name, the weight, the list box and the
+    // buttons (what "MT作成" refreshes), then onListChanged.
+    void showListEdit();
+
+    // Told after the panel's own commands and showListEdit changed the list (the menu greys by it).
+    std::function<void()> onListChanged;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -76,6 +76,8 @@ bool loadObj(FileCommandContext& context) {
             doc.currentModel() = std::move(loaded); // the whole copy, without copying it
             if (doc.currentSlot == 1)
                 doc.applicationCache.invalidate();
+            else
+                context.shell.listHistory.clear(); // the records' mesh is gone
             context.view.deleteDisplayLists();
             replaced = true;
         }
@@ -129,6 +131,7 @@ bool loadMorphTarget(FileCommandContext& context) {
         } else {
             record.name = recordNameFromPath(path);
             updateMaxDelta(record);
+            context.shell.listHistory.record(doc.MTList, doc.selectedMT);
             doc.MTList.push_back(std::move(record));
             doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
             appended = true;
@@ -189,6 +192,7 @@ bool loadMorphTargetList(FileCommandContext& context) {
         showError(context, kOpenError, result.error);
         return false;
     }
+    context.shell.listHistory.record(std::move(doc.MTList), doc.selectedMT);
     doc.MTList = std::move(loaded);
     updateAllMaxDelta(doc.MTList);
     doc.selectedMT = 0;

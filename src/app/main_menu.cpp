@@ -56,6 +56,24 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     view->addSeparator();
     addItem(view, "オブジェクト全体を表示(&F)", kFitWholeObject, false);
 
+    // Further commands of the menu are appended at its end.
+    QMenu* morph = bar->addMenu(QString::fromUtf8("モーフ(&M)"));
+    morph->setObjectName("morphMenu");
+    addItem(morph, "元に戻す(&U)", kUndoList, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    addItem(morph, "やり直し(&R)", kRedoList, false)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    morph->addSeparator();
+    addItem(morph, "名前の変更(&N)...", kRenameMT, false);
+    addItem(morph, "複製(&D)", kDuplicateMT, false);
+    addItem(morph, "上へ移動(&P)", kMoveMTUp, false);
+    addItem(morph, "下へ移動(&W)", kMoveMTDown, false);
+    morph->addSeparator();
+    addItem(morph, "左右反転したMTを追加(&M)", kMirrorMT, false);
+    addItem(morph, "左右に分割(&S)...", kSplitMT, false);
+    addItem(morph, "現在の形からMTを作成(&C)", kCombineMT, false);
+
     QMenu* help = bar->addMenu(QString::fromUtf8("ヘルプ(&H)"));
     help->setObjectName("helpMenu");
     addItem(help, "バージョン情報(&A)...", kAbout, false);

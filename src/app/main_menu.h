@@ -1,7 +1,8 @@
 #pragma once
-// The main menu: "ファイル(&F)", "表示(&V)" with its submenus, "ヘルプ(&H)". Every item is a
-// QAction named "command<id>" with its command id as data; triggering one calls the handler with
-// the id. The check marks and the greyed item are set from the viewer whenever a menu opens.
+// The main menu: "ファイル(&F)", "表示(&V)" with its submenus, "モーフ(&M)", "ヘルプ(&H)". Every
+// item is a QAction named "command<id>" with its command id as data; triggering one calls the
+// handler with the id. The check marks and the greyed item are set from the viewer whenever a menu
+// opens.
 
 #include "view/viewer.h"
 
@@ -39,6 +40,16 @@ inline constexpr int kDrawNormals = 32790;
 inline constexpr int kDrawMT = 32791;
 // Not one of the original commands: the glTF export added beside the two save items.
 inline constexpr int kExportGltf = 32900;
+// The editing commands of the menu "モーフ(&M)".
+inline constexpr int kUndoList = 32920;
+inline constexpr int kRedoList = 32921;
+inline constexpr int kRenameMT = 32922;
+inline constexpr int kDuplicateMT = 32923;
+inline constexpr int kMoveMTUp = 32924;
+inline constexpr int kMoveMTDown = 32925;
+inline constexpr int kMirrorMT = 32926;
+inline constexpr int kSplitMT = 32927;
+inline constexpr int kCombineMT = 32928;
 } // namespace command
 
 class MainMenu final : public QObject {

@@ -7,6 +7,8 @@
 #include "app/file_dialogs.h"
 #include "app/gltf_command.h"
 #include "app/info_reports.h"
+#include "app/list_edit_dialogs.h"
+#include "app/list_edits.h"
 #include "app/main_menu.h"
 #include "app/qt_message_presenter.h"
 #include "app/startup_files.h"
@@ -90,6 +92,21 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
 
     menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
     menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
+    const std::pair<int, ListEdit> edits[] = {
+        {command::kUndoList, ListEdit::Undo},     {command::kRedoList, ListEdit::Redo},
+        {command::kRenameMT, ListEdit::Rename},   {command::kDuplicateMT, ListEdit::Duplicate},
+        {command::kMoveMTUp, ListEdit::MoveUp},   {command::kMoveMTDown, ListEdit::MoveDown},
+        {command::kMirrorMT, ListEdit::Mirror},   {command::kSplitMT, ListEdit::Split},
+        {command::kCombineMT, ListEdit::Combine},
+    };
+    for (const auto& [id, edit] : edits)
+        menu_->setEnabledRule(
+            id, [this, edit = edit] { return listEditAvailable(viewer_, shell_, edit); });
+    // The shortcuts act only while their items are enabled, so the greying follows every change.
+    panel_->onListChanged = [this] {
+        menu_->refreshChecks();
+    };
+    menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
@@ -126,10 +143,62 @@ void MainWindow::layoutClientArea() {
 void MainWindow::refreshAfter(int refreshMode) {
     if (refreshMode != kNoRefresh)
         panel_->refreshPanel(refreshMode);
+    menu_->refreshChecks();
 }
 
 void MainWindow::runCommand(int id) {
+    runMenuCommand(id);
+    // A window that closed for kExit may be gone with its menu; the others refresh the greying.
+    if (id != command::kExit)
+        menu_->refreshChecks();
+}
+
+bool MainWindow::runListEdit(int id) {
     using namespace command;
+    switch (id) {
+    case kUndoList:
+        undoListEdit(context_);
+        break;
+    case kRedoList:
+        redoListEdit(context_);
+        break;
+    case kRenameMT:
+        if (!viewer_.hasSelectedMT())
+            return true;
+        if (auto name =
+                askMTName(this, viewer_.MTList[static_cast<size_t>(viewer_.selectedMT)].name))
+            renameSelectedMT(context_, *name);
+        break;
+    case kDuplicateMT:
+        duplicateSelectedMT(context_);
+        break;
+    case kMoveMTUp:
+    case kMoveMTDown:
+        moveSelectedMT(context_, id == kMoveMTUp ? -1 : 1);
+        break;
+    case kMirrorMT:
+        mirrorSelectedMT(context_);
+        break;
+    case kSplitMT:
+        if (!listEditAvailable(viewer_, shell_, ListEdit::Split))
+            return true;
+        if (auto band = askSplitBand(this))
+            splitSelectedMT(context_, *band);
+        break;
+    case kCombineMT:
+        addCurrentShapeMT(context_);
+        break;
+    default:
+        return false;
+    }
+    panel_->showListEdit();
+    return true;
+}
+
+void MainWindow::runMenuCommand(int id) {
+    using namespace command;
+    if (runListEdit(id))
+        return;
     switch (id) {
     case kAbout:
         showAbout();

@@ -47,6 +47,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void runMenuCommand(int id);
+    // The commands of the menu "モーフ(&M)"; false for any other id.
+    bool runListEdit(int id);
     void layoutClientArea();
     void refreshAfter(int refreshMode);
     void showAbout();

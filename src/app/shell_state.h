@@ -3,6 +3,8 @@
 // file path of every dialog, drop and file command, and the information log. Owned by the entry
 // point beside the viewer. The widgets themselves belong to the Qt window objects.
 
+#include "morph/list_history.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,7 +18,8 @@ struct ShellState {
     std::string filePath;    // written by the dialogs and the drop; never cleared
     std::string className = "KALVEX";
     std::string windowTitle = "Kalvex";
-    std::string infoText; // the information log, byte strings with "\r\n"; only ever appended to
+    std::string infoText;    // the information log, byte strings with "\r\n"; only ever appended to
+    ListHistory listHistory; // of MTList and selectedMT; cleared when model 1 is replaced
 };
 
 // Layout rules of the main window's client area.

@@ -15,36 +15,6 @@ namespace {
 
 using ApplyOptions = BaseAndMorphOptions;
 
-std::string recordLabel(const MorphTarget& record, size_t k) {
-    return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
-}
-
-// Records that cannot move anything whatever the weight: refused before any work.
-void checkByIndex(const MorphDocument& doc, const std::string& basePath) {
-    for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        const MorphTarget& record = doc.MTList[k];
-        if (record.indices.empty())
-            fail(recordLabel(record, k) + " has no displacements; leave it out");
-        if (!record.byPosition &&
-            static_cast<size_t>(std::max(record.basept, 0)) != doc.model1.positions.size())
-            fail(recordLabel(record, k) + " was made on a mesh of " +
-                 std::to_string(record.basept) + " vertices but " + basePath + " has " +
-                 std::to_string(doc.model1.positions.size()) +
-                 "; apply it with --by-position to match its vertices by position");
-    }
-}
-
-void checkByPosition(const MorphDocument& doc, const std::string& basePath) {
-    for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        const auto& map = doc.MTList[k].positionMap;
-        if (std::none_of(map.begin(), map.end(), [](int32_t j) { return j >= 0; }))
-            fail(recordLabel(doc.MTList[k], k) + " matches no vertex of " + basePath +
-                 " by position within the tolerance " +
-                 std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) +
-                 "; try a larger --distance, or apply by index on the mesh it was made on");
-    }
-}
-
 void runApply(CLI::App& command, const ApplyOptions& options) {
     checkBaseAndMorphFiles(options.files, "apply");
     const std::string& basePath = options.files[0];
@@ -68,13 +38,12 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     }
 
     readPreparedObjOrFail(doc.model1, basePath);
-    checkByIndex(doc, basePath);
-    doc.rebuildApplied = true;
-    doc.selectedMT = 0;
+    checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
+                          "apply it with --by-position to match its vertices by position");
     NullViewRefresh view;
-    bool moved = applyMorphTargets(doc, view, doc.MTList[0].weight);
+    bool moved = applyEveryMorphTarget(doc, view);
     if (options.byPosition)
-        checkByPosition(doc, basePath);
+        checkMatchesByPositionOrFail(doc, basePath);
     if (!moved)
         fail("no vertex of " + basePath + " was moved; nothing written");
 

@@ -4,7 +4,10 @@
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
 #include "model/mesh_preparation.h"
+#include "morph/position_map.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace kalvex::cli {
@@ -18,6 +21,26 @@ void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
                      "match the stored source positions instead of the vertex indices");
     command.add_option("--distance", options.distance,
                        "tolerance factor of by-position matching (default 0.0001)");
+}
+
+CLI::Validator finiteNonNegative() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double value = 0;
+            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0)
+                return "must be a finite number of at least 0: " + text;
+            return {};
+        },
+        "FINITE >= 0");
+}
+
+void addAxisOption(CLI::App& command, std::string& axis) {
+    command.add_option("--axis", axis, "the axis across whose zero plane to work (default x)")
+        ->check(CLI::IsMember({"x", "y", "z"}));
+}
+
+Axis axisFromName(const std::string& name) {
+    return name == "y" ? Axis::Y : name == "z" ? Axis::Z : Axis::X;
 }
 
 void fail(const std::string& message) {
@@ -78,6 +101,78 @@ void checkWeightCount(const CLI::App& command, size_t weights, size_t records) {
               << "; give one for all or one per record\n"
               << command.help();
     throw CliExit{2};
+}
+
+std::string recordLabel(const MorphTarget& record, size_t k) {
+    return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
+}
+
+void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
+                           const std::string& modelPath, const std::string& remedy) {
+    for (size_t k = 0; k < list.size(); ++k) {
+        const MorphTarget& record = list[k];
+        if (record.indices.empty())
+            fail(recordLabel(record, k) + " has no displacements; leave it out");
+        if (!record.byPosition &&
+            static_cast<size_t>(std::max(record.basept, 0)) != model.positions.size())
+            fail(recordLabel(record, k) + " was made on a mesh of " +
+                 std::to_string(record.basept) + " vertices but " + modelPath + " has " +
+                 std::to_string(model.positions.size()) + "; " + remedy);
+    }
+}
+
+void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& basePath) {
+    for (size_t k = 0; k < doc.MTList.size(); ++k) {
+        const auto& map = doc.MTList[k].positionMap;
+        if (std::none_of(map.begin(), map.end(), [](int32_t j) { return j >= 0; }))
+            fail(recordLabel(doc.MTList[k], k) + " matches no vertex of " + basePath +
+                 " by position within the tolerance " +
+                 std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) +
+                 "; try a larger --distance, or apply by index on the mesh it was made on");
+    }
+}
+
+void checkHasVerticesOrFail(const CModel& model, const std::string& path) {
+    if (model.positions.empty())
+        fail(path + " has no vertices");
+}
+
+MorphTargetList readNonEmptyMorphTargetFilesOrFail(const std::vector<std::string>& files,
+                                                   size_t first) {
+    MorphTargetList list;
+    for (size_t i = first; i < files.size(); ++i) {
+        const size_t before = list.size();
+        FileResult result = readMorphTargetFile(list, files[i]);
+        printWarnings(result);
+        if (!result)
+            fail(result.error);
+        if (list.size() == before)
+            fail(files[i] + " holds no morph target");
+    }
+    return list;
+}
+
+void usageError(const CLI::App& command, const std::string& message) {
+    std::cerr << "kalvex-cli: " << message << "\n" << command.help("kalvex-cli");
+    throw CliExit{2};
+}
+
+void checkRecordOutput(const CLI::App& command, const std::string& output, size_t records,
+                       bool allowOmt) {
+    const bool omt = hasExtension(output, ".omt");
+    if (omt && records > 1)
+        usageError(command, output + ": an .omt file holds one morph target, but " +
+                                morphTargetCount(records) + " are made; write an .lmt file");
+    if (!hasExtension(output, ".lmt") && !(omt && allowOmt))
+        fail(output + (allowOmt ? ": the output must be an .omt or .lmt file"
+                                : ": the output must be an .lmt file"));
+}
+
+void writeRecordsOrFail(const MorphTargetList& records, const std::string& output) {
+    FileResult written = hasExtension(output, ".omt") ? writeOmt(records.front(), output)
+                                                      : writeLmt(records, output);
+    if (!written)
+        fail(written.error);
 }
 
 } // namespace kalvex::cli

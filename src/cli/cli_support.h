@@ -4,7 +4,8 @@
 #include "cli/commands.h"
 #include "formats/file_result.h"
 #include "model/model.h"
-#include "morph/morph_target.h"
+#include "morph/mirror.h"
+#include "morph/morph_document.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ struct BaseAndMorphOptions {
 void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
                             const std::string& outputHelp, const std::string& weightHelp);
 
+// A value that must be a finite number >= 0 (NaN and infinity are usage errors too).
+CLI::Validator finiteNonNegative();
+// --axis x|y|z (default x); another value is a usage error.
+void addAxisOption(CLI::App& command, std::string& axis);
+Axis axisFromName(const std::string& name);
+
 // "kalvex-cli: <message>" on stderr, then exit status 1 (the work failed, nothing written).
 [[noreturn]] void fail(const std::string& message);
 // Each warning as "kalvex-cli: warning: …" on stderr.
@@ -35,6 +42,27 @@ void readPreparedObjOrFail(CModel& model, const std::string& path);
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command);
 // Every record of files[first...], in order, as the GUI's load commands read them.
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first);
+// "morph target 2 "smile"": a record by its place in the input, for messages.
+std::string recordLabel(const MorphTarget& record, size_t k);
+// Refuses, before any work, records that cannot move anything: no displacements, or by index
+// with a basept other than the model's vertex count. `remedy` ends the basept message.
+void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
+                           const std::string& modelPath, const std::string& remedy);
+// After a by-position application: refuses a record that matched no vertex of model 1.
+void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& modelPath);
+// Refuses a model without vertices.
+void checkHasVerticesOrFail(const CModel& model, const std::string& path);
+// readMorphTargetFilesOrFail, refusing a file that holds no record.
+MorphTargetList readNonEmptyMorphTargetFilesOrFail(const std::vector<std::string>& files,
+                                                   size_t first);
+// OUT.omt (one record only; more is a usage error, exit 2) or OUT.lmt; `allowOmt` false takes
+// .lmt only.
+void checkRecordOutput(const CLI::App& command, const std::string& output, size_t records,
+                       bool allowOmt);
+// Writes the records to OUT (.omt: the one record; .lmt: all), failing on a write error.
+void writeRecordsOrFail(const MorphTargetList& records, const std::string& output);
+// The usage error of `command`: the message and its usage on stderr, exit 2.
+[[noreturn]] void usageError(const CLI::App& command, const std::string& message);
 // "1 morph target", "2 morph targets".
 std::string morphTargetCount(size_t count);
 // One --weight for all records or one per record; otherwise exit 2 with the usage.

@@ -18,5 +18,8 @@ void addApplyCommand(CLI::App& app);
 void addListCommand(CLI::App& app);
 void addPackCommand(CLI::App& app);
 void addExportGltfCommand(CLI::App& app);
+void addMirrorCommand(CLI::App& app);
+void addSplitCommand(CLI::App& app);
+void addCombineCommand(CLI::App& app);
 
 } // namespace kalvex::cli

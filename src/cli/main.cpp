@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
     kalvex::cli::addListCommand(app);
     kalvex::cli::addPackCommand(app);
     kalvex::cli::addExportGltfCommand(app);
+    kalvex::cli::addMirrorCommand(app);
+    kalvex::cli::addSplitCommand(app);
+    kalvex::cli::addCombineCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {

@@ -203,4 +203,13 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
     return moved > 0;
 }
 
+bool applyEveryMorphTarget(MorphDocument& doc, ViewRefresh& view) {
+    if (doc.MTList.empty())
+        return false;
+    doc.selectedOnly = false;
+    doc.rebuildApplied = true;
+    doc.selectedMT = 0;
+    return applyMorphTargets(doc, view, doc.MTList[0].weight);
+}
+
 } // namespace kalvex

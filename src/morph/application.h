@@ -15,4 +15,8 @@ namespace kalvex {
 // Records that break the record's invariants contribute only their sound entries.
 bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight);
 
+// Model 2 rebuilt from model 1 with every record at its own weight ("選択MTのみ適用" off, the
+// first record selected), as the batch tool's apply makes it. False when no vertex moved.
+bool applyEveryMorphTarget(MorphDocument& doc, ViewRefresh& view);
+
 } // namespace kalvex

@@ -2,6 +2,7 @@
 
 #include "morph/application.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalvex {
@@ -10,30 +11,41 @@ std::string morphTargetNameFor(const std::string& modelName) {
     return modelName.substr(0, modelName.find('.'));
 }
 
+MorphTarget morphTargetBetween(const CModel& sourceModel, const CModel& targetModel,
+                               float distanceFactor) {
+    const auto& source = sourceModel.positions;
+    const auto& target = targetModel.positions;
+    MorphTarget record;
+    reset(record);
+    const float tolerance = matchTolerance(sourceModel, distanceFactor);
+    const size_t count = std::min(source.size(), target.size());
+    for (size_t i = 0; i < count; ++i) {
+        const float dx = target[i].x - source[i].x;
+        const float dy = target[i].y - source[i].y;
+        const float dz = target[i].z - source[i].z;
+        if (!(std::fabs(dx) > tolerance || std::fabs(dy) > tolerance || std::fabs(dz) > tolerance))
+            continue;
+        Vector3 vertex = source[i];
+        vertex.mark = false;
+        record.indices.push_back(static_cast<int32_t>(i));
+        record.vertices.push_back(vertex);
+        record.deltas.push_back({dx, dy, dz, false});
+    }
+    record.basept = static_cast<int32_t>(source.size());
+    record.source = sourceModel.name;
+    record.target = targetModel.name;
+    record.name = morphTargetNameFor(targetModel.name);
+    updateMaxDelta(record);
+    return record;
+}
+
 bool createMorphTarget(MorphDocument& doc, ViewRefresh& view) {
     const auto& source = doc.model1.positions;
     const auto& target = doc.model2.positions;
     if (source.empty() || target.empty() || source.size() != target.size())
         return false;
 
-    MorphTarget record;
-    reset(record);
-    const float tolerance = matchTolerance(doc.model1, doc.distanceFactor);
-    for (size_t i = 0; i < source.size(); ++i) {
-        const float dx = target[i].x - source[i].x;
-        const float dy = target[i].y - source[i].y;
-        const float dz = target[i].z - source[i].z;
-        if (!(std::fabs(dx) > tolerance || std::fabs(dy) > tolerance || std::fabs(dz) > tolerance))
-            continue;
-        record.indices.push_back(static_cast<int32_t>(i));
-        record.vertices.push_back(source[i]);
-        record.deltas.push_back({dx, dy, dz, false});
-    }
-    record.basept = static_cast<int32_t>(source.size());
-    record.source = doc.model1.name;
-    record.target = doc.model2.name;
-    record.name = morphTargetNameFor(doc.model2.name);
-
+    MorphTarget record = morphTargetBetween(doc.model1, doc.model2, doc.distanceFactor);
     doc.MTList.push_back(std::move(record));
     doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
     updateAllMaxDelta(doc.MTList);

@@ -13,6 +13,11 @@ namespace kalvex {
 // False, with nothing changed, unless both models have the same, non-zero number of positions.
 bool createMorphTarget(MorphDocument& doc, ViewRefresh& view);
 
+// The record of that creation without touching the document: the vertices (up to the smaller
+// count) that moved from `source` to `target` by more than matchTolerance(source, factor) on some
+// axis, named after the target, basept the source's vertex count.
+MorphTarget morphTargetBetween(const CModel& source, const CModel& target, float distanceFactor);
+
 // The record name for a target model name: up to its first "." (the whole name without one).
 std::string morphTargetNameFor(const std::string& modelName);
 

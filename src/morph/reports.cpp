@@ -106,6 +106,28 @@ std::string addedMTReport(const MorphDocument& doc) {
     return out;
 }
 
+std::string editReport(std::string_view title, const std::vector<const MorphTarget*>& records,
+                       const std::vector<std::string>& lines) {
+    std::string out = "*** ";
+    out += title;
+    out += " ***\r\n";
+    for (const MorphTarget* record : records)
+        out += record->name + ": " + std::to_string(record->deltas.size()) + "/" +
+               std::to_string(record->basept) + "\r\n";
+    for (const std::string& line : lines)
+        out += line + "\r\n";
+    out += kEnd;
+    return out;
+}
+
+std::string withoutPartnerLine(size_t count) {
+    return "Vertices without a mirror partner: " + std::to_string(count);
+}
+
+std::string keepsNoVertexWarning(const MorphTarget& record) {
+    return record.name + " keeps no vertex";
+}
+
 std::string withUnixLineEnds(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvex {
 
@@ -18,6 +19,15 @@ std::string selectionReport(const MorphDocument& doc);
 std::string listReport(const MorphTargetList& list);
 // "*** Add MT ***" for the selected record; empty when the selection is not a valid index.
 std::string addedMTReport(const MorphDocument& doc);
+
+// The report of an editing command: "*** <title> ***", one "name: kept/basept" line per
+// record, the given lines, then an empty line.
+std::string editReport(std::string_view title, const std::vector<const MorphTarget*>& records,
+                       const std::vector<std::string>& lines = {});
+// "Vertices without a mirror partner: N".
+std::string withoutPartnerLine(size_t count);
+// "NAME keeps no vertex" for the split half that keeps none.
+std::string keepsNoVertexWarning(const MorphTarget& record);
 
 // The same text with "\n" line ends, for the batch tool.
 std::string withUnixLineEnds(std::string_view text);

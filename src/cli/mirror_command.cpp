@@ -1,0 +1,80 @@
+// kalvex-cli mirror SOURCE.obj MT_FILE... -o OUT.omt|OUT.lmt [--axis x|y|z] [--distance F]:
+// every record reflected across the plane x = 0 (or y, z) of SOURCE.
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "morph/mirror.h"
+#include "morph/reports.h"
+
+#include <iostream>
+#include <memory>
+
+namespace kalvex::cli {
+namespace {
+
+struct MirrorOptions {
+    std::vector<std::string> files; // SOURCE.obj MT_FILE...
+    std::string output;
+    std::string axis = "x";
+    float distance = 0.0001f;
+};
+
+void runMirror(const CLI::App& command, const MirrorOptions& options) {
+    checkBaseAndMorphFiles(options.files, "mirror");
+    const std::string& sourcePath = options.files[0];
+    MorphTargetList records = readNonEmptyMorphTargetFilesOrFail(options.files, 1);
+    checkRecordOutput(command, options.output, records.size(), true);
+    CModel source;
+    readObjOrFail(source, sourcePath);
+    checkHasVerticesOrFail(source, sourcePath);
+    checkRecordsFitOrFail(records, source, sourcePath,
+                          "a record is mirrored on the mesh it was made on");
+
+    const Axis axis = axisFromName(options.axis);
+    MorphTargetList mirrored;
+    std::vector<std::string> lines;
+    size_t withoutPartner = 0;
+    bool kept = false;
+    for (const MorphTarget& record : records) {
+        MirrorResult result = mirrorMorphTarget(source, record, axis, options.distance);
+        withoutPartner = result.withoutPartner; // the same for every record of one mesh
+        kept = kept || !result.record.indices.empty();
+        mirrored.push_back(std::move(result.record));
+    }
+    if (!kept)
+        fail("no mirrored record keeps a vertex (" + std::to_string(withoutPartner) + " of " +
+             std::to_string(source.positions.size()) + " vertices of " + sourcePath +
+             " have no mirror partner within the tolerance); nothing written (a larger "
+             "--distance finds partners further away)");
+    writeRecordsOrFail(mirrored, options.output);
+
+    std::vector<const MorphTarget*> shown;
+    for (const MorphTarget& record : mirrored)
+        shown.push_back(&record);
+    std::cout << withUnixLineEnds(
+        editReport("Mirror MT", shown, {withoutPartnerLine(withoutPartner)}));
+}
+
+} // namespace
+
+void addMirrorCommand(CLI::App& app) {
+    auto options = std::make_shared<MirrorOptions>();
+    CLI::App* command = app.add_subcommand(
+        "mirror", "Reflect every record across the plane x = 0 (or y, z) of SOURCE.obj; the "
+                  "names swap their side marker (L/R, Left/Right, 左/右) or get \"_mirror\"");
+    command->add_option("files", options->files, "SOURCE.obj MT_FILE... (.omt or .lmt)")
+        ->required();
+    command
+        ->add_option("-o,--output", options->output, "the .omt (one record) or .lmt file to write")
+        ->required();
+    addAxisOption(*command, options->axis);
+    command
+        ->add_option("--distance", options->distance,
+                     "tolerance factor of the mirror partner search (default 0.0001)")
+        ->check(finiteNonNegative());
+    command->callback([command, options] {
+        runMirror(*command, *options);
+        throw CliExit{0};
+    });
+}
+
+} // namespace kalvex::cli

@@ -1,0 +1,78 @@
+// kalvex-cli split SOURCE.obj MT_FILE... -o OUT.lmt [--axis x|y|z] [--falloff F]: every record
+// into NAME_L (the + side) and NAME_R with a smooth band between.
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "morph/reports.h"
+#include "morph/split.h"
+
+#include <iostream>
+#include <memory>
+
+namespace kalvex::cli {
+namespace {
+
+struct SplitOptions {
+    std::vector<std::string> files; // SOURCE.obj MT_FILE...
+    std::string output;
+    std::string axis = "x";
+    float falloff = 0.1f;
+};
+
+void runSplit(const CLI::App& command, const SplitOptions& options) {
+    checkBaseAndMorphFiles(options.files, "split");
+    const std::string& sourcePath = options.files[0];
+    MorphTargetList records = readNonEmptyMorphTargetFilesOrFail(options.files, 1);
+    checkRecordOutput(command, options.output, 2 * records.size(), false);
+    CModel source;
+    readObjOrFail(source, sourcePath);
+    checkHasVerticesOrFail(source, sourcePath);
+    checkRecordsFitOrFail(records, source, sourcePath,
+                          "a record is split on the mesh it was made on");
+
+    const Axis axis = axisFromName(options.axis);
+    MorphTargetList parts;
+    for (const MorphTarget& record : records) {
+        SplitResult result = splitMorphTarget(source, record, axis, options.falloff);
+        parts.push_back(std::move(result.left));
+        parts.push_back(std::move(result.right));
+    }
+    bool kept = false;
+    for (const MorphTarget& part : parts)
+        kept = kept || !part.indices.empty();
+    if (!kept)
+        fail("no part keeps a vertex; nothing written");
+    writeRecordsOrFail(parts, options.output);
+
+    std::vector<const MorphTarget*> shown;
+    for (const MorphTarget& part : parts) {
+        shown.push_back(&part);
+        if (part.indices.empty())
+            std::cerr << "kalvex-cli: warning: " << keepsNoVertexWarning(part)
+                      << "; written all the same\n";
+    }
+    std::cout << withUnixLineEnds(editReport("Split MT", shown));
+}
+
+} // namespace
+
+void addSplitCommand(CLI::App& app) {
+    auto options = std::make_shared<SplitOptions>();
+    CLI::App* command = app.add_subcommand(
+        "split", "Split every record into NAME_L (the + side of the axis) and NAME_R with a "
+                 "smooth band between; the two add up to the record");
+    command->add_option("files", options->files, "SOURCE.obj MT_FILE... (.omt or .lmt)")
+        ->required();
+    command->add_option("-o,--output", options->output, "the .lmt file to write")->required();
+    addAxisOption(*command, options->axis);
+    command
+        ->add_option("--falloff", options->falloff,
+                     "width of the band as a share of SOURCE's size along the axis "
+                     "(default 0.1; 0 for a sharp cut)")
+        ->check(finiteNonNegative());
+    command->callback([command, options] {
+        runSplit(*command, *options);
+        throw CliExit{0};
+    });
+}
+
+} // namespace kalvex::cli

@@ -1,0 +1,37 @@
+#include "morph/combine.h"
+
+#include "morph/application.h"
+#include "morph/creation.h"
+
+#include <algorithm>
+
+namespace kalvex {
+
+MorphTarget currentShapeMorphTarget(const MorphDocument& doc, const std::string& name) {
+    MorphTarget record = morphTargetBetween(doc.model1, doc.model2, doc.distanceFactor);
+    record.name = name;
+    record.target = name;
+    return record;
+}
+
+MorphTarget combineMorphTargets(MorphDocument& doc, const std::string& name) {
+    NullViewRefresh view;
+    applyEveryMorphTarget(doc, view);
+    return currentShapeMorphTarget(doc, name);
+}
+
+std::string uniqueMorphTargetName(const MorphTargetList& list, const std::string& base) {
+    auto taken = [&](const std::string& name) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const MorphTarget& record) { return record.name == name; });
+    };
+    if (!taken(base))
+        return base;
+    for (size_t n = 2;; ++n) {
+        std::string name = base + " " + std::to_string(n);
+        if (!taken(name))
+            return name;
+    }
+}
+
+} // namespace kalvex

@@ -1,0 +1,146 @@
+#include "morph/mirror.h"
+
+#include "morph/position_map.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace kalvex {
+namespace {
+
+// Negation is exact, so reflecting twice gives the value back; -0 becomes 0 so that a
+// displacement of zero is written as such.
+Vector3 reflected(Vector3 p, Axis axis) {
+    float& c = coordinate(p, axis);
+    c = c == 0.0f ? 0.0f : -c;
+    p.mark = false;
+    return p;
+}
+
+bool isZero(const Vector3& d) {
+    return d.x == 0.0f && d.y == 0.0f && d.z == 0.0f;
+}
+
+bool isDelimiter(char c) {
+    return c == '_' || c == '.' || c == '-' || c == ' ';
+}
+
+bool isLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+struct Marker {
+    std::string_view from;
+    std::string_view to;
+};
+
+// Longer markers first, so that "Left" is not taken for a token "L".
+constexpr std::array<Marker, 6> kTokenMarkers = {{{"Left", "Right"},
+                                                  {"Right", "Left"},
+                                                  {"left", "right"},
+                                                  {"right", "left"},
+                                                  {"L", "R"},
+                                                  {"R", "L"}}};
+constexpr std::array<Marker, 2> kKanjiMarkers = {{{"左", "右"}, {"右", "左"}}};
+
+struct Found {
+    size_t at = std::string::npos;
+    const Marker* marker = nullptr;
+    void consider(size_t position, const Marker& m) {
+        if (at == std::string::npos || position > at) {
+            at = position;
+            marker = &m;
+        }
+    }
+};
+
+bool wholeToken(const std::string& name, size_t at, size_t length) {
+    const bool before = at == 0 || isDelimiter(name[at - 1]);
+    const bool after = at + length == name.size() || isDelimiter(name[at + length]);
+    return before && after;
+}
+
+} // namespace
+
+float& coordinate(Vector3& p, Axis axis) {
+    return axis == Axis::X ? p.x : axis == Axis::Y ? p.y : p.z;
+}
+
+float coordinate(const Vector3& p, Axis axis) {
+    return axis == Axis::X ? p.x : axis == Axis::Y ? p.y : p.z;
+}
+
+MirrorResult mirrorMorphTarget(const CModel& source, const MorphTarget& record, Axis axis,
+                               float distanceFactor) {
+    const std::vector<Vector3>& positions = source.positions;
+    const size_t n = positions.size();
+    // The record's displacement per source vertex; repeated indices add up, as application
+    // adds every entry.
+    std::vector<Vector3> displacement(n);
+    const size_t entries = std::min(record.indices.size(), record.deltas.size());
+    for (size_t m = 0; m < entries; ++m) {
+        const int32_t v = record.indices[m];
+        if (v < 0 || static_cast<size_t>(v) >= n)
+            continue;
+        Vector3& d = displacement[static_cast<size_t>(v)];
+        d.x += record.deltas[m].x;
+        d.y += record.deltas[m].y;
+        d.z += record.deltas[m].z;
+    }
+
+    std::vector<Vector3> reflections(n);
+    for (size_t v = 0; v < n; ++v)
+        reflections[v] = reflected(positions[v], axis);
+    const std::vector<int32_t> partner =
+        positionMapGrid(positions, reflections, matchTolerance(source, distanceFactor));
+
+    MirrorResult result;
+    MorphTarget& out = result.record;
+    out.name = mirroredName(record.name);
+    out.source = record.source;
+    out.target = record.target;
+    out.basept = record.basept;
+    for (size_t v = 0; v < n; ++v) {
+        if (partner[v] < 0) {
+            ++result.withoutPartner;
+            continue;
+        }
+        const Vector3 d = reflected(displacement[static_cast<size_t>(partner[v])], axis);
+        if (isZero(d))
+            continue;
+        out.indices.push_back(static_cast<int32_t>(v));
+        out.vertices.push_back(reflected(reflections[v], axis)); // the source position itself
+        out.deltas.push_back(d);
+    }
+    updateMaxDelta(out);
+    return result;
+}
+
+std::string mirroredName(const std::string& name) {
+    Found last;
+    for (const Marker& m : kTokenMarkers) {
+        for (size_t at = name.find(m.from); at != std::string::npos; at = name.find(m.from, at + 1))
+            if (wholeToken(name, at, m.from.size()))
+                last.consider(at, m);
+    }
+    // "blinkLeft": a capitalised side at the very end, after a lower-case letter.
+    for (size_t k = 0; k < 2; ++k) {
+        const Marker& m = kTokenMarkers[k];
+        const size_t length = m.from.size();
+        if (name.size() > length && name.compare(name.size() - length, length, m.from) == 0 &&
+            isLower(name[name.size() - length - 1]))
+            last.consider(name.size() - length, m);
+    }
+    for (const Marker& m : kKanjiMarkers)
+        if (size_t at = name.rfind(m.from); at != std::string::npos)
+            last.consider(at, m);
+    if (!last.marker)
+        return name + "_mirror";
+    std::string out = name;
+    out.replace(last.at, last.marker->from.size(), last.marker->to);
+    return out;
+}
+
+} // namespace kalvex

@@ -1,0 +1,194 @@
+// The menu "モーフ(&M)" through the real widgets: its items, greying, dialogs and shortcuts.
+#include "app/main_menu.h"
+#include "gui_fixture.h"
+
+#include <QDoubleSpinBox>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace kalvex {
+namespace {
+
+class MorphMenuGui : public GuiTest {
+protected:
+    // Opens the menu the way the user does, so that it refreshes its greying, and closes it.
+    void openMorphMenu() {
+        auto* menu = find<QMenu>("morphMenu");
+        menu->popup(QPoint(0, 0));
+        QTest::qWait(20);
+        menu->hide();
+    }
+    void loadAndCreate() {
+        loadPair();
+        click("createButton");
+        ASSERT_EQ(viewer.MTList.size(), 1u);
+    }
+    std::vector<std::string> listBoxRows() {
+        auto* box = find<QListWidget>("mtListBox");
+        std::vector<std::string> rows;
+        for (int row = 0; row < box->count(); ++row)
+            rows.push_back(box->item(row)->text().toStdString());
+        return rows;
+    }
+    int currentRow() { return find<QListWidget>("mtListBox")->currentRow(); }
+    bool paneEndsWith(const std::string& tail) {
+        const std::string pane = paneText();
+        return pane.size() >= tail.size() &&
+               pane.compare(pane.size() - tail.size(), tail.size(), tail) == 0;
+    }
+};
+
+TEST_F(MorphMenuGui, SitsBetweenViewAndHelpWithItsItemsInOrder) {
+    std::vector<std::string> titles;
+    for (QAction* action : window->menuBar()->actions())
+        titles.push_back(action->text().toStdString());
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"ファイル(&F)", "表示(&V)", "モーフ(&M)", "ヘルプ(&H)"}));
+    std::vector<std::string> items;
+    for (QAction* action : find<QMenu>("morphMenu")->actions())
+        items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"元に戻す(&U)", "やり直し(&R)", "-",
+                                               "名前の変更(&N)...", "複製(&D)", "上へ移動(&P)",
+                                               "下へ移動(&W)", "-", "左右反転したMTを追加(&M)",
+                                               "左右に分割(&S)...", "現在の形からMTを作成(&C)"}));
+    for (int id = 32920; id <= 32928; ++id)
+        EXPECT_NE(command(id), nullptr) << id;
+    EXPECT_EQ(command(command::kUndoList)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(command(command::kRedoList)->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
+                                   QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
+}
+
+TEST_F(MorphMenuGui, ItemsGreyUntilTheyCanAct) {
+    openMorphMenu();
+    for (int id = 32920; id <= 32928; ++id)
+        EXPECT_FALSE(command(id)->isEnabled()) << id;
+    loadAndCreate();
+    // Undo is live at once, for its shortcut, without the menu being opened.
+    EXPECT_TRUE(command(command::kUndoList)->isEnabled());
+    openMorphMenu();
+    for (int id : {command::kUndoList, command::kRenameMT, command::kDuplicateMT,
+                   command::kMirrorMT, command::kSplitMT, command::kCombineMT})
+        EXPECT_TRUE(command(id)->isEnabled()) << id;
+    for (int id : {command::kRedoList, command::kMoveMTUp, command::kMoveMTDown})
+        EXPECT_FALSE(command(id)->isEnabled()) << id;
+    command(command::kDuplicateMT)->trigger();
+    EXPECT_TRUE(command(command::kMoveMTUp)->isEnabled());
+    EXPECT_FALSE(command(command::kMoveMTDown)->isEnabled());
+    find<QListWidget>("mtListBox")->setCurrentRow(0);
+    openMorphMenu();
+    EXPECT_FALSE(command(command::kMoveMTUp)->isEnabled());
+    EXPECT_TRUE(command(command::kMoveMTDown)->isEnabled());
+}
+
+TEST_F(MorphMenuGui, CommandsRefreshThePanelAndThePane) {
+    loadAndCreate();
+    command(command::kDuplicateMT)->trigger();
+    EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile", "head_smile 2"}));
+    EXPECT_EQ(currentRow(), 1);
+    EXPECT_EQ(text("nameLabel"), "head_smile 2");
+    EXPECT_TRUE(paneEndsWith("*** Duplicate MT ***\nhead_smile 2: 274/2721\n\n"));
+
+    command(command::kMoveMTUp)->trigger();
+    EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile 2", "head_smile"}));
+    EXPECT_EQ(currentRow(), 0);
+    command(command::kMoveMTDown)->trigger();
+    EXPECT_EQ(currentRow(), 1);
+
+    find<QListWidget>("mtListBox")->setCurrentRow(0);
+    command(command::kMirrorMT)->trigger(); // after the selected record
+    EXPECT_EQ(listBoxRows(),
+              (std::vector<std::string>{"head_smile", "head_smile_mirror", "head_smile 2"}));
+    EXPECT_EQ(currentRow(), 1);
+    EXPECT_TRUE(paneEndsWith("*** Mirror MT ***\nhead_smile_mirror: 274/2721\n"
+                             "Vertices without a mirror partner: 0\n\n"));
+
+    find<QSlider>("weightTrackbar")->setValue(10); // the mix shown now: half the mirrored smile
+    command(command::kCombineMT)->trigger();
+    EXPECT_EQ(listBoxRows().back(), "Mix");
+    EXPECT_EQ(currentRow(), 3);
+    EXPECT_EQ(viewer.MTList[3].target, "Mix");
+    EXPECT_NEAR(viewer.MTList[3].deltas[0].y, viewer.MTList[1].deltas[0].y * 0.5f, 1e-6);
+    // The new record shows at weight 0, as a created one does: the shape now is model 1's.
+    command(command::kCombineMT)->trigger();
+    EXPECT_EQ(listBoxRows().size(), 4u);
+    EXPECT_TRUE(paneEndsWith("*** Combine MT ***\nNothing kept; no record added\n\n"));
+    find<QSlider>("weightTrackbar")->setValue(20);
+    command(command::kCombineMT)->trigger();
+    EXPECT_EQ(listBoxRows().back(), "Mix 2");
+}
+
+TEST_F(MorphMenuGui, RenameAsksWithTheCurrentName) {
+    loadAndCreate();
+    std::string shown;
+    whenModal(window.get(), [&](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        shown = edit->text().toStdString();
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("smile_"));
+        edit->insert(QString::fromUtf8("左")); // the test keyboard types ASCII only
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    command(command::kRenameMT)->trigger();
+    EXPECT_EQ(shown, "head_smile");
+    EXPECT_EQ(viewer.MTList[0].name, "smile_左");
+    EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"smile_左"}));
+    EXPECT_EQ(text("nameLabel"), "smile_左");
+
+    whenModal(window.get(), [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    command(command::kRenameMT)->trigger();
+    EXPECT_EQ(viewer.MTList[0].name, "smile_左");
+}
+
+TEST_F(MorphMenuGui, SplitAsksForTheBandWidth) {
+    loadAndCreate();
+    double offered = -1;
+    whenModal(window.get(), [&](QWidget* dialog) {
+        auto* box = dialog->findChild<QDoubleSpinBox*>();
+        ASSERT_NE(box, nullptr);
+        offered = box->value();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    command(command::kSplitMT)->trigger();
+    EXPECT_DOUBLE_EQ(offered, 0.1);
+    EXPECT_EQ(listBoxRows(),
+              (std::vector<std::string>{"head_smile", "head_smile_L", "head_smile_R"}));
+    EXPECT_EQ(currentRow(), 1);
+    EXPECT_NE(paneText().find("*** Split MT ***\nhead_smile_L: "), std::string::npos);
+
+    whenModal(window.get(), [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    command(command::kSplitMT)->trigger();
+    EXPECT_EQ(viewer.MTList.size(), 3u);
+}
+
+TEST_F(MorphMenuGui, CtrlZAndCtrlYUndoAndRedo) {
+    loadAndCreate();
+    command(command::kDuplicateMT)->trigger();
+    // Window shortcuts act in the active window only.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* box = find<QListWidget>("mtListBox");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile"}));
+    EXPECT_TRUE(paneEndsWith("*** Undo ***\nhead_smile: 274/2721\nNum MT: 1\n\n"));
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile", "head_smile 2"}));
+    EXPECT_EQ(currentRow(), 1);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); // before MT作成: an empty list
+    EXPECT_TRUE(listBoxRows().empty());
+    EXPECT_EQ(text("nameLabel"), "");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile"}));
+    // The panel's own deletion is undone too.
+    click("deleteButton");
+    EXPECT_TRUE(viewer.MTList.empty());
+    command(command::kUndoList)->trigger();
+    EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile"}));
+}
+
+} // namespace
+} // namespace kalvex
