@@ -1,16 +1,71 @@
-// kalvex.transfer, mirror, split, combine, import_scene: their Python signatures and documents.
-// The core functions of transfer to another topology (morph/transfer.h), of mirroring,
-// splitting and combining records (morph/mirror.h, split.h, combine.h) and of the glTF/FBX
-// import (exchange/) bind here, in the argument order below; until a build has them, each call
-// raises kalvex.Error.
+// kalvex.mirror, split, combine (the batch tool's commands of those names), and the Python
+// signatures and documents of transfer and import_scene. The core functions of transfer to
+// another topology (morph/transfer.h) and of the glTF/FBX import (exchange/) bind here, in the
+// argument order below; until a build has them, these two raise kalvex.Error.
 #include "python/bindings.h"
 #include "python/python_support.h"
+
+#include <cmath>
 
 namespace kalvex::python {
 namespace {
 
 [[noreturn]] void notInThisBuild(const char* function) {
     throw Failure(std::string("kalvex.") + function + " is not available in this build");
+}
+
+Axis axisArgument(const std::string& axis) {
+    if (axis == "x")
+        return Axis::X;
+    if (axis == "y")
+        return Axis::Y;
+    if (axis == "z")
+        return Axis::Z;
+    throw py::value_error("axis must be 'x', 'y' or 'z', not " +
+                          py::repr(py::str(axis)).cast<std::string>());
+}
+
+// As the batch tool's --distance and --falloff of mirror and split take them.
+float finiteNonNegative(float value, const char* what) {
+    if (!std::isfinite(value) || value < 0)
+        throw py::value_error(std::string(what) + " must be a finite number of at least 0, not " +
+                              std::to_string(value));
+    return value;
+}
+
+py::list mirror(const CModel& source, py::handle records, const std::string& axis, float distance) {
+    MorphTargetList list = recordListArgument(records);
+    const Axis chosen = axisArgument(axis);
+    finiteNonNegative(distance, "distance");
+    MorphTargetList mirrored;
+    {
+        py::gil_scoped_release unlocked;
+        mirrored = mirrorRecords(source, list, chosen, distance);
+    }
+    return recordsToPython(std::move(mirrored));
+}
+
+py::list split(const CModel& source, py::handle records, const std::string& axis, float falloff) {
+    MorphTargetList list = recordListArgument(records);
+    const Axis chosen = axisArgument(axis);
+    finiteNonNegative(falloff, "falloff");
+    MorphTargetList parts;
+    Warnings warnings;
+    {
+        py::gil_scoped_release unlocked;
+        parts = splitRecords(source, list, chosen, falloff, warnings);
+    }
+    issueWarnings(warnings);
+    return recordsToPython(std::move(parts));
+}
+
+MorphTarget combine(const CModel& base, py::handle records, py::handle weights, bool byPosition,
+                    float distance, py::handle name) {
+    MorphTargetList list = recordListArgument(records);
+    std::vector<float> given = weightsArgument(weights);
+    const std::string chosen = name.is_none() ? "Mix" : nameFromPython(name, "name");
+    py::gil_scoped_release unlocked;
+    return combineRecords(base, std::move(list), given, byPosition, distance, chosen);
 }
 
 } // namespace
@@ -32,36 +87,26 @@ void bindEditing(py::module_& module) {
         "fill is False. The new records go by index on `to`.\n\n"
         "    lod_records = kalvex.transfer(head, records, kalvex.read_obj('head_lod.obj'))");
     module.def(
-        "mirror",
-        [](const CModel&, py::handle, const std::string&, float) -> py::list {
-            notInThisBuild("mirror");
-        },
-        py::arg("source"), py::arg("records"), py::arg("axis") = "x", py::arg("distance") = 0.0001f,
+        "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg("axis") = "x",
+        py::arg("distance") = 0.0001f,
         "mirror(source, records, axis='x', distance=0.0001) -> list[MorphTarget]\n\n"
         "Each record reflected across the plane axis = 0 of source, as kalvex-cli mirror does;\n"
         "the names swap their side marker (blink_L -> blink_R) or gain '_mirror'.\n\n"
         "    blink_R = kalvex.mirror(head, [blink_L])[0]");
     module.def(
-        "split",
-        [](const CModel&, py::handle, const std::string&, float) -> py::list {
-            notInThisBuild("split");
-        },
-        py::arg("source"), py::arg("records"), py::arg("axis") = "x", py::arg("falloff") = 0.1f,
+        "split", &split, py::arg("source"), py::arg("records"), py::arg("axis") = "x",
+        py::arg("falloff") = 0.1f,
         "split(source, records, axis='x', falloff=0.1) -> list[MorphTarget]\n\n"
         "Each record split into NAME_L (the + side) and NAME_R with a smooth band falloff times\n"
         "source's size along the axis wide, as kalvex-cli split does.\n\n"
         "    smile_L, smile_R = kalvex.split(head, [smile])");
     module.def(
-        "combine",
-        [](const CModel&, py::handle, py::handle, bool, float, py::handle) -> MorphTarget {
-            notInThisBuild("combine");
-        },
-        py::arg("base"), py::arg("records"), py::arg("weights"), py::arg("by_position") = false,
-        py::arg("distance") = 0.0001f, py::arg("name") = py::none(),
-        "combine(base, records, weights, by_position=False, distance=0.0001, name=None)\n"
+        "combine", &combine, py::arg("base"), py::arg("records"), py::arg("weights") = py::none(),
+        py::arg("by_position") = false, py::arg("distance") = 0.0001f, py::arg("name") = py::none(),
+        "combine(base, records, weights=None, by_position=False, distance=0.0001, name=None)\n"
         "    -> MorphTarget\n\n"
-        "The mix of the records at their weights as one new record on base (named name, else\n"
-        "\"Mix\"), as kalvex-cli combine does.\n\n"
+        "The mix that apply makes of the records at their weights (None: 1) as one new record\n"
+        "on base, named name (else \"Mix\"), as kalvex-cli combine does.\n\n"
         "    wide = kalvex.combine(head, [smile, jaw_open], [1.0, 0.3], name='wide')");
     module.def(
         "import_scene", [](py::handle, py::handle) -> py::tuple { notInThisBuild("import_scene"); },

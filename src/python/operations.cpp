@@ -6,7 +6,10 @@
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"
 #include "morph/application.h"
+#include "morph/combine.h"
 #include "morph/creation.h"
+#include "morph/reports.h"
+#include "morph/split.h"
 
 #include <algorithm>
 
@@ -46,18 +49,46 @@ void copyPositions(CModel& into, const CModel& from) {
         v.mark = false;
 }
 
-void checkByIndex(const MorphDocument& doc, const std::string& baseLabel) {
-    for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        const MorphTarget& record = doc.MTList[k];
+// Records that cannot take part whatever the weight: refused before any work.
+void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std::string& label,
+                     const std::string& remedy) {
+    for (size_t k = 0; k < list.size(); ++k) {
+        const MorphTarget& record = list[k];
         if (record.indices.empty())
             throw Failure(recordLabel(record, k) + " has no displacements; leave it out");
         if (!record.byPosition &&
-            static_cast<size_t>(std::max(record.basept, 0)) != doc.model1.positions.size())
+            static_cast<size_t>(std::max(record.basept, 0)) != model.positions.size())
             throw Failure(recordLabel(record, k) + " was made on a mesh of " +
-                          std::to_string(record.basept) + " vertices but " + baseLabel + " has " +
-                          std::to_string(doc.model1.positions.size()) +
-                          "; apply it with by_position=True to match its vertices by position");
+                          std::to_string(record.basept) + " vertices but " + label + " has " +
+                          std::to_string(model.positions.size()) + "; " + remedy);
     }
+}
+
+// What mirror and split need of their input.
+void checkEditInput(const CModel& source, const MorphTargetList& records, const char* remedy) {
+    if (records.empty())
+        throw Failure("no morph target given");
+    if (source.positions.empty())
+        throw Failure(meshLabel(source, "source") + " has no vertices");
+    checkRecordsFit(records, source, meshLabel(source, "source"), remedy);
+}
+
+// The document of apply and combine: the records with their weights, on the base's positions.
+MorphDocument documentFor(const CModel& base, MorphTargetList records,
+                          const std::vector<float>& weights, bool byPosition,
+                          float distanceFactor) {
+    const std::vector<float> perRecord = weightPerRecord(weights, records.size(), 1.0f);
+    MorphDocument doc;
+    doc.distanceFactor = distanceFactor;
+    doc.shadingMode = 0; // the positions are the result; the normals of model 2 are not needed
+    for (size_t k = 0; k < records.size(); ++k) {
+        records[k].weight = perRecord[k];
+        records[k].byPosition = byPosition;
+        records[k].positionMap.clear();
+    }
+    doc.MTList = std::move(records);
+    copyPositions(doc.model1, base);
+    return doc;
 }
 
 void checkByPosition(const MorphDocument& doc, const std::string& baseLabel) {
@@ -143,29 +174,79 @@ std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
                                   float distanceFactor) {
     if (records.empty())
         throw Failure("no morph target to apply");
-    const std::vector<float> perRecord = weightPerRecord(weights, records.size(), 1.0f);
-    MorphDocument doc;
-    doc.distanceFactor = distanceFactor;
-    doc.selectedOnly = false;
-    doc.shadingMode = 0; // the positions are the result; the normals of model 2 are not needed
-    for (size_t k = 0; k < records.size(); ++k) {
-        records[k].weight = perRecord[k];
-        records[k].byPosition = byPosition;
-        records[k].positionMap.clear();
-    }
-    doc.MTList = std::move(records);
-    copyPositions(doc.model1, base);
+    MorphDocument doc = documentFor(base, std::move(records), weights, byPosition, distanceFactor);
     const std::string baseLabel = meshLabel(base, "base");
-    checkByIndex(doc, baseLabel);
-    doc.rebuildApplied = true;
-    doc.selectedMT = 0;
+    checkRecordsFit(doc.MTList, doc.model1, baseLabel,
+                    "apply it with by_position=True to match its vertices by position");
     NullViewRefresh view;
-    const bool moved = applyMorphTargets(doc, view, doc.MTList[0].weight);
+    const bool moved = applyEveryMorphTarget(doc, view);
     if (byPosition)
         checkByPosition(doc, baseLabel);
     if (!moved)
         throw Failure("no vertex of " + baseLabel + " was moved");
     return std::move(doc.model2.positions);
+}
+
+MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
+                              float distanceFactor) {
+    checkEditInput(source, records, "a record is mirrored on the mesh it was made on");
+    MorphTargetList mirrored;
+    size_t withoutPartner = 0;
+    bool kept = false;
+    for (const MorphTarget& record : records) {
+        MirrorResult result = mirrorMorphTarget(source, record, axis, distanceFactor);
+        withoutPartner = result.withoutPartner; // the same for every record of one mesh
+        kept = kept || !result.record.indices.empty();
+        mirrored.push_back(std::move(result.record));
+    }
+    if (!kept)
+        throw Failure("no mirrored record keeps a vertex (" + std::to_string(withoutPartner) +
+                      " of " + std::to_string(source.positions.size()) + " vertices of " +
+                      meshLabel(source, "source") +
+                      " have no mirror partner within the tolerance) (a larger distance finds "
+                      "partners further away)");
+    updateAllMaxDelta(mirrored);
+    return mirrored;
+}
+
+MorphTargetList splitRecords(const CModel& source, const MorphTargetList& records, Axis axis,
+                             float falloff, Warnings& warnings) {
+    checkEditInput(source, records, "a record is split on the mesh it was made on");
+    MorphTargetList parts;
+    for (const MorphTarget& record : records) {
+        SplitResult result = splitMorphTarget(source, record, axis, falloff);
+        parts.push_back(std::move(result.left));
+        parts.push_back(std::move(result.right));
+    }
+    if (std::all_of(parts.begin(), parts.end(),
+                    [](const MorphTarget& part) { return part.indices.empty(); }))
+        throw Failure("no part keeps a vertex");
+    for (const MorphTarget& part : parts)
+        if (part.indices.empty())
+            warnings.push_back(keepsNoVertexWarning(part));
+    updateAllMaxDelta(parts);
+    return parts;
+}
+
+MorphTarget combineRecords(const CModel& base, MorphTargetList records,
+                           const std::vector<float>& weights, bool byPosition, float distanceFactor,
+                           const std::string& name) {
+    if (records.empty())
+        throw Failure("no morph target to combine");
+    MorphDocument doc = documentFor(base, std::move(records), weights, byPosition, distanceFactor);
+    const std::string baseLabel = meshLabel(base, "base");
+    if (doc.model1.positions.empty())
+        throw Failure(baseLabel + " has no vertices");
+    checkRecordsFit(doc.MTList, doc.model1, baseLabel,
+                    "combine it with by_position=True to match its vertices by position");
+    MorphTarget mix = combineMorphTargets(doc, name);
+    if (byPosition)
+        checkByPosition(doc, baseLabel);
+    if (mix.indices.empty())
+        throw Failure("the mix moves no vertex of " + baseLabel + " more than the tolerance " +
+                      std::to_string(matchTolerance(doc.model1, doc.distanceFactor)));
+    updateMaxDelta(mix);
+    return mix;
 }
 
 GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& records,

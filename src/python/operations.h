@@ -7,6 +7,7 @@
 
 #include "formats/gltf_export.h"
 #include "model/model.h"
+#include "morph/mirror.h"
 #include "morph/morph_target.h"
 
 #include <stdexcept>
@@ -41,6 +42,17 @@ MorphTarget createRecord(const CModel& source, const CModel& target, float dista
 std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
                                   const std::vector<float>& weights, bool byPosition,
                                   float distanceFactor);
+
+// `kalvex-cli mirror`: each record reflected across the plane axis = 0 of `source`.
+MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
+                              float distanceFactor);
+// `kalvex-cli split`: NAME_L, NAME_R per record; a part that keeps no vertex is a warning.
+MorphTargetList splitRecords(const CModel& source, const MorphTargetList& records, Axis axis,
+                             float falloff, Warnings& warnings);
+// `kalvex-cli combine`: the mix that applyRecords makes, as one record named `name`.
+MorphTarget combineRecords(const CModel& base, MorphTargetList records,
+                           const std::vector<float>& weights, bool byPosition, float distanceFactor,
+                           const std::string& name);
 
 // `kalvex-cli export-gltf`.
 GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& records,

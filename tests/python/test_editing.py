@@ -3,6 +3,7 @@ same names: the same records, byte for byte in the files both write. Each test r
 build's kalvex-cli has its command (the module binds the same core functions)."""
 
 import pathlib
+import warnings
 
 import pytest
 
@@ -52,20 +53,26 @@ def test_transfer_gives_the_records_of_the_batch_tool(examples, head, records, t
 
 
 @needs("mirror")
-@pytest.mark.parametrize("axis", ["x", "y"])
-def test_mirror_gives_the_records_of_the_batch_tool(examples, head, records, tmp_path, axis):
-    cli_ok("mirror", examples / "head.obj", records, "--axis", axis, "-o", tmp_path / "cli.lmt")
-    kalvex.write_lmt(kalvex.mirror(head, kalvex.read_mt(records), axis=axis),
-                     tmp_path / "py.lmt")
+@pytest.mark.parametrize("distance", [0.0001, 0.01])
+def test_mirror_gives_the_records_of_the_batch_tool(examples, head, records, tmp_path, distance):
+    cli_ok("mirror", examples / "head.obj", records, "--distance", distance, "-o",
+           tmp_path / "cli.lmt")
+    mirrored = kalvex.mirror(head, kalvex.read_mt(records), distance=distance)
+    kalvex.write_lmt(mirrored, tmp_path / "py.lmt")
     assert read(tmp_path / "py.lmt") == read(tmp_path / "cli.lmt")
 
 
 @needs("split")
 @pytest.mark.parametrize("falloff", [0.1, 0.0, 0.5])
 def test_split_gives_the_records_of_the_batch_tool(examples, head, records, tmp_path, falloff):
-    cli_ok("split", examples / "head.obj", records, "--falloff", falloff, "-o",
-           tmp_path / "cli.lmt")
-    halves = kalvex.split(head, kalvex.read_mt(records), falloff=falloff)
+    cli = cli_ok("split", examples / "head.obj", records, "--falloff", falloff, "-o",
+                 tmp_path / "cli.lmt")
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        halves = kalvex.split(head, kalvex.read_mt(records), falloff=falloff)
+    # A half that keeps no vertex is said so, as the batch tool says it.
+    assert [f"kalvex-cli: warning: {w.message}; written all the same" for w in caught] == \
+        cli.stderr.splitlines()
     kalvex.write_lmt(halves, tmp_path / "py.lmt")
     assert read(tmp_path / "py.lmt") == read(tmp_path / "cli.lmt")
     assert [r.name[-2:] for r in halves[:2]] == ["_L", "_R"]

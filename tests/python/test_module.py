@@ -156,6 +156,16 @@ ERROR_CASES = {
         ["apply", "tri.obj", "smile.omt", "--by-position", "-o", "x.obj"],
         lambda: kalvex.apply(kalvex.read_obj("tri.obj"), kalvex.read_mt("smile.omt"),
                              by_position=True)),
+    "no mirror partner": (
+        ["mirror", "head.obj", "smile.omt", "--axis", "y", "-o", "x.lmt"],
+        lambda: kalvex.mirror(kalvex.read_obj("head.obj"), kalvex.read_mt("smile.omt"),
+                              axis="y")),
+    "split elsewhere": (
+        ["split", "tri.obj", "smile.omt", "-o", "x.lmt"],
+        lambda: kalvex.split(kalvex.read_obj("tri.obj"), kalvex.read_mt("smile.omt"))),
+    "combine elsewhere": (
+        ["combine", "tri.obj", "smile.omt", "-o", "x.omt"],
+        lambda: kalvex.combine(kalvex.read_obj("tri.obj"), kalvex.read_mt("smile.omt"))),
     "empty record": (
         ["export-gltf", "head.obj", "empty.lmt", "-o", "x.glb"],
         lambda: kalvex.export_gltf(kalvex.read_obj("head.obj"), kalvex.read_mt("empty.lmt"),
@@ -183,7 +193,7 @@ def test_errors_carry_the_batch_tool_message(examples, smile_omt, tmp_path, monk
     with pytest.raises(kalvex.Error) as error:
         call()
     assert str(error.value) == expected
-    assert not (tmp_path / "x.omt").exists() and not (tmp_path / "x.glb").exists()
+    assert not any((tmp_path / name).exists() for name in ("x.omt", "x.lmt", "x.glb"))
 
 
 def test_files_that_cannot_be_written_raise_and_keep_the_old_file(head, smile_omt, tmp_path):
@@ -216,6 +226,8 @@ Q = numpy.zeros((4, 3), numpy.float32)
      "deltas must be a float32 array"),
     (lambda: kalvex.apply(kalvex.Mesh(Q), [Q]), TypeError, "kalvex.MorphTarget"),
     (lambda: kalvex.apply(kalvex.Mesh(Q), [], weights="x"), TypeError, "weights"),
+    (lambda: kalvex.mirror(kalvex.Mesh(Q), [], axis="w"), ValueError, "axis must be"),
+    (lambda: kalvex.split(kalvex.Mesh(Q), [], falloff=-1), ValueError, "at least 0"),
 ])
 def test_wrong_arrays_are_refused_with_what_they_are(call, error, text):
     with pytest.raises(error) as raised:
