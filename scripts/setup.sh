@@ -11,6 +11,7 @@ packages=(
   libfast-float-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev
   libtinyobjloader-dev                         # benchmark baseline only
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  qt6-translations-l10n                        # Qt's own dialogs and buttons in Japanese
   xvfb xauth fonts-noto-cjk
   pybind11-dev python3-dev python3-numpy python3-pytest   # the kalvex Python module and its tests
   blender                                      # the add-on's tests run it headless

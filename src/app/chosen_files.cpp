@@ -11,8 +11,10 @@ constexpr const char* kWrongExtension = "ファイルの拡張子が正しくあ
 constexpr const char* kOpenFailed = "ファイル読み込みに失敗";
 constexpr const char* kSaveFailed = "ファイル保存に失敗";
 
+// The chosen file goes below the text, as in the other error boxes.
 int refuse(FileCommandContext& context, const char* caption) {
-    context.messages.show({MessageOwner::MainWindow, kWrongExtension, caption, {}});
+    context.messages.show(
+        {MessageOwner::MainWindow, kWrongExtension, caption, context.shell.filePath});
     return -1;
 }
 

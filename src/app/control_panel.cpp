@@ -3,6 +3,7 @@
 #include "app/display_text.h"
 #include "app/info_reports.h"
 #include "app/panel_actions.h"
+#include "app/step_runner.h"
 #include "morph/application.h"
 #include "morph/creation.h"
 #include "view/camera.h"
@@ -87,6 +88,9 @@ int32_t clampedNumber(int64_t number) {
 
 ControlPanel::ControlPanel(CViewer& viewer, ShellState& shell, ViewRefresh& view, QWidget* parent)
     : QFrame(parent), viewer_(viewer), shell_(shell), view_(view) {
+    application = [](MorphDocument& doc, ViewRefresh& refresh, float weight) {
+        return applyMorphTargets(doc, refresh, weight);
+    };
     setObjectName("panelWindow");
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -252,7 +256,7 @@ void ControlPanel::showSelectedWeight(bool apply) {
     weightEdit_->setText(QString::fromStdString(weightText(weight)));
     setTrackbarQuietly(trackbarPosForWeight(weight));
     if (apply)
-        applyMorphTargets(viewer_, view_, weight);
+        applyWeight(weight);
 }
 
 void ControlPanel::showInfo() {
@@ -282,11 +286,46 @@ void ControlPanel::chooseSlot(int slot) {
     view_.redraw();
 }
 
+void ControlPanel::runStep(const char* text, const std::function<void(ViewRefresh&)>& work,
+                           QWidget* passInput) {
+    if (!runner_) {
+        work(view_);
+        return;
+    }
+    // A focus change while a step runs (the trackbar taking it) must not start a second one; the
+    // step that runs leaves the weights applied.
+    if (runner_->running())
+        return;
+    runner_->run(QString::fromUtf8(text), work, view_, passInput);
+}
+
+void ControlPanel::applyWeight(float weight, QWidget* passInput) {
+    runStep(
+        "MTを適用しています...",
+        [this, weight](ViewRefresh& refresh) { application(viewer_, refresh, weight); }, passInput);
+}
+
+void ControlPanel::reportRefusal(bool repeat) {
+    const std::string line = refusedApplicationLine(viewer_);
+    if (line.empty() || (!repeat && line == lastRefusal_)) {
+        lastRefusal_ = line;
+        return;
+    }
+    lastRefusal_ = line;
+    shell_.infoText += line;
+    showInfo();
+}
+
 void ControlPanel::createMT() {
     MorphTargetList before = viewer_.MTList;
     const int32_t selectedBefore = viewer_.selectedMT;
-    if (createMorphTarget(viewer_, view_)) {
+    bool created = false;
+    runStep("MTを作成しています...", [this, &created](ViewRefresh& refresh) {
+        created = createMorphTarget(viewer_, refresh);
+    });
+    if (created) {
         shell_.listHistory.record(std::move(before), selectedBefore);
+        markListModified(shell_);
         model2Radio_->setChecked(true);
     }
     appendInfo(shell_, viewer_, kReportAddedMT);
@@ -309,15 +348,27 @@ void ControlPanel::applyTypedWeight() {
     view_.redraw();
     model2Radio_->setChecked(true);
     const auto weight = static_cast<float>(numberFromText(bytesOf(weightEdit_->text())));
-    applyMorphTargets(viewer_, view_, weight);
+    applyWeight(weight);
+    reportRefusal(true);
     setTrackbarQuietly(trackbarPosForWeight(weight));
     refreshPanelState();
 }
 
 void ControlPanel::trackbarMoved(int position) {
-    const float weight = weightForTrackbarPos(position);
-    weightEdit_->setText(QString::fromStdString(weightText(weight)));
-    applyMorphTargets(viewer_, view_, weight);
+    // The edit shows the position under the mouse at once; the model follows with the latest
+    // position once the step that computes ends, skipping the ones in between.
+    weightEdit_->setText(QString::fromStdString(weightText(weightForTrackbarPos(position))));
+    pendingPosition_ = position;
+    if (followingTrackbar_)
+        return;
+    followingTrackbar_ = true;
+    while (pendingPosition_) {
+        const float weight = weightForTrackbarPos(*pendingPosition_);
+        pendingPosition_.reset();
+        applyWeight(weight, weightTrackbar_);
+        reportRefusal(false);
+    }
+    followingTrackbar_ = false;
     refreshPanelState();
 }
 
@@ -331,6 +382,9 @@ void ControlPanel::selectPoint(int offset) {
 }
 
 void ControlPanel::listNotified() {
+    // The trackbar taking the focus while a step runs: the document is the worker's meanwhile.
+    if (runner_ && runner_->running())
+        return;
     if (mtListBox_->count() > 0) {
         selectMT(viewer_, view_, mtListBox_->currentRow());
         showSelectedName();
@@ -340,11 +394,16 @@ void ControlPanel::listNotified() {
 }
 
 void ControlPanel::byPositionClicked(bool checked) {
-    setByPosition(viewer_, view_, viewer_.selectedMT, checked);
+    // Matching the positions of a large record is the long part.
+    runStep("位置で照合しています...", [this, checked](ViewRefresh& refresh) {
+        setByPosition(viewer_, refresh, viewer_.selectedMT, checked);
+    });
+    reportRefusal(true);
 }
 
 void ControlPanel::selectedOnlyClicked(bool checked) {
-    setSelectedOnly(viewer_, view_, checked);
+    runStep("MTを適用しています...",
+            [this, checked](ViewRefresh& refresh) { setSelectedOnly(viewer_, refresh, checked); });
 }
 
 void ControlPanel::distanceChanged(const QString& text) {
@@ -354,9 +413,12 @@ void ControlPanel::distanceChanged(const QString& text) {
 }
 
 void ControlPanel::deleteMT() {
-    if (!viewer_.MTList.empty())
+    if (!viewer_.MTList.empty()) {
         shell_.listHistory.record(viewer_.MTList, viewer_.selectedMT);
-    deleteSelectedMT(viewer_, view_);
+        markListModified(shell_);
+    }
+    runStep("MTを適用しています...",
+            [this](ViewRefresh& refresh) { deleteSelectedMT(viewer_, refresh); });
     showSelectedName();
     showSelectedWeight(false);
     refreshMTList();

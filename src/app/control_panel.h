@@ -10,6 +10,8 @@
 
 #include <QFrame>
 #include <functional>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QGroupBox;
@@ -22,6 +24,8 @@ class QRadioButton;
 class QSlider;
 
 namespace kalvex {
+
+class StepRunner;
 
 class ControlPanel final : public QFrame {
 public:
@@ -49,6 +53,11 @@ public:
     // Told after the panel's own commands and showListEdit changed the list (the menu greys by it).
     std::function<void()> onListChanged;
 
+    // Creation and application run through the runner when one is set (else on this thread).
+    void setStepRunner(StepRunner* runner) { runner_ = runner; }
+    // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
+    std::function<bool(MorphDocument&, ViewRefresh&, float)> application;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +77,10 @@ private:
     void deleteMT();
     void setTrackbarQuietly(int position);
     void showSelectedName();
+    void runStep(const char* text, const std::function<void(ViewRefresh&)>& work,
+                 QWidget* passInput = nullptr);
+    void applyWeight(float weight, QWidget* passInput = nullptr);
+    void reportRefusal(bool repeat);
 
     CViewer& viewer_;
     ShellState& shell_;
@@ -98,6 +111,11 @@ private:
     QPushButton* nextPointButton_ = nullptr;
     QPlainTextEdit* infoEdit_ = nullptr;
     InfoPane info_{nullptr};
+    StepRunner* runner_ = nullptr;
+    // The trackbar position still to apply while a step computes; only the latest counts.
+    std::optional<int> pendingPosition_;
+    bool followingTrackbar_ = false;
+    std::string lastRefusal_; // the trackbar writes a refusal once, not on every step
 };
 
 } // namespace kalvex

@@ -1,6 +1,8 @@
 #include "app/file_commands.h"
 
+#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
+#include "formats/mtl_writer.h"
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
@@ -43,12 +45,30 @@ public:
         if (loads_)
             loads_->loadFinished();
     }
+    void progress(double fraction) {
+        if (loads_)
+            loads_->loadProgress(fraction);
+    }
     LoadScope(const LoadScope&) = delete;
     LoadScope& operator=(const LoadScope&) = delete;
 
 private:
     LoadObserver* loads_;
 };
+
+// The shares of a large OBJ load (1M vertices: about 0.2 s to read, 0.12 s to prepare).
+constexpr double kReadShare = 0.6;
+constexpr double kFaceNormalsShare = 0.7;
+constexpr double kLinksShare = 0.85;
+
+void prepareLoaded(CModel& model, LoadScope& scope) {
+    computeFaceNormals(model);
+    scope.progress(kFaceNormalsShare);
+    buildVertexLinks(model);
+    scope.progress(kLinksShare);
+    computeSmoothNormals(model, false);
+    scope.progress(1.0);
+}
 
 bool selectedRecordHasDeltas(const MorphDocument& doc) {
     return doc.hasSelectedMT() && !doc.MTList[static_cast<size_t>(doc.selectedMT)].deltas.empty();
@@ -71,7 +91,14 @@ bool loadObj(FileCommandContext& context) {
             result.error = path;
         } else if (result = readObj(loaded, path); !result) {
             failure = "ファイル読み込みに失敗しました。";
+        } else if (FileResult usable = checkModelUsable(loaded, path); !usable) {
+            // An empty or plain-text file reads without error; it must not empty the slot.
+            failure = "ファイル読み込みに失敗しました。";
+            result.error = usable.error;
         } else {
+            // Prepared before it goes into the slot: the window may paint between the stages.
+            scope.progress(kReadShare);
+            prepareLoaded(loaded, scope);
             doc.clearCurrentSelection();
             doc.currentModel() = std::move(loaded); // the whole copy, without copying it
             if (doc.currentSlot == 1)
@@ -85,10 +112,12 @@ bool loadObj(FileCommandContext& context) {
         context.view.followModelCentre();
         doc.mtApplied = false;
         doc.rebuildApplied = true;
-        CModel& model = doc.currentModel();
-        computeFaceNormals(model);
-        buildVertexLinks(model);
-        computeSmoothNormals(model, false);
+        if (!replaced) {
+            CModel& model = doc.currentModel();
+            computeFaceNormals(model);
+            buildVertexLinks(model);
+            computeSmoothNormals(model, false);
+        }
     }
     if (failure)
         showError(context, failure, result.error);
@@ -111,6 +140,9 @@ bool saveObj(FileCommandContext& context) {
         showError(context, kSaveError, result.error);
         return false;
     }
+    if (FileResult library = writeMtlBeside(model, path); !library)
+        context.messages.show({MessageOwner::View, "マテリアルファイルを保存できませんでした。",
+                               "注意", library.error});
     return true;
 }
 
@@ -126,6 +158,8 @@ bool loadMorphTarget(FileCommandContext& context) {
             LoadScope scope(context, path);
             result = readOmt(record, path);
         }
+        if (result && !hasRecordContent(record))
+            result = checkMorphTargetsUsable({}, 0, path);
         if (!result) {
             showError(context, kOpenError, result.error);
         } else {
@@ -157,6 +191,8 @@ bool saveMorphTarget(FileCommandContext& context) {
         showError(context, kSaveError, result.error);
         return false;
     }
+    if (doc.MTList.size() == 1) // the file holds the whole list
+        context.shell.listModified = false;
     return true;
 }
 
@@ -173,6 +209,8 @@ bool saveMorphTargetList(FileCommandContext& context) {
         showError(context, kSaveError, result.error);
         return false;
     }
+    context.shell.listModified = false;
+    context.shell.listFileName = std::string(fileNamePart(path));
     return true;
 }
 
@@ -188,10 +226,17 @@ bool loadMorphTargetList(FileCommandContext& context) {
         LoadScope scope(context, path);
         result = readLmt(loaded, path);
     }
+    if (result)
+        result = checkMorphTargetsUsable(loaded, 0, path);
     if (!result) {
         showError(context, kOpenError, result.error);
         return false;
     }
+    if (context.shell.listModified && !doc.MTList.empty() && context.mayReplaceChangedList &&
+        !context.mayReplaceChangedList())
+        return false;
+    context.shell.listModified = false;
+    context.shell.listFileName = std::string(fileNamePart(path));
     context.shell.listHistory.record(std::move(doc.MTList), doc.selectedMT);
     doc.MTList = std::move(loaded);
     updateAllMaxDelta(doc.MTList);

@@ -8,6 +8,7 @@
 #include "app/shell_state.h"
 #include "morph/morph_document.h"
 
+#include <functional>
 #include <string>
 
 namespace kalvex {
@@ -17,6 +18,8 @@ class LoadObserver {
 public:
     virtual ~LoadObserver() = default;
     virtual void loadStarted(const std::string& path) = 0;
+    // The fraction of the load done (0..1), told between its stages.
+    virtual void loadProgress(double /*fraction*/) {}
     virtual void loadFinished() = 0;
 };
 
@@ -26,12 +29,17 @@ struct FileCommandContext {
     ViewRefresh& view;
     MessagePresenter& messages;
     LoadObserver* loads = nullptr;
+    // Asked before a loaded list replaces a list with changes (ShellState::listModified); false
+    // keeps the current list. Unset: the list is replaced.
+    std::function<bool()> mayReplaceChangedList = nullptr;
 };
 
 // Loads the OBJ file into the current slot. Refused or failed, the slot keeps its model, and the
 // pivot, flags and normals are brought in line all the same. True when the model was replaced.
 bool loadObj(FileCommandContext& context);
-// Writes the current model. True when the file was written.
+// Writes the current model, and the material library it names beside it when none of that name
+// is there (a failure of the library is a notice; the OBJ stays written). True when the file was
+// written.
 bool saveObj(FileCommandContext& context);
 // Appends the .omt file's record to the list and selects it. True when a record was appended.
 bool loadMorphTarget(FileCommandContext& context);
@@ -39,8 +47,9 @@ bool loadMorphTarget(FileCommandContext& context);
 bool saveMorphTarget(FileCommandContext& context);
 // Writes the whole list; true also when the path lost its ".lmt" (nothing is written then).
 bool saveMorphTargetList(FileCommandContext& context);
-// Replaces the list by the .lmt file's records. A file that fails to read leaves the list as it
-// was. True also when the path lost its ".lmt" (nothing changes then).
+// Replaces the list by the .lmt file's records. A file that fails to read, holds no record
+// content, or whose replacing of a changed list is not confirmed leaves the list as it was. True
+// also when the path lost its ".lmt" (nothing changes then).
 bool loadMorphTargetList(FileCommandContext& context);
 
 // The text with which a load that succeeded with warnings tells the user.

@@ -1,6 +1,7 @@
 #include "app/file_dialogs.h"
 
 #include "app/display_text.h"
+#include "app/proposed_names.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -34,22 +35,24 @@ DialogSettings settingsFor(FileDialogKind kind) {
     case FileDialogKind::ExportGltf:
         return {true,
                 "ファイルを保存",
-                {QString::fromUtf8("glTF ファイル (*.gltf)"),
-                 QString::fromUtf8("glTF バイナリ (*.glb)")},
+                {QString::fromUtf8("glTF (*.gltf)"), QString::fromUtf8("glTF バイナリ (*.glb)")},
                 "gltf"};
     }
     return {false, "", {}, ""};
 }
 
-int chooseAndRun(QWidget* owner, FileDialogKind kind, FileCommandContext& context) {
-    if (!chooseFile(owner, kind, context.shell))
+int chooseAndRun(QWidget* owner, FileDialogKind kind, FileCommandContext& context,
+                 bool wholeList = false) {
+    const std::string proposed = proposedSavePath(kind, context.doc, context.shell, wholeList);
+    if (!chooseFile(owner, kind, context.shell, proposed))
         return -1;
     return runChosenFile(kind, context);
 }
 
 } // namespace
 
-bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell) {
+bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell,
+                const std::string& proposed) {
     const DialogSettings settings = settingsFor(kind);
     QFileDialog dialog(owner, QString::fromUtf8(settings.title));
     dialog.setObjectName("fileDialog");
@@ -58,14 +61,19 @@ bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell) {
     dialog.setNameFilters(settings.filters);
     dialog.selectNameFilter(settings.filters.first());
     dialog.setDefaultSuffix(QString::fromLatin1(settings.defaultSuffix));
-    // The last path of any dialog or drop is the starting name.
-    if (!shell.filePath.empty()) {
-        const QFileInfo last(QFile::decodeName(shell.filePath.c_str()));
-        dialog.setDirectory(last.absolutePath());
-        // The export offers the last name with its own extension.
-        dialog.selectFile(kind == FileDialogKind::ExportGltf
-                              ? last.completeBaseName() + QStringLiteral(".gltf")
-                              : last.fileName());
+    if (!proposed.empty()) {
+        const QFileInfo start(QFile::decodeName(proposed.c_str()));
+        dialog.setDirectory(start.absolutePath());
+        // The filter of the proposed extension, so that the name and the filter agree.
+        const QString pattern = QStringLiteral("*.") + start.suffix().toLower();
+        for (const QString& filter : settings.filters)
+            if (filter.contains(pattern)) {
+                dialog.selectNameFilter(filter);
+                if (settings.save) // a typed name without extension gets the proposed one
+                    dialog.setDefaultSuffix(start.suffix());
+                break;
+            }
+        dialog.selectFile(start.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
@@ -87,8 +95,8 @@ int openMtDialog(QWidget* owner, FileCommandContext& context) {
     return chooseAndRun(owner, FileDialogKind::OpenMt, context);
 }
 
-int saveMtDialog(QWidget* owner, FileCommandContext& context) {
-    return chooseAndRun(owner, FileDialogKind::SaveMt, context);
+int saveMtDialog(QWidget* owner, FileCommandContext& context, bool wholeList) {
+    return chooseAndRun(owner, FileDialogKind::SaveMt, context, wholeList);
 }
 
 int exportGltfDialog(QWidget* owner, FileCommandContext& context) {

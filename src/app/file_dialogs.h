@@ -1,6 +1,7 @@
 #pragma once
-// The four file dialogs. Each starts with ShellState::filePath as its file name, writes the
-// chosen path back into it and then runs the chosen file's command (chosen_files.h).
+// The file dialogs. An open dialog starts with ShellState::filePath as its file name, a save
+// dialog with the name proposed_names.h gives; each writes the chosen path back into filePath
+// and then runs the chosen file's command (chosen_files.h).
 
 #include "app/chosen_files.h"
 
@@ -13,11 +14,14 @@ namespace kalvex {
 int openObjDialog(QWidget* owner, FileCommandContext& context);
 int saveObjDialog(QWidget* owner, FileCommandContext& context);
 int openMtDialog(QWidget* owner, FileCommandContext& context);
-int saveMtDialog(QWidget* owner, FileCommandContext& context);
+// `wholeList`: the list is to be saved (the unsaved-list question), the proposal is an .lmt.
+int saveMtDialog(QWidget* owner, FileCommandContext& context, bool wholeList = false);
 // The glTF export's save dialog (".gltf", ".glb").
 int exportGltfDialog(QWidget* owner, FileCommandContext& context);
 
-// Shows one dialog; true with filePath and fileTitle set when a file was chosen.
-bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell);
+// Shows one dialog starting in the folder of `proposed` with its name, the filter of its
+// extension selected; true with filePath and fileTitle set when a file was chosen.
+bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell,
+                const std::string& proposed);
 
 } // namespace kalvex

@@ -65,6 +65,7 @@ bool stepHistory(FileCommandContext& context, bool forward) {
     if (!(forward ? history.redo(doc.MTList, doc.selectedMT)
                   : history.undo(doc.MTList, doc.selectedMT)))
         return false;
+    markListModified(context.shell);
     applyAsThePanelDoes(context);
     std::vector<const MorphTarget*> shown;
     for (const MorphTarget& record : doc.MTList)
@@ -101,6 +102,7 @@ bool listEditAvailable(const MorphDocument& doc, const ShellState& shell, ListEd
 
 void recordListChange(ShellState& shell, const MorphDocument& doc) {
     shell.listHistory.record(doc.MTList, doc.selectedMT);
+    markListModified(shell); // the question before the changes could be lost
 }
 
 bool undoListEdit(FileCommandContext& context) {

@@ -8,6 +8,11 @@
 #include <QProgressDialog>
 
 namespace kalvex {
+namespace {
+
+constexpr int kSteps = 100;
+
+} // namespace
 
 LoadProgress::LoadProgress(QWidget* owner) : owner_(owner) {}
 
@@ -22,7 +27,7 @@ void LoadProgress::loadStarted(const std::string& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursorSet_ = true;
     dialog_ = std::make_unique<QProgressDialog>(
-        QString::fromUtf8("読み込み中: %1").arg(file.fileName()), QString(), 0, 0, owner_);
+        QString::fromUtf8("読み込み中: %1").arg(file.fileName()), QString(), 0, kSteps, owner_);
     dialog_->setObjectName("loadProgress");
     dialog_->setWindowTitle(QStringLiteral("Kalvex"));
     dialog_->setWindowModality(Qt::WindowModal);
@@ -35,6 +40,14 @@ void LoadProgress::loadStarted(const std::string& path) {
     // Paint it now: the read that follows keeps the thread until it is done.
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void LoadProgress::loadProgress(double fraction) {
+    if (!dialog_)
+        return;
+    dialog_->setValue(static_cast<int>(fraction * kSteps));
+    // A window-modal dialog paints itself in setValue; the window behind takes no input.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void LoadProgress::loadFinished() {

@@ -1,7 +1,7 @@
 #pragma once
-// Shows that a long load is running: for a file large enough to take about half a second, a busy
-// progress dialog and the wait cursor, painted before the read starts (everything stays on the
-// window thread; the readers have no progress callback to feed a bar).
+// Shows that a long load is running: for a file large enough to take about half a second, a
+// progress dialog with the fraction done and the wait cursor, painted before the read starts and
+// again at every stage the load reports (everything stays on the window thread).
 
 #include "app/file_commands.h"
 
@@ -25,6 +25,7 @@ public:
     ~LoadProgress() override;
 
     void loadStarted(const std::string& path) override;
+    void loadProgress(double fraction) override;
     void loadFinished() override;
     int64_t threshold = kLargeFileBytes;
 

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/program_icon.h"
 #include "app/shell_state.h"
+#include "app/translations.h"
 #include "view/viewer.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral("0.6"));
     QApplication::setDesktopFileName(QStringLiteral("kalvex"));
     QApplication::setWindowIcon(kalvex::programIcon());
+    kalvex::installJapaneseTranslations(app);
 
     kalvex::ShellState shell;
     kalvex::CViewer viewer;

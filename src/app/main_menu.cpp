@@ -3,6 +3,7 @@
 #include "view/scene.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -23,14 +24,18 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     using namespace command;
     QMenu* file = bar->addMenu(QString::fromUtf8("ファイル(&F)"));
     file->setObjectName("fileMenu");
-    addItem(file, "OBJデータを開く(&O)...", kOpenObj, false);
+    addItem(file, "OBJデータを開く(&O)...", kOpenObj, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addItem(file, "MTデータの読み込み(&R)...", kOpenMt, false);
     file->addSeparator();
-    addItem(file, "名前を付けてOBJデータを保存(&S)...", kSaveObj, false);
-    addItem(file, "名前を付けてMTデータを保存(&M)...", kSaveMt, false);
+    addItem(file, "名前を付けてOBJデータを保存(&S)...", kSaveObj, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addItem(file, "名前を付けてMTデータを保存(&M)...", kSaveMt, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     addItem(file, "glTF形式で書き出し(&G)...", kExportGltf, false);
     file->addSeparator();
-    addItem(file, "アプリケーションの終了(&X)", kExit, false);
+    addItem(file, "アプリケーションの終了(&X)", kExit, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* view = bar->addMenu(QString::fromUtf8("表示(&V)"));
     view->setObjectName("viewMenu");

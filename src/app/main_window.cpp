@@ -17,6 +17,7 @@
 #include "view/picking.h"
 #include "view/scene.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -60,9 +61,9 @@ MessagePresenter& chosenPresenter(MessagePresenter* given, std::unique_ptr<Messa
 } // namespace
 
 MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages)
-    : viewer_(viewer), shell_(shell), refresh_(viewer),
-      progress_(this), context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_),
-                                &progress_} {
+    : viewer_(viewer), shell_(shell), refresh_(viewer), progress_(this),
+      steps_(this), context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_),
+                             &progress_} {
     setObjectName("mainWindow");
     setWindowTitle(QString::fromStdString(shell_.windowTitle));
 
@@ -89,6 +90,14 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     if (!messages)
         static_cast<DeferredMessages&>(*ownMessages_).target =
             std::make_unique<QtMessagePresenter>(this, view_);
+
+    steps_.holdView = [this](bool held) {
+        view_->setHeld(held);
+    };
+    panel_->setStepRunner(&steps_);
+    context_.mayReplaceChangedList = [this] {
+        return settleChangedList();
+    };
 
     menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
     menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
@@ -153,6 +162,19 @@ void MainWindow::runCommand(int id) {
         menu_->refreshChecks();
 }
 
+void MainWindow::runEditStep(const char* text,
+                             const std::function<void(FileCommandContext&)>& edit) {
+    // The edits that search or rebuild the whole mesh run as a step: the window stays painted.
+    steps_.run(
+        QString::fromUtf8(text),
+        [&](ViewRefresh& refresh) {
+            FileCommandContext step{context_.doc, context_.shell, refresh, context_.messages,
+                                    nullptr};
+            edit(step);
+        },
+        refresh_);
+}
+
 bool MainWindow::runListEdit(int id) {
     using namespace command;
     switch (id) {
@@ -177,16 +199,19 @@ bool MainWindow::runListEdit(int id) {
         moveSelectedMT(context_, id == kMoveMTUp ? -1 : 1);
         break;
     case kMirrorMT:
-        mirrorSelectedMT(context_);
+        runEditStep("MTを反転しています...",
+                    [](FileCommandContext& step) { mirrorSelectedMT(step); });
         break;
     case kSplitMT:
         if (!listEditAvailable(viewer_, shell_, ListEdit::Split))
             return true;
         if (auto band = askSplitBand(this))
-            splitSelectedMT(context_, *band);
+            runEditStep("MTを分割しています...",
+                        [band](FileCommandContext& step) { splitSelectedMT(step, *band); });
         break;
     case kCombineMT:
-        addCurrentShapeMT(context_);
+        runEditStep("MTを作成しています...",
+                    [](FileCommandContext& step) { addCurrentShapeMT(step); });
         break;
     default:
         return false;
@@ -317,6 +342,33 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
         return;
     const QPointF inView = view_->mapFrom(this, event->position());
     wheelZoom(viewer_, delta, view_->devicePoint(inView));
+}
+
+bool MainWindow::settleChangedList() {
+    if (!shell_.listModified || viewer_.MTList.empty())
+        return true;
+    switch (context_.messages.ask({"MTリストの変更が保存されていません。保存しますか?", "確認"})) {
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        return false;
+    case Answer::Yes:
+        break;
+    }
+    // The command that asked goes on with its own path (a list load reads from it).
+    const std::string path = shell_.filePath, title = shell_.fileTitle;
+    saveMtDialog(this, context_, true);
+    const bool saved = !shell_.listModified;
+    shell_.filePath = path;
+    shell_.fileTitle = title;
+    return saved;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (settleChangedList())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

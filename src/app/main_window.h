@@ -6,10 +6,12 @@
 #include "app/file_commands.h"
 #include "app/load_progress.h"
 #include "app/shell_state.h"
+#include "app/step_runner.h"
 #include "view/viewer.h"
 #include "view/viewer_refresh.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,17 +41,25 @@ public:
     ViewWidget* view() const { return view_; }
     MainMenu* menu() const { return menu_; }
     FileCommandContext& fileContext() { return context_; }
+    StepRunner& stepRunner() { return steps_; }
+
+    // The question before changes of the list would be lost: Yes saves the list (true once it
+    // is saved), No goes on, Cancel (and a cancelled save) keeps everything. True without
+    // changes.
+    bool settleChangedList();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void runMenuCommand(int id);
     // The commands of the menu "モーフ(&M)"; false for any other id.
     bool runListEdit(int id);
+    void runEditStep(const char* text, const std::function<void(FileCommandContext&)>& edit);
     void layoutClientArea();
     void refreshAfter(int refreshMode);
     void showAbout();
@@ -62,6 +72,7 @@ private:
     ViewerRefresh refresh_;
     std::unique_ptr<MessagePresenter> ownMessages_;
     LoadProgress progress_;
+    StepRunner steps_;
     FileCommandContext context_;
     QWidget* client_ = nullptr;
     ControlPanel* panel_ = nullptr;

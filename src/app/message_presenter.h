@@ -1,6 +1,6 @@
 #pragma once
-// Modal message boxes with an OK button, behind an interface so that tests record them instead
-// of blocking on a box.
+// Modal message boxes with an OK button, and questions with Yes, No and Cancel, behind an
+// interface so that tests record them instead of blocking on a box.
 
 #include <string>
 
@@ -16,10 +16,19 @@ struct Message {
     std::string detail;  // optional line below the text: file and reason
 };
 
+enum class Answer { Yes, No, Cancel };
+
+struct Question {
+    std::string text;
+    std::string caption;
+};
+
 class MessagePresenter {
 public:
     virtual ~MessagePresenter() = default;
     virtual void show(const Message& message) = 0;
+    // Asked of the main window. Cancel unless a presenter asks the user: nothing is lost then.
+    virtual Answer ask(const Question& /*question*/) { return Answer::Cancel; }
 };
 
 } // namespace kalvex

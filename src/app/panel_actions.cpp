@@ -2,6 +2,7 @@
 
 #include "model/mesh_preparation.h"
 #include "morph/application.h"
+#include "morph/refusals.h"
 
 #include <charconv>
 #include <cstdio>
@@ -93,6 +94,27 @@ void setDistanceFactor(MorphDocument& doc, ViewRefresh& view, float value) {
         return;
     doc.distanceFactor = value;
     view.redraw();
+}
+
+std::string refusedApplicationLine(const MorphDocument& doc) {
+    if (!doc.hasSelectedMT() || doc.model1.positions.empty())
+        return {};
+    const auto k = static_cast<size_t>(doc.selectedMT);
+    const std::string reason = noMoveReason(doc, k, doc.model1.name);
+    switch (noMoveCause(doc, k)) {
+    case NoMoveCause::None:
+        return {};
+    case NoMoveCause::NoDisplacements:
+        return "MT not applied: " + reason + "; delete it with \"MT削除\"\r\n";
+    case NoMoveCause::OtherVertexCount:
+        return "MT not applied: " + reason +
+               "; tick \"位置で適用\" to match its vertices by position, or load the mesh it was "
+               "made on as model 1\r\n";
+    case NoMoveCause::NoPositionMatch:
+        return "MT not applied: " + reason +
+               "; raise \"距離\", or load the mesh it was made on as model 1\r\n";
+    }
+    return {};
 }
 
 namespace {

@@ -35,6 +35,11 @@ void deleteSelectedMT(MorphDocument& doc, ViewRefresh& view);
 // Takes v as the tolerance factor when v >= 0; negative (and NaN) values are ignored.
 void setDistanceFactor(MorphDocument& doc, ViewRefresh& view, float value);
 
+// The information pane's line when the selected record cannot move a vertex of model 1 (after
+// an application, which matches the positions of a by-position record): the batch tool's
+// reason and what to do in the panel, with "\r\n"; empty when it can.
+std::string refusedApplicationLine(const MorphDocument& doc);
+
 // Text of an edit read as a number the way the C library's atof/atoi read it: leading blanks and
 // the longest numeric prefix count; text that is no number reads as 0.
 double numberFromText(std::string_view text);

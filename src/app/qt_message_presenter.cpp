@@ -15,4 +15,21 @@ void QtMessagePresenter::show(const Message& message) {
     box.exec();
 }
 
+Answer QtMessagePresenter::ask(const Question& question) {
+    QMessageBox box(QMessageBox::Question, displayName(question.caption),
+                    displayName(question.text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, mainWindow_);
+    box.setObjectName("questionBox");
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 } // namespace kalvex

@@ -12,6 +12,8 @@ class QtMessagePresenter final : public MessagePresenter {
 public:
     QtMessagePresenter(QWidget* mainWindow, QWidget* view) : mainWindow_(mainWindow), view_(view) {}
     void show(const Message& message) override;
+    // Yes, No and Cancel (Qt's own button texts, in the interface's language); Escape cancels.
+    Answer ask(const Question& question) override;
 
 private:
     QWidget* mainWindow_;

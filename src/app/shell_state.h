@@ -20,7 +20,17 @@ struct ShellState {
     std::string windowTitle = "Kalvex";
     std::string infoText;    // the information log, byte strings with "\r\n"; only ever appended to
     ListHistory listHistory; // of MTList and selectedMT; cleared when model 1 is replaced
+    // The list has changes that no list file holds. Every command that changes the list calls
+    // markListModified (the list edits through recordListChange and their undo and redo, "MT作成",
+    // "MT削除"); saving the list or loading one clears it.
+    bool listModified = false;
+    // The file-name part of the list file last loaded or saved (the save dialog proposes it).
+    std::string listFileName;
 };
+
+inline void markListModified(ShellState& shell) {
+    shell.listModified = true;
+}
 
 // Layout rules of the main window's client area.
 inline constexpr int kPanelX = 3;

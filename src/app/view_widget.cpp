@@ -69,7 +69,19 @@ void ViewWidget::resizeGL(int, int) {
     resizeToDevicePixels();
 }
 
+void ViewWidget::setHeld(bool held) {
+    held_ = held;
+    if (!held && paintLeftOut_) {
+        paintLeftOut_ = false;
+        update();
+    }
+}
+
 void ViewWidget::paintGL() {
+    if (held_) {
+        paintLeftOut_ = true;
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     if (viewer_.viewportWidth != std::lround(width() * ratio) ||
         viewer_.viewportHeight != std::lround(height() * ratio))

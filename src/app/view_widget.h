@@ -24,6 +24,10 @@ public:
     // After every right-button pick, hit or not.
     std::function<void()> onPicked;
 
+    // While held, painting keeps the last picture and reads nothing of the viewer's models (a
+    // step writes them on another thread); a paint left out is made once it is let go.
+    void setHeld(bool held);
+
     // A widget position in the device pixels of the drawing.
     ViewPoint devicePoint(QPointF position) const;
 
@@ -40,6 +44,8 @@ private:
     void resizeToDevicePixels();
 
     CViewer& viewer_;
+    bool held_ = false;
+    bool paintLeftOut_ = false;
 };
 
 } // namespace kalvex

@@ -2,6 +2,7 @@
 // the application with "選択MTのみ適用" off, every record taking part with its weight.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "formats/mtl_writer.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
 #include "morph/application.h"
@@ -51,6 +52,9 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     printWarnings(written);
     if (!written)
         fail(written.error);
+    // The OBJ names the base's library: it goes beside the output unless one is there already.
+    if (FileResult library = writeMtlBeside(doc.model2, options.output); !library)
+        std::cerr << "kalvex-cli: warning: " << library.error << "\n";
     std::cout << "wrote " << options.output << " (" << doc.model2.positions.size() << " vertices, "
               << morphTargetCount(count) << " applied)\n";
 }

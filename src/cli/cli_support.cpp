@@ -1,5 +1,6 @@
 #include "cli/cli_support.h"
 
+#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
@@ -62,8 +63,14 @@ void readObjOrFail(CModel& model, const std::string& path) {
         fail(result.error);
 }
 
-void readPreparedObjOrFail(CModel& model, const std::string& path) {
+void readUsableObjOrFail(CModel& model, const std::string& path) {
     readObjOrFail(model, path);
+    if (FileResult usable = checkModelUsable(model, path); !usable)
+        fail(usable.error);
+}
+
+void readPreparedObjOrFail(CModel& model, const std::string& path) {
+    readUsableObjOrFail(model, path);
     computeFaceNormals(model);
     buildVertexLinks(model);
     computeSmoothNormals(model, false);
@@ -82,10 +89,13 @@ void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::st
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first) {
     MorphTargetList list;
     for (size_t i = first; i < files.size(); ++i) {
+        const size_t before = list.size();
         FileResult result = readMorphTargetFile(list, files[i]);
         printWarnings(result);
         if (!result)
             fail(result.error);
+        if (FileResult usable = checkMorphTargetsUsable(list, before, files[i]); !usable)
+            fail(usable.error);
     }
     return list;
 }
@@ -103,53 +113,33 @@ void checkWeightCount(const CLI::App& command, size_t weights, size_t records) {
     throw CliExit{2};
 }
 
-std::string recordLabel(const MorphTarget& record, size_t k) {
-    return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
-}
-
+// The reasons are the ones the GUI and the glTF export give (morph/refusals.h).
 void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
                            const std::string& modelPath, const std::string& remedy) {
     for (size_t k = 0; k < list.size(); ++k) {
-        const MorphTarget& record = list[k];
-        if (record.indices.empty())
-            fail(recordLabel(record, k) + " has no displacements; leave it out");
-        if (!record.byPosition &&
-            static_cast<size_t>(std::max(record.basept, 0)) != model.positions.size())
-            fail(recordLabel(record, k) + " was made on a mesh of " +
-                 std::to_string(record.basept) + " vertices but " + modelPath + " has " +
-                 std::to_string(model.positions.size()) + "; " + remedy);
+        const NoMoveCause cause = noMoveCause(list[k], model);
+        if (cause == NoMoveCause::NoDisplacements)
+            fail(noMoveReason(list[k], k, model, 0.0f, modelPath) + "; leave it out");
+        if (cause == NoMoveCause::OtherVertexCount)
+            fail(noMoveReason(list[k], k, model, 0.0f, modelPath) + "; " + remedy);
     }
 }
 
 void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& basePath) {
-    for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        const auto& map = doc.MTList[k].positionMap;
-        if (std::none_of(map.begin(), map.end(), [](int32_t j) { return j >= 0; }))
-            fail(recordLabel(doc.MTList[k], k) + " matches no vertex of " + basePath +
-                 " by position within the tolerance " +
-                 std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) +
+    for (size_t k = 0; k < doc.MTList.size(); ++k)
+        if (noMoveCause(doc, k) == NoMoveCause::NoPositionMatch)
+            fail(noMoveReason(doc, k, basePath) +
                  "; try a larger --distance, or apply by index on the mesh it was made on");
-    }
 }
 
 void checkHasVerticesOrFail(const CModel& model, const std::string& path) {
-    if (model.positions.empty())
-        fail(path + " has no vertices");
+    if (FileResult usable = checkModelUsable(model, path); !usable)
+        fail(usable.error);
 }
 
 MorphTargetList readNonEmptyMorphTargetFilesOrFail(const std::vector<std::string>& files,
                                                    size_t first) {
-    MorphTargetList list;
-    for (size_t i = first; i < files.size(); ++i) {
-        const size_t before = list.size();
-        FileResult result = readMorphTargetFile(list, files[i]);
-        printWarnings(result);
-        if (!result)
-            fail(result.error);
-        if (list.size() == before)
-            fail(files[i] + " holds no morph target");
-    }
-    return list;
+    return readMorphTargetFilesOrFail(files, first);
 }
 
 void usageError(const CLI::App& command, const std::string& message) {

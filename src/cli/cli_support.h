@@ -6,6 +6,7 @@
 #include "model/model.h"
 #include "morph/mirror.h"
 #include "morph/morph_document.h"
+#include "morph/refusals.h"
 
 #include <string>
 #include <vector>
@@ -36,23 +37,25 @@ Axis axisFromName(const std::string& name);
 void printWarnings(const FileResult& result);
 // Reads an OBJ as the GUI's load does, refusing other extensions; fails on a read error.
 void readObjOrFail(CModel& model, const std::string& path);
-// readObjOrFail, then the mesh preparation of the load command.
+// readObjOrFail, refusing a model without vertices (input_checks.h), for the commands that make
+// something from it.
+void readUsableObjOrFail(CModel& model, const std::string& path);
+// readUsableObjOrFail, then the mesh preparation of the load command.
 void readPreparedObjOrFail(CModel& model, const std::string& path);
 // BASE.obj followed by at least one .omt or .lmt file, for `command`.
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command);
-// Every record of files[first...], in order, as the GUI's load commands read them.
+// Every record of files[first...], in order, as the GUI's load commands read them; a file
+// without morph-target data fails (input_checks.h).
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first);
-// "morph target 2 "smile"": a record by its place in the input, for messages.
-std::string recordLabel(const MorphTarget& record, size_t k);
 // Refuses, before any work, records that cannot move anything: no displacements, or by index
 // with a basept other than the model's vertex count. `remedy` ends the basept message.
 void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
                            const std::string& modelPath, const std::string& remedy);
 // After a by-position application: refuses a record that matched no vertex of model 1.
 void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& modelPath);
-// Refuses a model without vertices.
+// Refuses a model without vertices (input_checks.h).
 void checkHasVerticesOrFail(const CModel& model, const std::string& path);
-// readMorphTargetFilesOrFail, refusing a file that holds no record.
+// readMorphTargetFilesOrFail, which refuses a file without record content anyway.
 MorphTargetList readNonEmptyMorphTargetFilesOrFail(const std::vector<std::string>& files,
                                                    size_t first);
 // OUT.omt (one record only; more is a usage error, exit 2) or OUT.lmt; `allowOmt` false takes

@@ -27,7 +27,7 @@ void runExport(CLI::App& command, const ExportOptions& options) {
         fail("the morph-target files hold no record");
 
     CModel base;
-    readObjOrFail(base, options.files[0]);
+    readUsableObjOrFail(base, options.files[0]);
 
     GltfExportOptions exportOptions;
     exportOptions.byPosition = options.byPosition;

@@ -1,6 +1,7 @@
 // kalvex-cli pack A.omt B.omt ... -o OUT.lmt: one list from single files.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/omt_format.h"
 
@@ -22,9 +23,12 @@ void runPack(const PackOptions& options) {
     for (const std::string& path : options.inputs) {
         if (!hasExtension(path, ".omt"))
             fail(path + ": not a single morph-target file (.omt)");
+        const size_t before = list.size();
         FileResult result = readMorphTargetFile(list, path);
         if (!result)
             fail(result.error);
+        if (FileResult usable = checkMorphTargetsUsable(list, before, path); !usable)
+            fail(usable.error);
     }
     FileResult written = writeLmt(list, options.output);
     if (!written)

@@ -50,8 +50,10 @@ public:
 };
 
 // Creates a new file beside `target`; the usual permissions apply (mode 0666 less the umask),
-// or those of the file being replaced.
-FileResult createBeside(const std::string& target, TemporaryFile& temporary) {
+// or those of the file being replaced. Errors name `shown`, the file the caller asked for: the
+// temporary's name means nothing to the user.
+FileResult createBeside(const std::string& target, const std::string& shown,
+                        TemporaryFile& temporary) {
     std::random_device entropy;
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -68,10 +70,9 @@ FileResult createBeside(const std::string& target, TemporaryFile& temporary) {
         }
         error = errno;
         if (error != EEXIST)
-            return FileResult::failure("cannot create " + candidate + ": " + reason(error));
+            return FileResult::failure("cannot create " + shown + ": " + reason(error));
     }
-    return FileResult::failure("cannot create a temporary file beside " + target + ": " +
-                               reason(error));
+    return FileResult::failure("cannot create " + shown + ": " + reason(error));
 }
 
 bool writeAll(int fd, std::string_view contents, int& error) {
@@ -109,7 +110,7 @@ void syncFolderOf(const std::string& path) {
 FileResult writePieces(const std::string& path, const std::vector<std::string_view>& pieces) {
     std::string target = resolvedTarget(path);
     TemporaryFile temporary;
-    if (FileResult created = createBeside(target, temporary); !created)
+    if (FileResult created = createBeside(target, path, temporary); !created)
         return created;
     int error = 0;
     // Small pieces (a group line, a count comment) are gathered, so that a model of many small
@@ -129,15 +130,15 @@ FileResult writePieces(const std::string& path, const std::vector<std::string_vi
     }
     written = written && writeAll(temporary.fd, gathered, error);
     if (!written)
-        return FileResult::failure("cannot write " + temporary.path + ": " + reason(error));
+        return FileResult::failure("cannot write " + path + ": " + reason(error));
     if (::fsync(temporary.fd) != 0)
-        return FileResult::failure("cannot write " + temporary.path + ": " + reason(errno));
+        return FileResult::failure("cannot write " + path + ": " + reason(errno));
     int fd = temporary.fd;
     temporary.fd = -1;
     if (::close(fd) != 0)
-        return FileResult::failure("cannot write " + temporary.path + ": " + reason(errno));
+        return FileResult::failure("cannot write " + path + ": " + reason(errno));
     if (::rename(temporary.path.c_str(), target.c_str()) != 0)
-        return FileResult::failure("cannot replace " + target + ": " + reason(errno));
+        return FileResult::failure("cannot replace " + path + ": " + reason(errno));
     temporary.release();
     syncFolderOf(target);
     return FileResult::success();

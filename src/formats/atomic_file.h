@@ -12,8 +12,8 @@
 
 namespace kalvex {
 
-// Error texts say what failed and where: "cannot create <temporary>: <reason>", "cannot write
-// <temporary>: <reason>", "cannot replace <path>: <reason>".
+// Error texts say what failed and name the file asked for, never the temporary: "cannot create
+// <path>: <reason>", "cannot write <path>: <reason>", "cannot replace <path>: <reason>".
 FileResult writeFileAtomically(const std::string& path, std::string_view contents);
 // The same for contents in pieces, written one after the other.
 FileResult writeFileAtomically(const std::string& path, const std::vector<std::string>& pieces);

@@ -2,6 +2,7 @@
 
 #include "model/mesh_preparation.h"
 #include "morph/application.h"
+#include "morph/refusals.h"
 
 #include <algorithm>
 #include <string>
@@ -36,27 +37,21 @@ Vector3 normalDelta(const Vector3& n, const Vector3& s0, const Vector3& s1) {
             false};
 }
 
-std::string recordLabel(const MorphTarget& record, size_t k) {
-    return "morph target " + std::to_string(k + 1) + " \"" + record.name + "\"";
-}
-
-// Why application moved nothing with this record.
+// Why application moved nothing with this record, and what the caller of the export can do.
 std::string whyNothingMoved(const MorphDocument& doc, size_t k) {
-    const MorphTarget& record = doc.MTList[k];
-    const CModel& base = doc.model1;
-    const std::string label = recordLabel(record, k);
-    if (record.indices.empty())
-        return label + " has no displacements; leave it out";
-    if (record.byPosition)
-        return label + " matches no vertex of " + base.name + " by position within the tolerance " +
-               std::to_string(matchTolerance(base, doc.distanceFactor)) +
-               "; use a larger tolerance factor, or export it by index with the mesh it was made "
-               "on";
-    if (static_cast<size_t>(std::max(record.basept, 0)) != base.positions.size())
-        return label + " was made on a mesh of " + std::to_string(record.basept) +
-               " vertices but " + base.name + " has " + std::to_string(base.positions.size()) +
-               "; export it by position to match its vertices by position";
-    return label + " moves no vertex of " + base.name;
+    const std::string reason = noMoveReason(doc, k, doc.model1.name);
+    switch (noMoveCause(doc, k)) {
+    case NoMoveCause::NoDisplacements:
+        return reason + "; leave it out";
+    case NoMoveCause::NoPositionMatch:
+        return reason + "; use a larger tolerance factor, or export it by index with the mesh it "
+                        "was made on";
+    case NoMoveCause::OtherVertexCount:
+        return reason + "; export it by position to match its vertices by position";
+    case NoMoveCause::None:
+        break;
+    }
+    return recordLabel(doc.MTList[k], k) + " moves no vertex of " + doc.model1.name;
 }
 
 GltfTarget readTarget(const MorphDocument& doc, const GltfMesh& mesh) {

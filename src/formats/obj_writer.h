@@ -1,8 +1,8 @@
 #pragma once
 // Wavefront OBJ writer: positions, texture coordinates (u v only), normals, then the faces group
 // by group with a usemtl line wherever the material changes; numbers as "%f" (six decimals),
-// indices 1-based, LF line ends. No material library is written; the file names the library the
-// model was read with.
+// indices 1-based, LF line ends. The file names the library the model was read with; writing that
+// library is mtl_writer.h's.
 //
 // The item shape of every face follows the model's tables (v/vt/vn, v/vt, v//vn or v); a face
 // that lacks the indices its shape calls for is written with the indices it has. Faces of no

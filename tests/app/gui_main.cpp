@@ -1,5 +1,7 @@
 // GoogleTest with a QApplication around it, for the tests that drive the real widgets.
 
+#include "app/translations.h"
+
 #include <QApplication>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,5 +12,6 @@ int main(int argc, char** argv) {
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    kalvex::installJapaneseTranslations(app); // as the program does
     return RUN_ALL_TESTS();
 }

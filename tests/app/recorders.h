@@ -11,7 +11,18 @@ namespace kalvex {
 class RecordingMessages final : public MessagePresenter {
 public:
     void show(const Message& message) override { shown.push_back(message); }
+    // Answers in turn from `answers`; Cancel once they run out.
+    Answer ask(const Question& question) override {
+        asked.push_back(question);
+        if (answers.empty())
+            return Answer::Cancel;
+        Answer answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
     std::vector<Message> shown;
+    std::vector<Question> asked;
+    std::vector<Answer> answers;
 };
 
 class RecordingView final : public ViewRefresh {

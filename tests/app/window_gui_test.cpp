@@ -1,6 +1,7 @@
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
+#include "app/proposed_names.h"
 #include "gui_fixture.h"
 #include "morph/reports.h"
 
@@ -198,6 +199,9 @@ TEST_F(WindowGui, LargeLoadsShowProgressUntilTheyEnd) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->testAttribute(Qt::WA_ShowWithoutActivating)); // the focus stays put
+    EXPECT_EQ(dialog->maximum(), 100);                                // a fraction, not a busy bar
+    progress.loadProgress(0.6);
+    EXPECT_EQ(dialog->value(), 60);
     progress.loadFinished();
     EXPECT_EQ(window->findChild<QProgressDialog*>("loadProgress"), nullptr);
     progress.threshold = 1 << 20;
@@ -298,15 +302,16 @@ TEST_P(FileDialogs, StartWithTheLastPath) {
             selected = pathBytes(dialog->selectedFiles().first());
         dialog->reject();
     });
-    EXPECT_FALSE(chooseFile(window.get(), GetParam().kind, shell));
+    EXPECT_FALSE(chooseFile(window.get(), GetParam().kind, shell,
+                            proposedSavePath(GetParam().kind, viewer, shell)));
     EXPECT_EQ(title, GetParam().title);
     EXPECT_EQ(filters.size(), GetParam().filterCount);
     EXPECT_EQ(suffix, GetParam().suffix);
     EXPECT_EQ(save, GetParam().save);
     EXPECT_TRUE(overwritePrompt);
-    const std::string expected = GetParam().kind == FileDialogKind::ExportGltf
-                                     ? kData + "/plane.gltf"
-                                     : kData + "/plane.obj";
+    // Nothing loaded: a save proposes the last file's name with the dialog's own extension.
+    const std::string expected =
+        GetParam().save ? kData + "/plane." + GetParam().suffix : kData + "/plane.obj";
     EXPECT_EQ(selected, expected);
     EXPECT_EQ(shell.filePath, kData + "/plane.obj"); // cancelled: unchanged
 }
@@ -326,11 +331,52 @@ TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
             filters = dialog->nameFilters();
         modal->close();
     });
-    chooseFile(window.get(), FileDialogKind::OpenMt, shell);
+    chooseFile(window.get(), FileDialogKind::OpenMt, shell, shell.filePath);
     ASSERT_EQ(filters.size(), 3);
     EXPECT_EQ(filters[0].toStdString(), "LMTファイル (*.lmt)");
     EXPECT_EQ(filters[1].toStdString(), "MT ファイル (*.omt)");
     EXPECT_EQ(filters[2].toStdString(), "All Files (*.*)");
+    whenModal(window.get(), [&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+            filters = dialog->nameFilters();
+        modal->close();
+    });
+    chooseFile(window.get(), FileDialogKind::ExportGltf, shell, shell.filePath);
+    EXPECT_EQ(filters, QStringList({"glTF (*.gltf)", QString::fromUtf8("glTF バイナリ (*.glb)")}));
+}
+
+// What the save dialogs propose after "MT作成": never the target mesh that was loaded last.
+TEST_F(WindowGui, SaveDialogsProposeWhatIsSaved) {
+    loadPair();
+    click("createButton");
+    ASSERT_EQ(shell.filePath, kExamples + "/head_smile.obj");
+    std::string selected, filter;
+    auto watch = [&] {
+        whenModal(window.get(), [&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                selected = pathBytes(dialog->selectedFiles().value(0));
+                filter = dialog->selectedNameFilter().toStdString();
+            }
+            modal->close();
+        });
+    };
+    watch();
+    window->runCommand(command::kSaveObj);
+    EXPECT_EQ(selected, kExamples + "/MT_Applied.obj");
+    watch();
+    window->runCommand(command::kSaveMt);
+    EXPECT_EQ(selected, kExamples + "/head_smile.omt");
+    EXPECT_EQ(filter, "MT ファイル (*.omt)");
+    shell.listFileName = "faces.lmt"; // as after a list load
+    watch();
+    window->runCommand(command::kSaveMt);
+    EXPECT_EQ(selected, kExamples + "/faces.lmt");
+    EXPECT_EQ(filter, "LMTファイル (*.lmt)");
+    viewer.currentSlot = 0;
+    watch();
+    window->runCommand(command::kSaveObj);
+    EXPECT_EQ(selected, kExamples + "/head.obj");
+    EXPECT_EQ(shell.filePath, kExamples + "/head_smile.obj"); // every dialog cancelled
 }
 
 } // namespace

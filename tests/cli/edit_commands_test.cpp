@@ -163,7 +163,7 @@ TEST_F(EditRun, BundledBlinkMirrorsToTheOtherEyeAndSmileSplits) {
 TEST_F(EditRun, RefusesWithNothingWritten) {
     spit(path("empty.obj"), "# nothing\n");
     spit(path("empty.lmt"), "#Created by Kalvex\r\n");
-    spit(path("bare.omt"), "#Created by Kalvex\r\n");
+    spit(path("bare.omt"), "#Created by Kalvex\r\n\r\nbasept 1\r\n"); // content, no displacement
     spit(path("other.omt"), omt({{8, "0 1 0"}}, 20));
     spit(path("top.omt"), omt({{12, "0 1 0"}})); // its reflection across y = 0 is no vertex
     struct Case {
@@ -176,8 +176,8 @@ TEST_F(EditRun, RefusesWithNothingWritten) {
         {{"mirror", grid, path("other.omt"), "-o", out}, "made on a mesh of 20 vertices"},
         {{"split", grid, path("other.omt"), "-o", out}, "made on a mesh of 20 vertices"},
         {{"combine", grid, path("other.omt"), "-o", out}, "--by-position"},
-        {{"mirror", path("empty.obj"), path("smile.omt"), "-o", out}, "has no vertices"},
-        {{"split", grid, path("empty.lmt"), "-o", out}, "holds no morph target"},
+        {{"mirror", path("empty.obj"), path("smile.omt"), "-o", out}, "empty.obj: no vertices"},
+        {{"split", grid, path("empty.lmt"), "-o", out}, "empty.lmt: no morph-target data"},
         {{"mirror", grid, path("bare.omt"), "-o", out}, "has no displacements"},
         {{"mirror", grid, path("top.omt"), "--axis", "y", "-o", out}, "keeps a vertex"},
         {{"combine", grid, path("smile.omt"), "--weight", "0", "-o", out}, "moves no vertex"},

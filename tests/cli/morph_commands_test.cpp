@@ -107,6 +107,42 @@ TEST_F(CliRun, CreateRefusesWhatCannotMakeAMorphTarget) {
     }
 }
 
+// Files that read without error but hold nothing: the commands that make something refuse them
+// and name the file; info and list still report what they read.
+TEST_F(CliRun, InputsWithoutContentAreRefusedByTheCommandsThatMakeSomething) {
+    std::string omt = makeSmile();
+    spit(path("cube.obj"), cubeObj(kIdentity));
+    spit(path("empty.obj"), "");
+    spit(path("notes.omt"), "these are notes\nnot a morph target\n");
+    spit(path("notes.lmt"), "these are notes\n");
+    const std::string head = kExamples + "/head.obj";
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"create", path("empty.obj"), path("cube.obj"), "-o", path("out.omt")}, "empty.obj"},
+        {{"apply", path("empty.obj"), omt, "-o", path("out.obj")}, "empty.obj"},
+        {{"apply", head, path("notes.omt"), "-o", path("out.obj")}, "notes.omt"},
+        {{"apply", head, omt, path("notes.lmt"), "-o", path("out.obj")}, "notes.lmt"},
+        {{"export-gltf", path("empty.obj"), omt, "-o", path("out.gltf")}, "empty.obj"},
+        {{"export-gltf", head, path("notes.omt"), "-o", path("out.gltf")}, "notes.omt"},
+        {{"pack", path("notes.omt"), "-o", path("out.lmt")}, "notes.omt"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.named;
+        EXPECT_NE(r.err.find(path(c.named) + ": no "), std::string::npos) << r.err;
+    }
+    for (const char* out : {"out.omt", "out.obj", "out.gltf", "out.lmt"})
+        EXPECT_FALSE(fs::exists(path(out))) << out;
+    CliResult listed = run({"list", path("notes.omt")});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("notes: 0/0"), std::string::npos) << listed.out;
+    CliResult info = run({"info", path("empty.obj")});
+    EXPECT_EQ(info.status, 0) << info.err;
+}
+
 TEST_F(CliRun, CreateDistanceZeroKeepsEveryMove) {
     spit(path("cube.obj"), cubeObj(kIdentity));
     spit(path("lifted.obj"), cubeObj(kIdentity, 0.00001f));
@@ -116,6 +152,16 @@ TEST_F(CliRun, CreateDistanceZeroKeepsEveryMove) {
         {"create", "--distance", "0", path("cube.obj"), path("lifted.obj"), "-o", path("a.omt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("lifted: 1/8"), std::string::npos) << r.out;
+}
+
+TEST_F(CliRun, ApplyWritesTheLibraryItsObjNamesUnlessOneIsThere) {
+    std::string omt = makeSmile();
+    ASSERT_EQ(run({"apply", kExamples + "/head.obj", omt, "-o", path("out.obj")}).status, 0);
+    const std::string library = slurp(path("head.mtl"));
+    EXPECT_NE(library.find("newmtl skin\n"), std::string::npos) << library;
+    spit(path("head.mtl"), "# mine\n");
+    ASSERT_EQ(run({"apply", kExamples + "/head.obj", omt, "-o", path("again.obj")}).status, 0);
+    EXPECT_EQ(slurp(path("head.mtl")), "# mine\n");
 }
 
 TEST_F(CliRun, ApplyWeightOneReproducesTheTarget) {

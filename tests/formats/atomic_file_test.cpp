@@ -90,8 +90,9 @@ TEST_F(AtomicFileTest, MissingFolderIsReported) {
     fs::path target = folder / "no" / "such" / "out.obj";
     FileResult result = writeFileAtomically(target.string(), "x");
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error.rfind("cannot create " + (folder / "no" / "such").string(), 0), 0u)
-        << result.error;
+    // The message names the file asked for, not the temporary beside it.
+    EXPECT_EQ(result.error.rfind("cannot create " + target.string() + ": ", 0), 0u) << result.error;
+    EXPECT_EQ(result.error.find(".tmp"), std::string::npos) << result.error;
     EXPECT_NE(result.error.find("No such file or directory"), std::string::npos);
 }
 
