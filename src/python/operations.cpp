@@ -1,5 +1,6 @@
 #include "python/operations.h"
 
+#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
@@ -8,6 +9,7 @@
 #include "morph/application.h"
 #include "morph/combine.h"
 #include "morph/creation.h"
+#include "morph/refusals.h"
 #include "morph/reports.h"
 #include "morph/split.h"
 
@@ -25,10 +27,6 @@ void passOn(const FileResult& result, Warnings& warnings) {
 // Meshes made in Python may have no name; messages then say which argument is meant.
 std::string meshLabel(const CModel& model, const char* argument) {
     return model.name.empty() ? std::string("the ") + argument + " mesh" : displayUtf8(model.name);
-}
-
-std::string recordLabel(const MorphTarget& record, size_t k) {
-    return "morph target " + std::to_string(k + 1) + " \"" + displayUtf8(record.name) + "\"";
 }
 
 std::string morphTargetCount(size_t count) {
@@ -49,18 +47,24 @@ void copyPositions(CModel& into, const CModel& from) {
         v.mark = false;
 }
 
-// Records that cannot take part whatever the weight: refused before any work.
+// A mesh without vertices is refused as the batch tool refuses such a file.
+void requireVertices(const CModel& model, const char* argument) {
+    if (FileResult usable = checkModelUsable(model, meshLabel(model, argument)); !usable)
+        throw Failure(usable.error);
+}
+
+// Records that cannot take part whatever the weight, refused before any work with the core's
+// reasons (morph/refusals.h) and what to do here.
 void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std::string& label,
                      const std::string& remedy) {
     for (size_t k = 0; k < list.size(); ++k) {
-        const MorphTarget& record = list[k];
-        if (record.indices.empty())
-            throw Failure(recordLabel(record, k) + " has no displacements; leave it out");
-        if (!record.byPosition &&
-            static_cast<size_t>(std::max(record.basept, 0)) != model.positions.size())
-            throw Failure(recordLabel(record, k) + " was made on a mesh of " +
-                          std::to_string(record.basept) + " vertices but " + label + " has " +
-                          std::to_string(model.positions.size()) + "; " + remedy);
+        const NoMoveCause cause = noMoveCause(list[k], model);
+        if (cause == NoMoveCause::NoDisplacements)
+            throw Failure(displayUtf8(noMoveReason(list[k], k, model, 0.0f, label)) +
+                          "; leave it out");
+        if (cause == NoMoveCause::OtherVertexCount)
+            throw Failure(displayUtf8(noMoveReason(list[k], k, model, 0.0f, label)) + "; " +
+                          remedy);
     }
 }
 
@@ -68,8 +72,7 @@ void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std
 void checkEditInput(const CModel& source, const MorphTargetList& records, const char* remedy) {
     if (records.empty())
         throw Failure("no morph target given");
-    if (source.positions.empty())
-        throw Failure(meshLabel(source, "source") + " has no vertices");
+    requireVertices(source, "source");
     checkRecordsFit(records, source, meshLabel(source, "source"), remedy);
 }
 
@@ -92,14 +95,10 @@ MorphDocument documentFor(const CModel& base, MorphTargetList records,
 }
 
 void checkByPosition(const MorphDocument& doc, const std::string& baseLabel) {
-    for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        const auto& map = doc.MTList[k].positionMap;
-        if (std::none_of(map.begin(), map.end(), [](int32_t j) { return j >= 0; }))
-            throw Failure(recordLabel(doc.MTList[k], k) + " matches no vertex of " + baseLabel +
-                          " by position within the tolerance " +
-                          std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) +
+    for (size_t k = 0; k < doc.MTList.size(); ++k)
+        if (noMoveCause(doc, k) == NoMoveCause::NoPositionMatch)
+            throw Failure(displayUtf8(noMoveReason(doc, k, baseLabel)) +
                           "; try a larger distance, or apply by index on the mesh it was made on");
-    }
 }
 
 } // namespace
@@ -146,6 +145,8 @@ std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t rec
 }
 
 MorphTarget createRecord(const CModel& source, const CModel& target, float distanceFactor) {
+    requireVertices(source, "source");
+    requireVertices(target, "target");
     const size_t n1 = source.positions.size(), n2 = target.positions.size();
     const std::string sourceLabel = meshLabel(source, "source");
     const std::string targetLabel = meshLabel(target, "target");
@@ -175,6 +176,7 @@ std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
     if (records.empty())
         throw Failure("no morph target to apply");
     MorphDocument doc = documentFor(base, std::move(records), weights, byPosition, distanceFactor);
+    requireVertices(base, "base");
     const std::string baseLabel = meshLabel(base, "base");
     checkRecordsFit(doc.MTList, doc.model1, baseLabel,
                     "apply it with by_position=True to match its vertices by position");
@@ -235,8 +237,7 @@ MorphTarget combineRecords(const CModel& base, MorphTargetList records,
         throw Failure("no morph target to combine");
     MorphDocument doc = documentFor(base, std::move(records), weights, byPosition, distanceFactor);
     const std::string baseLabel = meshLabel(base, "base");
-    if (doc.model1.positions.empty())
-        throw Failure(baseLabel + " has no vertices");
+    requireVertices(base, "base");
     checkRecordsFit(doc.MTList, doc.model1, baseLabel,
                     "combine it with by_position=True to match its vertices by position");
     MorphTarget mix = combineMorphTargets(doc, name);
@@ -256,6 +257,7 @@ GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& reco
         throw Failure(displayUtf8(path) + ": the output must be a .gltf or .glb file");
     if (records.empty())
         throw Failure("no morph target to export");
+    requireVertices(base, "base");
     GltfExportOptions options;
     options.byPosition = byPosition;
     options.distanceFactor = distanceFactor;

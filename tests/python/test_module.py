@@ -146,6 +146,9 @@ ERROR_CASES = {
     "nothing moved": (["create", "head.obj", "head.obj", "-o", "x.omt"],
                       lambda: kalvex.create(kalvex.read_obj("head.obj"),
                                             kalvex.read_obj("head.obj"))),
+    "no vertices": (["create", "empty.obj", "head.obj", "-o", "x.omt"],
+                    lambda: kalvex.create(kalvex.read_obj("empty.obj"),
+                                          kalvex.read_obj("head.obj"))),
     "no such file": (["info", "missing.obj"], lambda: kalvex.read_obj("missing.obj")),
     "not an obj": (["info", "head.mtl"], lambda: kalvex.read_obj("head.mtl")),
     "broken list": (["list", "broken.lmt"], lambda: kalvex.read_mt("broken.lmt")),
@@ -181,6 +184,7 @@ def test_errors_carry_the_batch_tool_message(examples, smile_omt, tmp_path, monk
     for name in ("head.obj", "head.mtl"):
         (tmp_path / name).write_bytes(read(examples / name))
     (tmp_path / "tri.obj").write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+    (tmp_path / "empty.obj").write_text("# nothing\n")
     (tmp_path / "smile.omt").write_bytes(read(smile_omt))
     (tmp_path / "broken.lmt").write_bytes(
         b"#Created by Kalvex\r\n\r\nmorphtarget a\r\nbasept 2\r\ni 5\r\nv 0 0 0\r\nd 1 0 0\r\n")
