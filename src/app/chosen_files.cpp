@@ -1,7 +1,9 @@
 #include "app/chosen_files.h"
 
 #include "app/gltf_command.h"
-#include "formats/gltf_export.h"
+#include "app/import_command.h"
+#include "exchange/gltf_export.h"
+#include "exchange/scene_import.h"
 #include "formats/omt_format.h"
 
 namespace kalvex {
@@ -54,6 +56,14 @@ int runChosenFile(FileDialogKind kind, FileCommandContext& context) {
             return refuse(context, kSaveFailed);
         exportGltfFile(context);
         return 0;
+    case FileDialogKind::ImportScene:
+        if (!hasSceneExtension(path))
+            return refuse(context, kOpenFailed);
+        runSceneImport(context);
+        return 0;
+    case FileDialogKind::OpenTransferTarget:
+    case FileDialogKind::SaveTransferredList:
+        return -1; // the transfer takes both paths at once (transfer_command.h)
     }
     return -1;
 }
@@ -77,6 +87,8 @@ int dropFiles(const std::vector<std::string>& paths, FileCommandContext& context
         loadMorphTarget(context);
         return kRefreshAfterMt;
     }
+    if (hasSceneExtension(paths[0]))
+        return runSceneImport(context) ? kRefreshAfterImport : kNoRefresh;
     return kNoRefresh;
 }
 
@@ -96,6 +108,9 @@ int openStartupFile(const StartupOpen& open, FileCommandContext& context) {
         context.shell.filePath = open.path;
         loadMorphTargetList(context);
         return kRefreshAfterMt;
+    case StartupKind::Scene:
+        context.shell.filePath = open.path;
+        return runSceneImport(context) ? kRefreshAfterImport : kNoRefresh;
     case StartupKind::Unsupported:
         context.messages.show(
             {MessageOwner::View, "未対応の拡張子のファイルです。", "Error", open.path});

@@ -11,11 +11,21 @@
 
 namespace kalvex {
 
-enum class FileDialogKind { OpenObj, SaveObj, OpenMt, SaveMt, ExportGltf };
+enum class FileDialogKind {
+    OpenObj,
+    SaveObj,
+    OpenMt,
+    SaveMt,
+    ExportGltf,
+    ImportScene,
+    OpenTransferTarget, // the mesh a transfer goes to
+    SaveTransferredList,
+};
 
 inline constexpr int kNoRefresh = -1;
 inline constexpr int kRefreshAfterObj = 0;
 inline constexpr int kRefreshAfterMt = 1;
+inline constexpr int kRefreshAfterImport = 2; // the model, then the list
 
 // The extension of filePath decides the command; another extension shows
 // "ファイルの拡張子が正しくありません。" (owner: main window) and gives -1. 0 when a command ran,
@@ -23,7 +33,8 @@ inline constexpr int kRefreshAfterMt = 1;
 int runChosenFile(FileDialogKind kind, FileCommandContext& context);
 
 // More than one file: the "注意" notice and nothing else. One ".obj" or ".omt" file is loaded
-// into the current slot or the list; any other file is ignored. Returns the refresh to run.
+// into the current slot or the list, a ".gltf", ".glb" or ".fbx" imported into both; any other
+// file is ignored. Returns the refresh to run.
 int dropFiles(const std::vector<std::string>& paths, FileCommandContext& context);
 
 // Opens one file of the command line: an OBJ into its slot (which becomes the current one), a

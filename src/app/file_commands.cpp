@@ -22,8 +22,9 @@ void showError(FileCommandContext& context, const char* text, std::string detail
     context.messages.show({MessageOwner::View, text, kError, std::move(detail)});
 }
 
-// The reader's warnings go to a notice and, one line each, to the information log.
-void reportWarnings(FileCommandContext& context, const FileResult& result) {
+} // namespace
+
+void reportLoadWarnings(FileCommandContext& context, const FileResult& result) {
     if (result.warnings.empty())
         return;
     std::string detail;
@@ -33,6 +34,8 @@ void reportWarnings(FileCommandContext& context, const FileResult& result) {
     }
     context.messages.show({MessageOwner::View, kPartialLoadText, "注意", detail});
 }
+
+namespace {
 
 // Tells the observer, if any, that a read runs for as long as the guard lives.
 class LoadScope {
@@ -122,7 +125,7 @@ bool loadObj(FileCommandContext& context) {
     if (failure)
         showError(context, failure, result.error);
     else
-        reportWarnings(context, result);
+        reportLoadWarnings(context, result);
     context.view.redraw();
     return replaced;
 }

@@ -6,6 +6,7 @@
 
 #include "app/message_presenter.h"
 #include "app/shell_state.h"
+#include "formats/file_result.h"
 #include "morph/morph_document.h"
 
 #include <functional>
@@ -51,6 +52,9 @@ bool saveMorphTargetList(FileCommandContext& context);
 // content, or whose replacing of a changed list is not confirmed leaves the list as it was. True
 // also when the path lost its ".lmt" (nothing changes then).
 bool loadMorphTargetList(FileCommandContext& context);
+
+// A load's warnings: a notice, and one line each in the information log.
+void reportLoadWarnings(FileCommandContext& context, const FileResult& result);
 
 // The text with which a load that succeeded with warnings tells the user.
 inline constexpr const char* kPartialLoadText = "ファイルの一部を読み込めませんでした。";

@@ -37,6 +37,17 @@ DialogSettings settingsFor(FileDialogKind kind) {
                 "ファイルを保存",
                 {QString::fromUtf8("glTF (*.gltf)"), QString::fromUtf8("glTF バイナリ (*.glb)")},
                 "gltf"};
+    case FileDialogKind::ImportScene:
+        // The patterns of a name filter are split at spaces only: the text shown keeps the
+        // ';' list, and the details after it, which the dialog hides, hold the patterns.
+        return {false,
+                "ファイルを開く",
+                {QString::fromUtf8("glTF/FBX ファイル (*.gltf;*.glb;*.fbx) (*.gltf *.glb *.fbx)")},
+                "gltf"};
+    case FileDialogKind::OpenTransferTarget:
+        return {false, "ファイルを開く", {QString::fromUtf8("OBJ ファイル (*.obj)")}, "obj"};
+    case FileDialogKind::SaveTransferredList:
+        return {true, "ファイルを保存", {QString::fromUtf8("LMTファイル (*.lmt)")}, "lmt"};
     }
     return {false, "", {}, ""};
 }
@@ -58,6 +69,8 @@ bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell,
     dialog.setObjectName("fileDialog");
     dialog.setAcceptMode(settings.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(settings.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (kind == FileDialogKind::ImportScene)
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(settings.filters);
     dialog.selectNameFilter(settings.filters.first());
     dialog.setDefaultSuffix(QString::fromLatin1(settings.defaultSuffix));
@@ -101,6 +114,10 @@ int saveMtDialog(QWidget* owner, FileCommandContext& context, bool wholeList) {
 
 int exportGltfDialog(QWidget* owner, FileCommandContext& context) {
     return chooseAndRun(owner, FileDialogKind::ExportGltf, context);
+}
+
+int importSceneDialog(QWidget* owner, FileCommandContext& context) {
+    return chooseAndRun(owner, FileDialogKind::ImportScene, context);
 }
 
 } // namespace kalvex

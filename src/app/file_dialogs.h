@@ -19,6 +19,9 @@ int saveMtDialog(QWidget* owner, FileCommandContext& context, bool wholeList = f
 // The glTF export's save dialog (".gltf", ".glb").
 int exportGltfDialog(QWidget* owner, FileCommandContext& context);
 
+// The glTF/FBX import's open dialog (".gltf", ".glb", ".fbx").
+int importSceneDialog(QWidget* owner, FileCommandContext& context);
+
 // Shows one dialog starting in the folder of `proposed` with its name, the filter of its
 // extension selected; true with filePath and fileTitle set when a file was chosen.
 bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell,

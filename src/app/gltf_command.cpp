@@ -1,6 +1,6 @@
 #include "app/gltf_command.h"
 
-#include "formats/gltf_export.h"
+#include "exchange/gltf_export.h"
 
 namespace kalvex {
 

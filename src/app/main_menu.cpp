@@ -27,6 +27,7 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     addItem(file, "OBJデータを開く(&O)...", kOpenObj, false)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addItem(file, "MTデータの読み込み(&R)...", kOpenMt, false);
+    addItem(file, "glTF/FBXの読み込み(&I)...", kImportScene, false);
     file->addSeparator();
     addItem(file, "名前を付けてOBJデータを保存(&S)...", kSaveObj, false)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -78,6 +79,8 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     addItem(morph, "左右反転したMTを追加(&M)", kMirrorMT, false);
     addItem(morph, "左右に分割(&S)...", kSplitMT, false);
     addItem(morph, "現在の形からMTを作成(&C)", kCombineMT, false);
+    morph->addSeparator();
+    addItem(morph, "別の形状へ転送(&T)...", kTransferMT, false);
 
     QMenu* help = bar->addMenu(QString::fromUtf8("ヘルプ(&H)"));
     help->setObjectName("helpMenu");

@@ -10,8 +10,10 @@
 #include "app/list_edit_dialogs.h"
 #include "app/list_edits.h"
 #include "app/main_menu.h"
+#include "app/proposed_names.h"
 #include "app/qt_message_presenter.h"
 #include "app/startup_files.h"
+#include "app/transfer_command.h"
 #include "app/view_widget.h"
 #include "view/camera.h"
 #include "view/picking.h"
@@ -21,6 +23,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
 #include <QStatusBar>
@@ -113,8 +116,10 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
             id, [this, edit = edit] { return listEditAvailable(viewer_, shell_, edit); });
     // The shortcuts act only while their items are enabled, so the greying follows every change.
     panel_->onListChanged = [this] {
+        menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
         menu_->refreshChecks();
     };
+    menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
@@ -150,8 +155,12 @@ void MainWindow::layoutClientArea() {
 }
 
 void MainWindow::refreshAfter(int refreshMode) {
-    if (refreshMode != kNoRefresh)
+    if (refreshMode == kRefreshAfterImport) {
+        panel_->refreshPanel(kRefreshAfterObj);
+        panel_->refreshPanel(kRefreshAfterMt);
+    } else if (refreshMode != kNoRefresh) {
         panel_->refreshPanel(refreshMode);
+    }
     menu_->refreshChecks();
 }
 
@@ -239,6 +248,10 @@ void MainWindow::runMenuCommand(int id) {
         if (openMtDialog(this, context_) == 0)
             panel_->refreshPanel(1);
         return;
+    case kImportScene:
+        if (importSceneDialog(this, context_) == 0)
+            refreshAfter(kRefreshAfterImport);
+        return;
     case kSaveObj:
         saveObjWithNotice();
         return;
@@ -247,6 +260,9 @@ void MainWindow::runMenuCommand(int id) {
         return;
     case kExportGltf:
         exportGltfDialog(this, context_);
+        return;
+    case kTransferMT:
+        transferToAnotherMesh();
         return;
     case kDrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
@@ -300,6 +316,36 @@ void MainWindow::saveObjWithNotice() {
         context_.messages.show(
             {MessageOwner::MainWindow, "MT適用されていない元オブジェクトの保存です。", "注意", {}});
     saveObjDialog(this, context_);
+}
+
+void MainWindow::transferToAnotherMesh() {
+    if (!canTransfer(viewer_))
+        return; // the item is greyed then
+    if (!chooseFile(this, FileDialogKind::OpenTransferTarget, shell_,
+                    proposedSavePath(FileDialogKind::OpenTransferTarget, viewer_, shell_)))
+        return;
+    const std::string targetPath = shell_.filePath;
+    if (!chooseFile(this, FileDialogKind::SaveTransferredList, shell_,
+                    proposedSavePath(FileDialogKind::SaveTransferredList, viewer_, shell_)))
+        return;
+    const std::string listPath = shell_.filePath;
+    const bool written = transferListToFile(context_, targetPath, listPath);
+    panel_->showInfo();
+    if (!written)
+        return;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Kalvex"),
+                         QString::fromUtf8("転送先のモデルとMTリストを開きますか?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName("transferOpenQuestion");
+    question.setDefaultButton(QMessageBox::Yes);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    if (!openTransferred(context_, targetPath, listPath))
+        return;
+    setPivotMode(viewer_, viewer_.pivotMode);
+    panel_->showCurrentSlot();
+    panel_->refreshPanel(kRefreshAfterObj);
+    panel_->refreshPanel(kRefreshAfterMt);
 }
 
 void MainWindow::fitWholeObjectAndReport() {

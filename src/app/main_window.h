@@ -64,6 +64,8 @@ private:
     void refreshAfter(int refreshMode);
     void showAbout();
     void saveObjWithNotice();
+    // The dialogs, the transfer and the question of "別の形状へ転送(&T)...".
+    void transferToAnotherMesh();
     void fitWholeObjectAndReport();
     void pickedInView();
 

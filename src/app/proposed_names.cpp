@@ -29,6 +29,8 @@ std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc, cons
     switch (kind) {
     case FileDialogKind::OpenObj:
     case FileDialogKind::OpenMt:
+    case FileDialogKind::ImportScene:
+    case FileDialogKind::OpenTransferTarget:
         return shell.filePath;
     case FileDialogKind::SaveObj:
         base = baseName(doc.currentModel().name, ".obj");
@@ -46,6 +48,9 @@ std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc, cons
     case FileDialogKind::ExportGltf:
         base = baseName(doc.model1.name, ".obj");
         extension = ".gltf";
+        break;
+    case FileDialogKind::SaveTransferredList:
+        extension = ".lmt"; // named after the target mesh, the last file chosen
         break;
     }
     if (base.empty()) {

@@ -14,7 +14,8 @@ namespace kalvex {
 // SaveObj: the current model's name with ".obj" (model 2 after "MT作成" is "MT_Applied").
 // SaveMt: the list's file name with ".lmt" when the list came from or went to one, else the
 // selected record's name with ".omt"; `wholeList` asks for the list: the list's file name or the
-// selected record's name with ".lmt". ExportGltf: model 1's name with ".gltf". Open dialogs
+// selected record's name with ".lmt". ExportGltf: model 1's name with ".gltf".
+// SaveTransferredList: the last file's (the transfer's target mesh) name with ".lmt". Open dialogs
 // propose the last file; a save with nothing named, the last file's name with the dialog's
 // extension (empty without a last file). A '/' in a name becomes '_'.
 std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc, const ShellState& shell,

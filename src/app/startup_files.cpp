@@ -1,5 +1,6 @@
 #include "app/startup_files.h"
 
+#include "exchange/scene_import.h"
 #include "formats/omt_format.h"
 
 namespace kalvex {
@@ -18,6 +19,8 @@ std::vector<StartupOpen> planStartupFiles(const std::vector<std::string>& paths)
             open.kind = StartupKind::MorphTarget;
         } else if (hasExtension(path, ".lmt")) {
             open.kind = StartupKind::MorphTargetList;
+        } else if (hasSceneExtension(path)) {
+            open.kind = StartupKind::Scene;
         }
         plan.push_back(std::move(open));
     }

@@ -21,5 +21,7 @@ void addExportGltfCommand(CLI::App& app);
 void addMirrorCommand(CLI::App& app);
 void addSplitCommand(CLI::App& app);
 void addCombineCommand(CLI::App& app);
+void addImportCommand(CLI::App& app);
+void addTransferCommand(CLI::App& app);
 
 } // namespace kalvex::cli

@@ -2,7 +2,7 @@
 // [--distance F]: the base mesh with one glTF morph target per record.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/gltf_export.h"
+#include "exchange/gltf_export.h"
 #include "formats/omt_format.h"
 
 #include <iostream>

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     kalvex::cli::addMirrorCommand(app);
     kalvex::cli::addSplitCommand(app);
     kalvex::cli::addCombineCommand(app);
+    kalvex::cli::addImportCommand(app);
+    kalvex::cli::addTransferCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {

@@ -27,7 +27,7 @@ bool exists(const std::string& path) {
 } // namespace
 
 std::string mtlText(const CModel& model) {
-    std::string out = "# Created by Kalvex\n";
+    std::string out = "#Created by Kalvex\n";
     for (const Material& material : model.materials) {
         if (material.name.empty() || material.name == kNoName)
             continue;
@@ -42,13 +42,17 @@ std::string mtlText(const CModel& model) {
     return out;
 }
 
+FileResult writeMtl(const CModel& model, const std::string& path) {
+    return writeFileAtomically(path, mtlText(model));
+}
+
 FileResult writeMtlBeside(const CModel& model, const std::string& objPath) {
     if (model.mtlLib.empty() || model.mtlLib.find_first_of("/\\") != std::string::npos)
         return FileResult::success();
     const std::string path = mtlPath(objPath, model.mtlLib);
     if (exists(path))
         return FileResult::success();
-    return writeFileAtomically(path, mtlText(model));
+    return writeMtl(model, path);
 }
 
 } // namespace kalvex

@@ -18,5 +18,7 @@ std::string mtlText(const CModel& model);
 // A name with a folder in it is not written either (the file would land outside the OBJ's
 // folder). Success also when nothing had to be written.
 FileResult writeMtlBeside(const CModel& model, const std::string& objPath);
+// Writes the library to `path` atomically, replacing what is there (for files made anew).
+FileResult writeMtl(const CModel& model, const std::string& path);
 
 } // namespace kalvex

@@ -5,7 +5,7 @@
 // collected for the caller to pass on. Nothing here touches Python, so the callers run it with
 // the interpreter lock released.
 
-#include "formats/gltf_export.h"
+#include "exchange/gltf_export.h"
 #include "model/model.h"
 #include "morph/mirror.h"
 #include "morph/morph_target.h"

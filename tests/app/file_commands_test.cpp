@@ -1,8 +1,12 @@
 #include "app/chosen_files.h"
 #include "app/file_commands.h"
 #include "app/gltf_command.h"
+#include "app/import_command.h"
 #include "app/info_reports.h"
 #include "app/startup_files.h"
+#include "exchange/gltf_export.h"
+#include "formats/lmt_format.h"
+#include "formats/obj_reader.h"
 #include "formats/omt_format.h"
 #include "recorders.h"
 #include "view/viewer.h"
@@ -244,8 +248,9 @@ TEST(InfoReports, ViewReportHasThreeDecimals) {
 }
 
 TEST(StartupFiles, FirstTwoObjGoToTheTwoSlots) {
-    auto plan = planStartupFiles({"a.obj", "b.OMT", "c.Obj", "d.obj", "e.lmt", "f.txt"});
-    ASSERT_EQ(plan.size(), 6u);
+    auto plan = planStartupFiles(
+        {"a.obj", "b.OMT", "c.Obj", "d.obj", "e.lmt", "f.txt", "g.glb", "h.FBX", "i.gltf"});
+    ASSERT_EQ(plan.size(), 9u);
     EXPECT_EQ(plan[0].kind, StartupKind::Obj);
     EXPECT_EQ(plan[0].slot, 0);
     EXPECT_EQ(plan[1].kind, StartupKind::MorphTarget);
@@ -253,6 +258,8 @@ TEST(StartupFiles, FirstTwoObjGoToTheTwoSlots) {
     EXPECT_EQ(plan[3].slot, -1);
     EXPECT_EQ(plan[4].kind, StartupKind::MorphTargetList);
     EXPECT_EQ(plan[5].kind, StartupKind::Unsupported);
+    for (size_t k = 6; k < 9; ++k)
+        EXPECT_EQ(plan[k].kind, StartupKind::Scene) << plan[k].path;
 }
 
 } // namespace
@@ -300,6 +307,110 @@ TEST(DropFiles, OneFileByExtensionTwoFilesWarn) {
     EXPECT_EQ(dropFiles({kData + "/lift.omt"}, s.context), kRefreshAfterMt);
     EXPECT_EQ(dropFiles({kData + "/plane.obj"}, s.context), kRefreshAfterObj);
     EXPECT_EQ(s.messages.shown.size(), 1u);
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+// The plane with its lift at the default weight 0.5, as a .glb in a scratch folder.
+std::string planeScene(const std::string& folder) {
+    CModel plane;
+    EXPECT_TRUE(readObj(plane, kData + "/plane.obj"));
+    MorphTargetList list;
+    EXPECT_TRUE(readMorphTargetFile(list, kData + "/lift.omt"));
+    GltfExportOptions options;
+    options.weights = {0.5f};
+    const std::string path = (scratchDir(folder) / "plane.glb").string();
+    EXPECT_TRUE(exportGltf(plane, list, path, options));
+    return path;
+}
+
+TEST(ImportScene, FillsTheCurrentSlotAndReplacesTheList) {
+    Shell s;
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    s.viewer.currentSlot = 1;
+    s.viewer.mtApplied = true;
+    s.shell.filePath = planeScene("import");
+    EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), 0);
+    EXPECT_TRUE(s.messages.shown.empty()) << s.messages.shown[0].detail;
+    EXPECT_TRUE(s.viewer.model1.positions.empty());
+    EXPECT_EQ(s.viewer.model2.positions.size(), 4u);
+    EXPECT_EQ(s.viewer.model2.name, "plane.glb");
+    EXPECT_EQ(s.viewer.model2.vertexLinks.size(), 4u); // prepared as a load prepares it
+    EXPECT_FALSE(s.viewer.mtApplied);
+    ASSERT_EQ(s.viewer.MTList.size(), 1u);
+    EXPECT_EQ(s.viewer.MTList[0].name, "lift");
+    EXPECT_FLOAT_EQ(s.viewer.MTList[0].weight, 0.5f);
+    EXPECT_EQ(s.viewer.MTList[0].source, "plane.glb");
+    EXPECT_EQ(s.viewer.selectedMT, 0);
+    EXPECT_EQ(s.shell.infoText.rfind("*** Import ***\r\nlift: ", 0), 0u) << s.shell.infoText;
+}
+
+TEST(ImportScene, AFileThatFailsKeepsModelAndList) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    const auto dir = scratchDir("import_broken");
+    std::ofstream(dir / "broken.gltf") << "{";
+    s.shell.filePath = (dir / "broken.gltf").string();
+    EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), 0);
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "ファイル読み込みに失敗しました。");
+    EXPECT_NE(s.messages.shown[0].detail.find("broken.gltf"), std::string::npos);
+    EXPECT_EQ(s.viewer.model1.name, "plane.obj");
+    EXPECT_EQ(s.viewer.MTList.size(), 1u);
+
+    s.shell.filePath = kData + "/plane.obj";
+    EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), -1);
+    EXPECT_EQ(s.messages.shown.back().text, "ファイルの拡張子が正しくありません。");
+}
+
+TEST(ImportScene, AChangedListIsKeptOnRefusalAndUndoableOtherwise) {
+    Shell s;
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    s.viewer.MTList[0].name = "mine";
+    s.shell.listModified = true;
+    s.viewer.currentSlot = 1;
+    const std::string scene = planeScene("import_changed");
+    int asked = 0;
+    bool replace = false;
+    s.context.mayReplaceChangedList = [&] {
+        ++asked;
+        return replace;
+    };
+    s.shell.filePath = scene;
+    runChosenFile(FileDialogKind::ImportScene, s.context);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(s.viewer.model2.positions.empty()); // refused: nothing replaced
+    ASSERT_EQ(s.viewer.MTList.size(), 1u);
+    EXPECT_EQ(s.viewer.MTList[0].name, "mine");
+
+    replace = true;
+    s.shell.filePath = scene;
+    runChosenFile(FileDialogKind::ImportScene, s.context);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(s.viewer.MTList[0].name, "lift");
+    EXPECT_FALSE(s.shell.listModified);
+    ASSERT_TRUE(s.shell.listHistory.canUndo());
+}
+
+TEST(ImportScene, DroppedAndStartupScenesImport) {
+    Shell s;
+    const std::string scene = planeScene("import_drop");
+    EXPECT_EQ(dropFiles({scene}, s.context), kRefreshAfterImport);
+    EXPECT_EQ(s.viewer.model1.positions.size(), 4u);
+    EXPECT_EQ(s.viewer.MTList.size(), 1u);
+    s.viewer.MTList.clear();
+    EXPECT_EQ(openStartupFile({scene, StartupKind::Scene, -1}, s.context), kRefreshAfterImport);
+    EXPECT_EQ(s.viewer.MTList.size(), 1u);
 }
 
 } // namespace

@@ -2,16 +2,25 @@
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
 #include "app/proposed_names.h"
+#include "exchange/gltf_export.h"
+#include "formats/lmt_format.h"
+#include "formats/obj_reader.h"
 #include "gui_fixture.h"
 #include "morph/reports.h"
 
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -318,11 +327,15 @@ TEST_P(FileDialogs, StartWithTheLastPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileDialogs,
-    testing::Values(DialogCase{FileDialogKind::OpenObj, "ファイルを開く", 2, "obj", false},
-                    DialogCase{FileDialogKind::SaveObj, "ファイルを保存", 2, "obj", true},
-                    DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
-                    DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
-                    DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true}));
+    testing::Values(
+        DialogCase{FileDialogKind::OpenObj, "ファイルを開く", 2, "obj", false},
+        DialogCase{FileDialogKind::SaveObj, "ファイルを保存", 2, "obj", true},
+        DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
+        DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
+        DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true},
+        DialogCase{FileDialogKind::ImportScene, "ファイルを開く", 1, "gltf", false},
+        DialogCase{FileDialogKind::OpenTransferTarget, "ファイルを開く", 1, "obj", false},
+        DialogCase{FileDialogKind::SaveTransferredList, "ファイルを保存", 1, "lmt", true}));
 
 TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
     QStringList filters;
@@ -422,6 +435,180 @@ TEST_F(WindowGui, LoadsMoveThePivotOnlyInModelCentreMode) {
     const float scale = viewer.scale;
     drop(kExamples + "/head.obj");
     EXPECT_EQ(viewer.scale, scale); // loading never moves the camera
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+// Chooses `path` in the file dialog that is up, as the user types it and presses Return.
+void chooseInDialog(QWidget* modal, const std::string& path) {
+    if (auto* name = modal->findChild<QLineEdit*>("fileNameEdit")) {
+        name->setText(QString::fromStdString(path));
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+    if (modal->isVisible())
+        modal->close();
+}
+
+struct TransferSeen {
+    QStringList filters[2];
+    bool saving[2] = {};
+    std::string question;
+};
+
+// Runs "別の形状へ転送(&T)..." with the two dialogs answered and the question answered `answer`.
+TransferSeen runTransfer(MainWindow& window, const std::string& target, const std::string& list,
+                         QMessageBox::StandardButton answer) {
+    auto seen = std::make_shared<TransferSeen>();
+    QWidget* owner = &window;
+    whenModal(owner, [=](QWidget* open) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(open)) {
+            seen->filters[0] = dialog->nameFilters();
+            seen->saving[0] = dialog->acceptMode() == QFileDialog::AcceptSave;
+        }
+        whenModal(owner, [=](QWidget* save) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(save)) {
+                seen->filters[1] = dialog->nameFilters();
+                seen->saving[1] = dialog->acceptMode() == QFileDialog::AcceptSave;
+            }
+            whenModal(owner, [=](QWidget* ask) {
+                auto* box = qobject_cast<QMessageBox*>(ask);
+                if (!box) {
+                    ask->close();
+                    return;
+                }
+                seen->question = box->text().toStdString();
+                box->button(answer)->click();
+            });
+            chooseInDialog(save, list);
+        });
+        chooseInDialog(open, target);
+    });
+    window.runCommand(command::kTransferMT);
+    return *seen;
+}
+
+TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
+    auto* morphMenu = find<QMenu>("morphMenu");
+    openAndClose(morphMenu);
+    EXPECT_FALSE(command(command::kTransferMT)->isEnabled());
+    loadPair();
+    click("createButton");
+    openAndClose(morphMenu);
+    EXPECT_TRUE(command(command::kTransferMT)->isEnabled());
+
+    QTemporaryDir folder;
+    const std::string target = pathBytes(folder.filePath("other.obj"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kExamples + "/head.obj"),
+                            QString::fromStdString(target)));
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(kExamples + "/head.mtl"), folder.filePath("head.mtl")));
+    const std::string kept = pathBytes(folder.filePath("kept.lmt"));
+    TransferSeen seen = runTransfer(*window, target, kept, QMessageBox::No);
+    EXPECT_EQ(seen.filters[0], QStringList({QString::fromUtf8("OBJ ファイル (*.obj)")}));
+    EXPECT_FALSE(seen.saving[0]);
+    EXPECT_EQ(seen.filters[1], QStringList({QString::fromUtf8("LMTファイル (*.lmt)")}));
+    EXPECT_TRUE(seen.saving[1]);
+    EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(kept)));
+    EXPECT_EQ(viewer.model1.name, "head.obj"); // "No": nothing else changes
+    EXPECT_EQ(viewer.MTList[0].source, "head.obj");
+    // The target is a copy of model 1: the record comes back with the same vertices.
+    const std::string report =
+        "*** Transfer MT ***\nhead_smile: " + std::to_string(viewer.MTList[0].indices.size()) +
+        "/" + std::to_string(viewer.model1.positions.size()) + "\nout of reach: 0/" +
+        std::to_string(viewer.model1.positions.size()) + " vertices\n";
+    EXPECT_NE(paneText().find(report), std::string::npos) << paneText();
+    const std::vector<int32_t> made = viewer.MTList[0].indices;
+
+    // "Yes": the list made here has changes; the answer "No" to saving them lets it go.
+    const std::string opened = pathBytes(folder.filePath("opened.lmt"));
+    messages.answers = {Answer::No};
+    seen = runTransfer(*window, target, opened, QMessageBox::Yes);
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0].text, "MTリストの変更が保存されていません。保存しますか?");
+    EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(viewer.model1.name, "other.obj");
+    EXPECT_EQ(viewer.currentSlot, 0);
+    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.MTList[0].source, "other.obj");
+    EXPECT_EQ(viewer.MTList[0].indices, made);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
+    EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "other.obj");
+    EXPECT_EQ(shell.filePath, opened);
+}
+
+// The plane with its lift at the default weight 0.5, as a .glb.
+std::string planeScene() {
+    const auto dir = std::filesystem::path(KALVEX_BINARY_DIR) / "tests" / "app_scratch" / "scene";
+    std::filesystem::create_directories(dir);
+    CModel plane;
+    EXPECT_TRUE(readObj(plane, kData + "/plane.obj"));
+    MorphTargetList list;
+    EXPECT_TRUE(readMorphTargetFile(list, kData + "/lift.omt"));
+    GltfExportOptions options;
+    options.weights = {0.5f};
+    const std::string path = (dir / "plane.glb").string();
+    EXPECT_TRUE(exportGltf(plane, list, path, options));
+    return path;
+}
+
+TEST_F(WindowGui, ImportItemFollowsTheMorphTargetLoad) {
+    const QList<QAction*> items = find<QMenu>("fileMenu")->actions();
+    qsizetype load = -1;
+    for (qsizetype k = 0; k < items.size(); ++k)
+        if (items[k]->objectName() == QStringLiteral("command%1").arg(command::kOpenMt))
+            load = k;
+    ASSERT_GE(load, 0);
+    ASSERT_LT(load + 1, items.size());
+    EXPECT_EQ(items[load + 1]->objectName().toStdString(), "command32901");
+    EXPECT_EQ(items[load + 1]->text().toStdString(), "glTF/FBXの読み込み(&I)...");
+    EXPECT_EQ(items[load + 1]->data().toInt(), command::kImportScene);
+}
+
+TEST_F(WindowGui, ImportDialogShowsItsFilterAndMatchesTheThreeExtensions) {
+    std::string shown;
+    QStringList patterns;
+    whenModal(window.get(), [&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo"))
+                shown = types->currentText().toStdString();
+            if (auto* files = dialog->findChild<QFileSystemModel*>())
+                patterns = files->nameFilters();
+        }
+        modal->close();
+    });
+    chooseFile(window.get(), FileDialogKind::ImportScene, shell, {});
+    EXPECT_EQ(shown, "glTF/FBX ファイル (*.gltf;*.glb;*.fbx)");
+    EXPECT_EQ(patterns, (QStringList{"*.gltf", "*.glb", "*.fbx"}));
+}
+
+TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
+    drop(planeScene());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(viewer.model1.positions.size(), 4u);
+    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
+    EXPECT_EQ(text("weightEdit"), "0.50"); // the file's default weight
+    const size_t imported = shell.infoText.find("*** Import ***");
+    const size_t model = shell.infoText.find("*** Load OBJ File ***");
+    const size_t list = shell.infoText.find("*** Load MTList ***");
+    EXPECT_EQ(imported, 0u);
+    EXPECT_LT(imported, model);
+    EXPECT_LT(model, list);
+    EXPECT_NE(list, std::string::npos);
+}
+
+TEST_F(WindowGui, CommandLineImportsAScene) {
+    window->openStartupFiles({planeScene()});
+    EXPECT_EQ(viewer.model1.name, "plane.glb");
+    EXPECT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The glTF export of in-memory models: vertex splitting, triangulation, materials, texture
 // coordinates, morph-target displacements, weights, names and the refusals.
-#include "formats/gltf_export.h"
+#include "exchange/gltf_export.h"
 #include "gltf_test_support.h"
 #include "model/mesh_preparation.h"
 #include "morph/application.h"

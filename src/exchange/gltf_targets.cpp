@@ -1,4 +1,4 @@
-#include "formats/gltf_targets.h"
+#include "exchange/gltf_targets.h"
 
 #include "model/mesh_preparation.h"
 #include "morph/application.h"

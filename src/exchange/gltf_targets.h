@@ -2,8 +2,8 @@
 // The morph targets of the glTF export: per record and glTF vertex, the displacement that the
 // application gives at weight 1 and the change of the normal. Internal to the glTF export.
 
+#include "exchange/gltf_mesh.h"
 #include "formats/file_result.h"
-#include "formats/gltf_mesh.h"
 #include "morph/morph_document.h"
 
 #include <vector>

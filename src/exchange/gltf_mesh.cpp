@@ -1,4 +1,4 @@
-#include "formats/gltf_mesh.h"
+#include "exchange/gltf_mesh.h"
 
 #include "model/mesh_preparation.h"
 

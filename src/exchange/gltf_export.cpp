@@ -1,8 +1,8 @@
-#include "formats/gltf_export.h"
+#include "exchange/gltf_export.h"
 
+#include "exchange/gltf_mesh.h"
+#include "exchange/gltf_targets.h"
 #include "formats/atomic_file.h"
-#include "formats/gltf_mesh.h"
-#include "formats/gltf_targets.h"
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"
 #include "model/mesh_preparation.h"

@@ -1,0 +1,45 @@
+#pragma once
+// The elements of glTF accessors, checked against their buffer views and buffers: floats
+// (normalized integers mapped to 0..1 or -1..1) and unsigned indices, with sparse parts applied.
+// Elements that no buffer holds (an accessor of zeros, or only a sparse part) are paid from a
+// budget, so that a small file cannot ask for unbounded memory. Internal to the glTF import.
+
+#include "formats/file_result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <tiny_gltf.h>
+#include <vector>
+
+namespace kalvex {
+
+class AccessorReader {
+public:
+    // `where` names the file in messages; `budget`: elements without buffer data.
+    AccessorReader(const tinygltf::Model& gltf, std::string where, size_t budget);
+
+    // `components` floats per element.
+    FileResult floats(int index, int components, std::vector<float>& out);
+    FileResult indices(int index, std::vector<uint32_t>& out);
+    // Takes elements from the budget; false when it does not hold them.
+    bool spend(size_t elements);
+
+private:
+    FileResult find(int index, const tinygltf::Accessor*& accessor) const;
+    FileResult problem(int index, const std::string& what) const;
+    // Where `count` elements of `components` components start in buffer view `viewIndex` at
+    // `offset`, checked to lie inside its buffer.
+    FileResult view(const tinygltf::Accessor& accessor, int viewIndex, size_t offset, size_t count,
+                    int components, const unsigned char*& data, size_t& stride) const;
+    FileResult sparseParts(int index, const tinygltf::Accessor& accessor, int components,
+                           std::vector<uint32_t>& where, const unsigned char*& values) const;
+    FileResult applySparse(int index, const tinygltf::Accessor& accessor, int components,
+                           std::vector<float>& out) const;
+
+    const tinygltf::Model& gltf_;
+    std::string where_;
+    size_t budget_;
+};
+
+} // namespace kalvex

@@ -1,0 +1,430 @@
+#include "exchange/gltf_import.h"
+
+#include "exchange/gltf_accessors.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <tiny_gltf.h>
+
+namespace kalvex {
+namespace {
+
+using Matrix = std::array<double, 16>; // column-major, as glTF stores it
+
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+Matrix multiply(const Matrix& a, const Matrix& b) {
+    Matrix out{};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                out[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
+    return out;
+}
+
+Matrix localMatrix(const tinygltf::Node& node) {
+    if (node.matrix.size() == 16) {
+        Matrix m;
+        std::copy(node.matrix.begin(), node.matrix.end(), m.begin());
+        return m;
+    }
+    Matrix t = kIdentity, r = kIdentity, s = kIdentity;
+    if (node.translation.size() == 3)
+        for (int i = 0; i < 3; ++i)
+            t[12 + i] = node.translation[static_cast<size_t>(i)];
+    if (node.rotation.size() == 4) {
+        const double x = node.rotation[0], y = node.rotation[1], z = node.rotation[2],
+                     w = node.rotation[3];
+        r = {1 - 2 * (y * y + z * z),
+             2 * (x * y + z * w),
+             2 * (x * z - y * w),
+             0,
+             2 * (x * y - z * w),
+             1 - 2 * (x * x + z * z),
+             2 * (y * z + x * w),
+             0,
+             2 * (x * z + y * w),
+             2 * (y * z - x * w),
+             1 - 2 * (x * x + y * y),
+             0,
+             0,
+             0,
+             0,
+             1};
+    }
+    if (node.scale.size() == 3)
+        for (int i = 0; i < 3; ++i)
+            s[static_cast<size_t>(i * 5)] = node.scale[static_cast<size_t>(i)];
+    return multiply(t, multiply(r, s));
+}
+
+// The world transform of the lowest-numbered node that uses the mesh; identity when none does.
+Matrix meshTransform(const tinygltf::Model& gltf, int mesh) {
+    std::vector<int> parent(gltf.nodes.size(), -1);
+    for (size_t n = 0; n < gltf.nodes.size(); ++n)
+        for (int child : gltf.nodes[n].children)
+            if (child >= 0 && static_cast<size_t>(child) < parent.size())
+                parent[static_cast<size_t>(child)] = static_cast<int>(n);
+    for (size_t n = 0; n < gltf.nodes.size(); ++n) {
+        if (gltf.nodes[n].mesh != mesh)
+            continue;
+        Matrix world = localMatrix(gltf.nodes[n]);
+        // A broken file may make a cycle: no chain is longer than the node count.
+        size_t steps = 0;
+        for (int p = parent[n]; p >= 0 && steps < gltf.nodes.size(); p = parent[p], ++steps)
+            world = multiply(localMatrix(gltf.nodes[static_cast<size_t>(p)]), world);
+        return world;
+    }
+    return kIdentity;
+}
+
+Vector3 transformPoint(const Matrix& m, const Vector3& p, bool translate) {
+    const double x = p.x, y = p.y, z = p.z, w = translate ? 1.0 : 0.0;
+    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12] * w),
+            static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13] * w),
+            static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14] * w), false};
+}
+
+// Normals go through the inverse transpose of the linear part, then back to unit length.
+Matrix normalMatrix(const Matrix& m) {
+    const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
+                 i = m[10];
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
+        return kIdentity;
+    // Cofactors (the inverse transpose times det; the length is restored afterwards).
+    Matrix n = kIdentity;
+    n[0] = e * i - f * h;
+    n[4] = -(d * i - f * g);
+    n[8] = d * h - e * g;
+    n[1] = -(b * i - c * h);
+    n[5] = a * i - c * g;
+    n[9] = -(a * h - b * g);
+    n[2] = b * f - c * e;
+    n[6] = -(a * f - c * d);
+    n[10] = a * e - b * d;
+    if (det < 0)
+        for (double& v : n)
+            v = -v;
+    n[15] = 1;
+    return n;
+}
+
+Vector3 unit(const Vector3& v) {
+    const double length = std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
+    if (!(length > 0.0) || !std::isfinite(length))
+        return v;
+    return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
+            static_cast<float>(v.z / length), false};
+}
+
+std::vector<Vector3> asVectors(const std::vector<float>& f, int components) {
+    std::vector<Vector3> out(f.size() / static_cast<size_t>(components));
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float* p = &f[i * static_cast<size_t>(components)];
+        out[i] = {p[0], p[1], components > 2 ? p[2] : 0.0f, false};
+    }
+    return out;
+}
+
+// Extensions that change how geometry is stored (Draco, meshopt) cannot be read; those about
+// materials, textures and lights do not matter here, and quantized attributes are read.
+bool readableExtension(const std::string& name) {
+    return name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" ||
+           name.rfind("KHR_materials_", 0) == 0 || name.rfind("KHR_texture_", 0) == 0 ||
+           name.rfind("EXT_texture_", 0) == 0;
+}
+
+bool hasTargets(const tinygltf::Mesh& mesh) {
+    for (const tinygltf::Primitive& primitive : mesh.primitives)
+        if (!primitive.targets.empty())
+            return true;
+    return false;
+}
+
+int chooseMesh(const tinygltf::Model& gltf, const std::string& name) {
+    for (size_t m = 0; m < gltf.meshes.size(); ++m)
+        if (name.empty() ? hasTargets(gltf.meshes[m]) : gltf.meshes[m].name == name)
+            return static_cast<int>(m);
+    return name.empty() && !gltf.meshes.empty() ? 0 : -1;
+}
+
+size_t targetCount(const tinygltf::Mesh& mesh) {
+    size_t count = 0;
+    for (const tinygltf::Primitive& primitive : mesh.primitives)
+        count = std::max(count, primitive.targets.size());
+    return count;
+}
+
+void addTriangles(SceneFace& face, std::vector<SceneFace>& faces, int mode,
+                  const std::vector<uint32_t>& corners, uint32_t base) {
+    auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
+        face.vertices = {base + a, base + b, base + c};
+        faces.push_back(face);
+    };
+    const size_t n = corners.size();
+    if (mode == TINYGLTF_MODE_TRIANGLES) {
+        for (size_t i = 0; i + 2 < n; i += 3)
+            add(corners[i], corners[i + 1], corners[i + 2]);
+    } else if (mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+        for (size_t i = 0; i + 2 < n; ++i) {
+            const uint32_t a = corners[i], b = corners[i + 1], c = corners[i + 2];
+            if (a == b || b == c || a == c)
+                continue; // the joins between strips
+            if (i % 2 == 0)
+                add(a, b, c);
+            else
+                add(b, a, c);
+        }
+    } else {
+        for (size_t i = 1; i + 1 < n; ++i)
+            add(corners[0], corners[i], corners[i + 1]);
+    }
+}
+
+class MeshReader {
+public:
+    MeshReader(const tinygltf::Model& gltf, const std::string& where, size_t budget, SceneMesh& out,
+               FileResult& result)
+        : gltf_(gltf), where_(where), accessors_(gltf, where, budget), out_(out), result_(result) {}
+
+    bool read(int meshIndex) {
+        const tinygltf::Mesh& mesh = gltf_.meshes[static_cast<size_t>(meshIndex)];
+        out_.name = mesh.name;
+        transform_ = meshTransform(gltf_, meshIndex);
+        normalTransform_ = normalMatrix(transform_);
+        readMaterials();
+        const size_t targets = targetCount(mesh);
+        out_.targets.resize(targets);
+        readTargetNames(mesh);
+        for (size_t p = 0; p < mesh.primitives.size(); ++p)
+            if (!readPrimitive(mesh.primitives[p], p))
+                return false;
+        return true;
+    }
+
+private:
+    void readMaterials() {
+        for (const tinygltf::Material& material : gltf_.materials) {
+            SceneMaterial scene;
+            scene.name = material.name;
+            const auto& colour = material.pbrMetallicRoughness.baseColorFactor;
+            for (size_t c = 0; c < 4 && c < colour.size(); ++c)
+                scene.diffuse[c] = static_cast<float>(colour[c]);
+            out_.materials.push_back(scene);
+        }
+    }
+
+    void readTargetNames(const tinygltf::Mesh& mesh) {
+        const tinygltf::Value& extras = mesh.extras;
+        const tinygltf::Value* names = nullptr;
+        if (extras.IsObject() && extras.Has("targetNames") && extras.Get("targetNames").IsArray())
+            names = &extras.Get("targetNames");
+        for (size_t t = 0; t < out_.targets.size(); ++t) {
+            SceneTarget& target = out_.targets[t];
+            if (names && t < names->ArrayLen() && names->Get(static_cast<int>(t)).IsString())
+                target.name = names->Get(static_cast<int>(t)).Get<std::string>();
+            if (target.name.empty())
+                target.name = "target " + std::to_string(t + 1);
+            if (t < mesh.weights.size())
+                target.weight = static_cast<float>(mesh.weights[t]);
+        }
+    }
+
+    bool fail(FileResult failure) {
+        result_ = std::move(failure);
+        return false;
+    }
+
+    bool readPrimitive(const tinygltf::Primitive& primitive, size_t number) {
+        const std::string which = "primitive " + std::to_string(number + 1);
+        const int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
+        if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+            mode != TINYGLTF_MODE_TRIANGLE_FAN) {
+            result_.warnings.push_back(where_ + ": " + which + " of mesh " + out_.name +
+                                       " holds points or lines and is skipped");
+            return true;
+        }
+        auto position = primitive.attributes.find("POSITION");
+        if (position == primitive.attributes.end())
+            return fail(FileResult::failure(where_ + ": " + which + " of mesh " + out_.name +
+                                            " has no POSITION"));
+        std::vector<float> values;
+        if (FileResult read = accessors_.floats(position->second, 3, values); !read)
+            return fail(read);
+        const size_t count = values.size() / 3;
+        const size_t base = out_.positions.size();
+        if (base + count > std::numeric_limits<int32_t>::max())
+            return fail(FileResult::failure(where_ + ": the mesh is too large"));
+        for (const Vector3& p : asVectors(values, 3))
+            out_.positions.push_back(transformPoint(transform_, p, true));
+        if (!readAttribute(primitive, "NORMAL", 3, count, base, out_.normals) ||
+            !readAttribute(primitive, "TEXCOORD_0", 2, count, base, out_.texCoords) ||
+            !readTargets(primitive, count))
+            return false;
+
+        std::vector<uint32_t> corners;
+        if (primitive.indices >= 0) {
+            if (FileResult read = accessors_.indices(primitive.indices, corners); !read)
+                return fail(read);
+            for (uint32_t c : corners)
+                if (c >= count)
+                    return fail(FileResult::failure(
+                        where_ + ": " + which + " of mesh " + out_.name + " uses vertex " +
+                        std::to_string(c) + " of " + std::to_string(count)));
+        } else {
+            corners.resize(count);
+            for (size_t c = 0; c < count; ++c)
+                corners[c] = static_cast<uint32_t>(c);
+        }
+        SceneFace face;
+        if (primitive.material >= 0 &&
+            static_cast<size_t>(primitive.material) < out_.materials.size())
+            face.material = primitive.material;
+        addTriangles(face, out_.faces, mode, corners, static_cast<uint32_t>(base));
+        return true;
+    }
+
+    // NORMAL or TEXCOORD_0: kept only when every primitive read so far had it too, since OBJ
+    // corners either all carry one or not.
+    bool readAttribute(const tinygltf::Primitive& primitive, const std::string& name,
+                       int components, size_t count, size_t base, std::vector<Vector3>& table) {
+        auto found = primitive.attributes.find(name);
+        if (found == primitive.attributes.end() || table.size() != base) {
+            if (found != primitive.attributes.end() || !table.empty())
+                dropped_.push_back(name);
+            table.clear();
+            return true;
+        }
+        std::vector<float> values;
+        if (FileResult read = accessors_.floats(found->second, components, values); !read)
+            return fail(read);
+        if (values.size() / static_cast<size_t>(components) != count)
+            return fail(FileResult::failure(where_ + ": " + name + " of mesh " + out_.name +
+                                            " has another count than POSITION"));
+        for (const Vector3& v : asVectors(values, components)) {
+            if (components == 3)
+                table.push_back(unit(transformPoint(normalTransform_, v, false)));
+            else
+                table.push_back({v.x, 1.0f - v.y, 0.0f, false});
+        }
+        return true;
+    }
+
+    bool readTargets(const tinygltf::Primitive& primitive, size_t count) {
+        for (size_t t = 0; t < out_.targets.size(); ++t) {
+            std::vector<Vector3>& displacement = out_.targets[t].displacement;
+            const size_t base = displacement.size();
+            // Every target holds a displacement per vertex, also where the file gives none.
+            if (!accessors_.spend(count))
+                return fail(FileResult::failure(where_ + ": mesh " + out_.name +
+                                                " has more morph targets than the file can "
+                                                "give vertices for"));
+            displacement.resize(base + count);
+            if (t >= primitive.targets.size())
+                continue;
+            auto position = primitive.targets[t].find("POSITION");
+            if (position == primitive.targets[t].end())
+                continue;
+            std::vector<float> values;
+            if (FileResult read = accessors_.floats(position->second, 3, values); !read)
+                return fail(read);
+            if (values.size() / 3 != count)
+                return fail(FileResult::failure(where_ + ": morph target " + out_.targets[t].name +
+                                                " of mesh " + out_.name +
+                                                " has another count than POSITION"));
+            const std::vector<Vector3> deltas = asVectors(values, 3);
+            for (size_t v = 0; v < count; ++v)
+                displacement[base + v] = transformPoint(transform_, deltas[v], false);
+        }
+        return true;
+    }
+
+    const tinygltf::Model& gltf_;
+    const std::string& where_;
+    AccessorReader accessors_;
+    SceneMesh& out_;
+    FileResult& result_;
+    Matrix transform_ = kIdentity;
+    Matrix normalTransform_ = kIdentity;
+    std::vector<std::string> dropped_;
+
+public:
+    const std::vector<std::string>& droppedAttributes() const { return dropped_; }
+};
+
+// Images are not needed: they are neither decoded nor checked.
+bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+               const unsigned char*, int, void*) {
+    return true;
+}
+
+bool refuseFile(std::vector<unsigned char>*, std::string* error, const std::string& path, void*) {
+    if (error)
+        *error += "external file " + path + " is not read here";
+    return false;
+}
+
+} // namespace
+
+FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& where,
+                        const std::string& folder, const std::string& meshName, SceneMesh& out) {
+    if (bytes.size() > std::numeric_limits<unsigned int>::max())
+        return FileResult::failure(where + ": the file is too large");
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(skipImage, nullptr);
+    if (folder.empty()) {
+        tinygltf::FsCallbacks callbacks{&tinygltf::FileExists, &tinygltf::ExpandFilePath,
+                                        &refuseFile, &tinygltf::WriteWholeFile, nullptr};
+        loader.SetFsCallbacks(callbacks);
+    }
+    tinygltf::Model gltf;
+    std::string error, warning;
+    bool loaded = false;
+    try {
+        const auto size = static_cast<unsigned int>(bytes.size());
+        loaded =
+            binary
+                ? loader.LoadBinaryFromMemory(&gltf, &error, &warning,
+                                              reinterpret_cast<const unsigned char*>(bytes.data()),
+                                              size, folder)
+                : loader.LoadASCIIFromString(&gltf, &error, &warning, bytes.data(), size, folder);
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    if (!loaded) {
+        while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
+            error.pop_back();
+        return FileResult::failure(where + ": not a readable glTF file" +
+                                   (error.empty() ? std::string() : ": " + error));
+    }
+    for (const std::string& extension : gltf.extensionsRequired)
+        if (!readableExtension(extension))
+            return FileResult::failure(where + ": the file needs the glTF extension " + extension +
+                                       ", which is not supported");
+    const int mesh = chooseMesh(gltf, meshName);
+    if (mesh < 0)
+        return FileResult::failure(meshName.empty() ? where + ": the file holds no mesh"
+                                                    : where + ": the file holds no mesh named \"" +
+                                                          meshName + "\"");
+    FileResult result = FileResult::success();
+    // Elements without data in the file: a generous multiple of its size.
+    const size_t budget = (size_t{1} << 20) + 256 * bytes.size();
+    MeshReader reader(gltf, where, budget, out, result);
+    if (!reader.read(mesh))
+        return result;
+    if (out.faces.empty())
+        return FileResult::failure(where + ": mesh " + out.name + " has no triangles");
+    for (const std::string& name : {std::string("NORMAL"), std::string("TEXCOORD_0")})
+        if (std::find(reader.droppedAttributes().begin(), reader.droppedAttributes().end(), name) !=
+            reader.droppedAttributes().end())
+            result.warnings.push_back(where + ": mesh " + out.name + ": " + name +
+                                      " is left out, as not every primitive has it");
+    return result;
+}
+
+} // namespace kalvex

@@ -1,0 +1,44 @@
+#pragma once
+// A mesh as an exchange file holds it, before the weld: one entry per file vertex (a glTF vertex
+// of one primitive, an FBX polygon corner), faces indexing them, and per morph target one
+// displacement per file vertex. Positions, normals and displacements are in the coordinates the
+// import gives (the node's transform applied); texture coordinates are in OBJ's orientation.
+// Internal to the import.
+
+#include "model/model.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kalvex {
+
+struct SceneMaterial {
+    std::string name;
+    float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+};
+
+struct SceneFace {
+    std::vector<uint32_t> vertices; // file vertices, three or more
+    int32_t material = -1;          // into SceneMesh::materials, -1: none
+};
+
+struct SceneTarget {
+    std::string name;
+    float weight = 0.0f;               // the file's default weight
+    std::vector<Vector3> displacement; // one per file vertex
+};
+
+struct SceneMesh {
+    std::string name;
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;   // empty, or one per file vertex
+    std::vector<Vector3> texCoords; // empty, or one per file vertex (u, v, 0)
+    std::vector<SceneFace> faces;
+    std::vector<SceneMaterial> materials;
+    std::vector<SceneTarget> targets;
+    size_t skippedFaces = 0; // points and lines of the file, not in `faces`
+};
+
+} // namespace kalvex

@@ -1,0 +1,404 @@
+#include "morph/surface_query.h"
+
+#include "model/parallel_for.h"
+
+#include <algorithm>
+#include <cmath>
+#include <embree3/rtcore.h>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace kalvex {
+namespace {
+
+struct Point3 {
+    double x, y, z;
+};
+
+Point3 toPoint(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+Point3 operator-(const Point3& a, const Point3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(const Point3& a, const Point3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Point3 cross(const Point3& a, const Point3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+bool finite(const Vector3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The unit vector of v in float, or zero when v has no usable length.
+Vector3 unitOrZero(const Point3& v) {
+    const double length = std::sqrt(dot(v, v));
+    if (!(length > 1e-30) || !std::isfinite(length))
+        return {};
+    return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
+            static_cast<float>(v.z / length), false};
+}
+
+// Barycentric weights of the point of triangle abc closest to p (Ericson, Real-Time Collision
+// Detection 5.1.5), by region: a corner, an edge or the inside.
+std::array<double, 3> closestWeights(const Point3& p, const Point3& a, const Point3& b,
+                                     const Point3& c) {
+    const Point3 ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        return {1, 0, 0};
+    const Point3 bp = p - b;
+    const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3)
+        return {0, 1, 0};
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+        const double v = d1 / (d1 - d3);
+        return {1 - v, v, 0};
+    }
+    const Point3 cp = p - c;
+    const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6)
+        return {0, 0, 1};
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+        const double w = d2 / (d2 - d6);
+        return {1 - w, 0, w};
+    }
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return {0, 1 - w, w};
+    }
+    const double denominator = 1 / (va + vb + vc);
+    const double v = vb * denominator, w = vc * denominator;
+    return {1 - v - w, v, w};
+}
+
+// chunk(begin, end) over [0, count) in ranges of `size`, on every hardware thread: the pass
+// has the machine to itself.
+template <class Chunk> void forEachChunk(size_t count, size_t size, const Chunk& chunk) {
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    forEachIndex((count + size - 1) / size, threads,
+                 [&](size_t c) { chunk(c * size, std::min(count, (c + 1) * size)); });
+}
+
+struct DeviceRelease {
+    void operator()(RTCDevice device) const { rtcReleaseDevice(device); }
+};
+struct SceneRelease {
+    void operator()(RTCScene scene) const { rtcReleaseScene(scene); }
+};
+using Device = std::unique_ptr<RTCDeviceTy, DeviceRelease>;
+using Scene = std::unique_ptr<RTCSceneTy, SceneRelease>;
+
+// What one query reads and what it has found so far.
+struct QueryState {
+    const std::vector<Vector3>* positions;
+    const SourceTriangles* triangles;
+    Point3 point;
+    Point3 normal;
+    bool checkAngle;
+    double minCosine;
+    double limit;
+    double bestSquared = std::numeric_limits<double>::infinity();
+    uint32_t bestTriangle = 0;
+    std::array<double, 3> bestWeights{};
+    bool found = false;
+};
+
+std::string deviceErrorText(RTCError code) {
+    switch (code) {
+    case RTC_ERROR_OUT_OF_MEMORY:
+        return "out of memory";
+    case RTC_ERROR_UNSUPPORTED_CPU:
+        return "this processor is not supported";
+    default:
+        return "error code " + std::to_string(static_cast<int>(code));
+    }
+}
+
+// The BVH over the triangles; null with `error` set when Embree fails.
+Scene buildScene(RTCDevice device, const CModel& source, const SourceTriangles& triangles,
+                 std::string& error) {
+    Scene scene(rtcNewScene(device));
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* vertices = static_cast<float*>(
+        rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                3 * sizeof(float), source.positions.size()));
+    auto* indices = static_cast<uint32_t*>(
+        rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                3 * sizeof(uint32_t), triangles.list.size()));
+    if (vertices && indices) {
+        for (size_t i = 0; i < source.positions.size(); ++i) {
+            // No triangle uses a non-finite position; zero keeps the buffer clean.
+            const Vector3& p = finite(source.positions[i]) ? source.positions[i] : Vector3{};
+            vertices[3 * i] = p.x;
+            vertices[3 * i + 1] = p.y;
+            vertices[3 * i + 2] = p.z;
+        }
+        for (size_t t = 0; t < triangles.list.size(); ++t)
+            for (size_t k = 0; k < 3; ++k)
+                indices[3 * t + k] = static_cast<uint32_t>(triangles.list[t].corners[k]);
+        rtcCommitGeometry(geometry);
+        rtcAttachGeometry(scene.get(), geometry);
+    }
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(scene.get());
+    if (RTCError code = rtcGetDeviceError(device);
+        code != RTC_ERROR_NONE || !vertices || !indices) {
+        error = "the closest-point search could not be prepared: " + deviceErrorText(code);
+        return nullptr;
+    }
+    return scene;
+}
+
+// Whether triangle t passes the normal test and lies within the limit; if so, it becomes the best
+// when it is closer (or as close with a lower index) than the best so far.
+bool consider(QueryState& state, uint32_t t) {
+    const SourceTriangle& triangle = state.triangles->list[t];
+    const Point3 normal = {triangle.normal[0], triangle.normal[1], triangle.normal[2]};
+    if (state.checkAngle && dot(normal, state.normal) < state.minCosine)
+        return false;
+    const Point3 a = {triangle.first[0], triangle.first[1], triangle.first[2]};
+    if (state.found) {
+        // The distance to the triangle's plane is a lower bound: a triangle whose plane lies
+        // farther than the best is passed over without the exact point. The margin covers the
+        // rounding of the stored unit normal.
+        const Point3 ap = state.point - a;
+        const double plane = std::fabs(dot(normal, ap));
+        const double margin = 1e-6 * (std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ap.z));
+        if (plane - margin > 0 && (plane - margin) * (plane - margin) > state.bestSquared)
+            return false;
+    }
+    const auto& corners = triangle.corners;
+    const auto& positions = *state.positions;
+    const Point3 b = toPoint(positions[static_cast<size_t>(corners[1])]);
+    const Point3 c = toPoint(positions[static_cast<size_t>(corners[2])]);
+    const std::array<double, 3> w = closestWeights(state.point, a, b, c);
+    const Point3 q = {w[0] * a.x + w[1] * b.x + w[2] * c.x, w[0] * a.y + w[1] * b.y + w[2] * c.y,
+                      w[0] * a.z + w[1] * b.z + w[2] * c.z};
+    const Point3 d = q - state.point;
+    const double squared = dot(d, d);
+    if (std::sqrt(squared) > state.limit)
+        return false;
+    if (state.found &&
+        (squared > state.bestSquared || (squared == state.bestSquared && t > state.bestTriangle)))
+        return false;
+    state.found = true;
+    state.bestSquared = squared;
+    state.bestTriangle = t;
+    state.bestWeights = w;
+    return true;
+}
+
+// The search radius for the best so far, rounded up so that a tie at the same distance is still
+// visited.
+float radiusFor(const QueryState& state) {
+    return std::nextafter(static_cast<float>(std::sqrt(state.bestSquared)),
+                          std::numeric_limits<float>::max());
+}
+
+// Embree's callback per triangle near the query: candidates failing the normal test are passed
+// over (the search goes on); a closer one shrinks the search radius. Ties go to the lower
+// triangle index, so the match does not depend on the traversal order.
+bool visitTriangle(RTCPointQueryFunctionArguments* args) {
+    auto& state = *static_cast<QueryState*>(args->userPtr);
+    if (!consider(state, args->primID))
+        return false;
+    const float radius = radiusFor(state);
+    if (radius < args->query->radius) {
+        args->query->radius = radius;
+        return true;
+    }
+    return false;
+}
+
+// `hint`: a triangle likely near the point (the match of the point before it), tried first so
+// that the search starts with a small radius; -1 for none.
+SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriangles& triangles,
+                        const Vector3& point, const Vector3& normal, const SurfaceQuery& query,
+                        int64_t& hint) {
+    if (!finite(point))
+        return {};
+    QueryState state{&source.positions,
+                     &triangles,
+                     toPoint(point),
+                     toPoint(normal),
+                     !(normal.x == 0 && normal.y == 0 && normal.z == 0),
+                     query.minCosine,
+                     query.maxDistance};
+    RTCPointQuery sphere;
+    sphere.x = point.x;
+    sphere.y = point.y;
+    sphere.z = point.z;
+    sphere.time = 0;
+    sphere.radius = std::isfinite(query.maxDistance)
+                        ? std::nextafter(query.maxDistance, std::numeric_limits<float>::max())
+                        : std::numeric_limits<float>::infinity();
+    if (hint >= 0 && consider(state, static_cast<uint32_t>(hint)))
+        sphere.radius = std::min(sphere.radius, radiusFor(state));
+    RTCPointQueryContext context;
+    rtcInitPointQueryContext(&context);
+    rtcPointQuery(scene, &sphere, &context, visitTriangle, &state);
+    if (!state.found)
+        return {};
+    hint = state.bestTriangle;
+    SurfacePoint match;
+    match.corners = triangles.list[state.bestTriangle].corners;
+    for (size_t k = 0; k < 3; ++k)
+        match.weights[k] = static_cast<float>(state.bestWeights[k]);
+    return match;
+}
+
+} // namespace
+
+SourceTriangles sourceTriangles(const CModel& source) {
+    const auto count = static_cast<int64_t>(source.positions.size());
+    auto usable = [&](int32_t v) {
+        return v >= 0 && v < count && finite(source.positions[static_cast<size_t>(v)]);
+    };
+    // Every fan triangle in its slot, in parallel; those without an area are dropped after.
+    std::vector<size_t> first(source.faces.size() + 1, 0);
+    for (size_t f = 0; f < source.faces.size(); ++f)
+        first[f + 1] = first[f] + std::max<size_t>(source.faces[f].positionIndices.size(), 2) - 2;
+    SourceTriangles all;
+    all.list.resize(first.back());
+    forEachChunk(source.faces.size(), 4096, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            const auto& c = source.faces[f].positionIndices;
+            for (size_t k = 1; k + 1 < c.size(); ++k) {
+                SourceTriangle& triangle = all.list[first[f] + k - 1];
+                triangle = {{c[0], c[k], c[k + 1]}, {0, 0, 0}, {0, 0, 0}};
+                if (!usable(c[0]) || !usable(c[k]) || !usable(c[k + 1]))
+                    continue;
+                const Vector3& p = source.positions[static_cast<size_t>(c[0])];
+                const Point3 a = toPoint(p);
+                const Point3 b = toPoint(source.positions[static_cast<size_t>(c[k])]);
+                const Point3 d = toPoint(source.positions[static_cast<size_t>(c[k + 1])]);
+                const Vector3 n = unitOrZero(cross(b - a, d - a));
+                triangle.normal = {n.x, n.y, n.z};
+                triangle.first = {p.x, p.y, p.z};
+            }
+        }
+    });
+    // A zero normal marks a triangle without an area (or with an unusable corner): its points
+    // are those of its neighbours' edges.
+    std::erase_if(all.list, [](const SourceTriangle& t) {
+        return t.normal[0] == 0 && t.normal[1] == 0 && t.normal[2] == 0;
+    });
+    return all;
+}
+
+std::vector<Vector3> vertexNormals(const CModel& model) {
+    const size_t count = model.positions.size();
+    auto valid = [&](int32_t v) {
+        return v >= 0 && static_cast<size_t>(v) < count &&
+               finite(model.positions[static_cast<size_t>(v)]);
+    };
+    // Per face, in parallel: Newell's normal (the area-weighted normal of a polygon of any
+    // corner count) and its corners copied to one flat table, each corner once, -1 for a face
+    // without a normal; the sums then read only the flat tables.
+    std::vector<size_t> first(model.faces.size() + 1, 0);
+    for (size_t f = 0; f < model.faces.size(); ++f)
+        first[f + 1] = first[f] + model.faces[f].positionIndices.size();
+    std::vector<int32_t> corners(first.back());
+    std::vector<Vector3> faceNormals(model.faces.size());
+    forEachChunk(model.faces.size(), 4096, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            const auto& c = model.faces[f].positionIndices;
+            int32_t* out = corners.data() + first[f];
+            std::fill(out, out + c.size(), -1);
+            if (c.size() < 3 || !std::all_of(c.begin(), c.end(), valid))
+                continue;
+            Point3 sum{0, 0, 0};
+            for (size_t k = 0; k < c.size(); ++k) {
+                const Point3 p = toPoint(model.positions[static_cast<size_t>(c[k])]);
+                const Point3 q =
+                    toPoint(model.positions[static_cast<size_t>(c[(k + 1) % c.size()])]);
+                sum = {sum.x + (p.y - q.y) * (p.z + q.z), sum.y + (p.z - q.z) * (p.x + q.x),
+                       sum.z + (p.x - q.x) * (p.y + q.y)};
+            }
+            faceNormals[f] = unitOrZero(sum);
+            if (faceNormals[f].x == 0 && faceNormals[f].y == 0 && faceNormals[f].z == 0)
+                continue;
+            for (size_t k = 0; k < c.size(); ++k)
+                if (std::find(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(k), c[k]) ==
+                    c.begin() + static_cast<std::ptrdiff_t>(k))
+                    out[k] = c[k]; // a corner used twice by one face counts once
+        }
+    });
+    std::vector<Point3> sums(count, Point3{0, 0, 0});
+    for (size_t f = 0; f < model.faces.size(); ++f) {
+        const Vector3& unit = faceNormals[f];
+        for (size_t k = first[f]; k < first[f + 1]; ++k) {
+            if (corners[k] < 0)
+                continue;
+            Point3& sum = sums[static_cast<size_t>(corners[k])];
+            sum = {sum.x + unit.x, sum.y + unit.y, sum.z + unit.z};
+        }
+    }
+    std::vector<Vector3> normals(count);
+    forEachChunk(count, 16384, [&](size_t begin, size_t end) {
+        for (size_t j = begin; j < end; ++j)
+            normals[j] = unitOrZero(sums[j]);
+    });
+    return normals;
+}
+
+struct SurfaceSearch::Tree {
+    Device device;
+    Scene scene;
+};
+
+SurfaceSearch::SurfaceSearch(const CModel& source, const SourceTriangles& triangles)
+    : source_(source), triangles_(triangles) {
+    if (triangles.list.empty())
+        return;
+    tree_ = std::make_unique<Tree>();
+    tree_->device.reset(rtcNewDevice(nullptr));
+    if (!tree_->device) {
+        error_ = "the closest-point search could not be started: " +
+                 deviceErrorText(rtcGetDeviceError(nullptr));
+        return;
+    }
+    tree_->scene = buildScene(tree_->device.get(), source, triangles, error_);
+}
+
+SurfaceSearch::~SurfaceSearch() {
+    if (tree_) // the scene goes before its device
+        tree_->scene.reset();
+}
+
+void SurfaceSearch::closestPoints(const std::vector<Vector3>& points,
+                                  const std::vector<Vector3>& normals, const SurfaceQuery& query,
+                                  const std::function<void(float)>& progress,
+                                  std::vector<SurfacePoint>& matches) const {
+    matches.assign(points.size(), SurfacePoint{});
+    if (!tree_ || !tree_->scene || points.empty())
+        return;
+    RTCScene scene = tree_->scene.get();
+    // Blocks between progress calls, each spread over every hardware thread in small chunks; a
+    // chunk's points are neighbours in the file most often, so each one's match is the next
+    // one's hint.
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    constexpr size_t kChunk = 1024;
+    const size_t block = std::max<size_t>(size_t{1} << 16, points.size() / 32);
+    for (size_t begin = 0; begin < points.size(); begin += block) {
+        const size_t end = std::min(points.size(), begin + block);
+        forEachIndex((end - begin + kChunk - 1) / kChunk, threads, [&](size_t chunk) {
+            const size_t first = begin + chunk * kChunk;
+            int64_t hint = -1;
+            for (size_t i = first; i < std::min(end, first + kChunk); ++i)
+                matches[i] =
+                    queryPoint(scene, source_, triangles_, points[i], normals[i], query, hint);
+        });
+        if (progress)
+            progress(static_cast<float>(end) / static_cast<float>(points.size()));
+    }
+}
+
+} // namespace kalvex

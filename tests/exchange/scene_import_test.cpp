@@ -1,0 +1,386 @@
+// The import of meshes with morph targets from glTF (files the export wrote, and hand-made ones
+// with sparse accessors, strips, node transforms) and FBX (Blender's exporter and hand-made
+// files where assimp is weak), and the refusal of broken files.
+#include "exchange/gltf_export.h"
+#include "exchange/scene_import.h"
+#include "gltf_test_support.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace kalvex {
+namespace {
+
+using test::FaceSpec;
+using test::makeModel;
+using test::makeRecord;
+using test::slurp;
+using test::spit;
+
+using SceneImport = test::TempDir;
+
+const std::string kData = KALVEX_TEST_DATA;
+
+void expectNear(const Vector3& a, const Vector3& b, float tolerance, const std::string& what) {
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+// A small face with two materials: its positions numbered in the order the faces first use
+// them, texture seams at vertices 2 and 3, flat normals (so glTF splits most vertices), and two
+// lip corners (8 and 9) at one place that the records move apart.
+void makeFace(CModel& model) {
+    makeModel(model, "face.obj",
+              {{0, 0, 0},
+               {1, 0, 0},
+               {1, 1, 0},
+               {0, 1, 0},
+               {2, 0, 0},
+               {2, 1, 0.5f},
+               {1, 2, 0},
+               {0, 2, 0},
+               {1.5f, 1.5f, 0.25f},
+               {1.5f, 1.5f, 0.25f}},
+              {{{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 0, 0, 0}, 0},
+               {{1, 4, 5, 2}, {1, 4, 5, 2}, {1, 1, 1, 1}, 0},
+               {{3, 2, 6, 7}, {6, 7, 8, 9}, {2, 2, 2, 2}, 1},
+               {{2, 5, 8}, {2, 5, 8}, {0, 1, 2}, 1},
+               {{7, 6, 9}, {9, 8, 7}, {2, 1, 0}, 1}},
+              {{0, 0, 0},
+               {0.5f, 0, 0},
+               {0.5f, 0.5f, 0},
+               {0, 0.5f, 0},
+               {1, 0, 0},
+               {1, 0.5f, 0},
+               {0.25f, 0.75f, 0},
+               {0.75f, 0.75f, 0},
+               {0.25f, 1, 0},
+               {0.75f, 1, 0}},
+              {{0, 0, 1}, {0.6f, 0, 0.8f}, {0, 0.6f, 0.8f}});
+    model.materials.resize(2);
+    model.materials[0].name = "skin";
+    model.materials[0].diffuse[0] = 0.9f;
+    model.materials[1].name = "lips";
+    model.materials[1].diffuse[1] = 0.1f;
+}
+
+MorphTargetList faceRecords(const CModel& model) {
+    return {makeRecord("smile", model, {5, 8}, {{0, 0.2f, 0}, {0.1f, 0, 0}}),
+            makeRecord("jawOpen", model, {8, 9}, {{0, 0.1f, 0}, {0, -0.1f, 0}}),
+            makeRecord("blink", model, {0, 1, 2, 3},
+                       {{0, 0, 0.05f}, {0, 0, 0.05f}, {0, 0, 0.05f}, {0, 0, 0.05f}})};
+}
+
+TEST_F(SceneImport, ExportedGltfComesBackWithItsVerticesDisplacementsAndNames) {
+    CModel face;
+    makeFace(face);
+    const MorphTargetList records = faceRecords(face);
+    for (const char* name : {"face.glb", "face.gltf"}) {
+        SCOPED_TRACE(name);
+        GltfExportOptions exportOptions;
+        exportOptions.weights = {0.25f, 0.5f, 1.0f};
+        GltfExportSummary summary;
+        ASSERT_TRUE(exportGltf(face, records, file(name), exportOptions, summary));
+        ASSERT_GT(summary.vertices, face.positions.size()); // the seams split vertices
+
+        SceneImportOptions options;
+        options.sourceName = "back.obj";
+        options.targetName = name;
+        ImportedScene scene;
+        const FileResult result = importSceneFile(file(name), options, scene);
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_TRUE(result.warnings.empty());
+        EXPECT_EQ(scene.model.positions, face.positions); // welded back, lip corners still two
+        // Primitives share the vertex arrays: a vertex in both counts once per primitive.
+        EXPECT_GE(scene.fileVertices, summary.vertices);
+        EXPECT_EQ(scene.seamsWelded, scene.fileVertices - face.positions.size());
+        EXPECT_EQ(scene.model.faces.size(), summary.triangles);
+        ASSERT_EQ(scene.records.size(), records.size());
+        for (size_t r = 0; r < records.size(); ++r) {
+            const MorphTarget& record = scene.records[r];
+            EXPECT_EQ(record.name, records[r].name);
+            EXPECT_EQ(record.basept, 10);
+            EXPECT_EQ(record.source, "back.obj");
+            EXPECT_EQ(record.target, name);
+            EXPECT_FLOAT_EQ(record.weight, exportOptions.weights[r]);
+            EXPECT_EQ(record.indices, records[r].indices);
+            ASSERT_EQ(record.deltas.size(), records[r].deltas.size());
+            for (size_t k = 0; k < record.deltas.size(); ++k) {
+                expectNear(record.deltas[k], records[r].deltas[k], 1e-6f, record.name);
+                EXPECT_EQ(record.vertices[k],
+                          face.positions[static_cast<size_t>(record.indices[k])]);
+            }
+        }
+        // Texture coordinates per corner, V flipped back; normals per corner.
+        const Face& corner = scene.model.faces[0];
+        ASSERT_EQ(corner.texCoordIndices.size(), 3u);
+        ASSERT_EQ(corner.normalIndices.size(), 3u);
+        const Vector3& uv = scene.model.texCoords[static_cast<size_t>(corner.texCoordIndices[1])];
+        EXPECT_NEAR(uv.x, 0.5f, 1e-6f);
+        EXPECT_NEAR(uv.y, 0.0f, 1e-6f);
+        expectNear(scene.model.normals[static_cast<size_t>(corner.normalIndices[0])], {0, 0, 1},
+                   1e-6f, "normal");
+        ASSERT_EQ(scene.model.materials.size(), 2u);
+        EXPECT_EQ(scene.model.materials[0].name, "skin");
+        EXPECT_FLOAT_EQ(scene.model.materials[0].diffuse[0], 0.9f);
+        EXPECT_EQ(scene.model.materials[1].name, "lips");
+        EXPECT_FLOAT_EQ(scene.model.materials[1].diffuse[1], 0.1f);
+    }
+}
+
+TEST_F(SceneImport, CoincidentVerticesWeldOnlyWhenEveryTargetMovesThemAlike) {
+    CModel face;
+    makeFace(face);
+    MorphTargetList records = faceRecords(face);
+    records.erase(records.begin(), records.begin() + 2); // "blink" keeps 8 and 9 together
+    ASSERT_TRUE(exportGltf(face, records, file("face.glb"), {}));
+    ImportedScene scene;
+    ASSERT_TRUE(importSceneFile(file("face.glb"), {}, scene));
+    EXPECT_EQ(scene.model.positions.size(), 9u);
+    ASSERT_EQ(scene.records.size(), 1u);
+    EXPECT_EQ(scene.records[0].basept, 9);
+    EXPECT_EQ(scene.records[0].indices, (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+// A hand-made .gltf with an external buffer: mesh "plain" (no targets; a triangle list without
+// indices and a points primitive) and mesh "sparse" (a triangle strip, one morph target given
+// only as a sparse accessor), used by a node moved by (10, 0, 0) and scaled by 2.
+void writeSparseGltf(const test::TempDir& dir) {
+    std::string bin;
+    auto put = [&bin](const void* data, size_t size) {
+        bin.append(static_cast<const char*>(data), size);
+    };
+    const float positions[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    put(positions, sizeof positions); // 0..47
+    const uint16_t strip[] = {0, 1, 3, 2};
+    put(strip, sizeof strip); // 48..55
+    const uint8_t sparseIndex[] = {2, 0, 0, 0};
+    put(sparseIndex, sizeof sparseIndex); // 56..59
+    const float sparseValue[] = {0, 0, 0.5f};
+    put(sparseValue, sizeof sparseValue); // 60..71
+    spit(dir.dir / "sparse.bin", bin);
+    spit(dir.dir / "sparse.gltf", R"({
+  "asset": {"version": "2.0"},
+  "buffers": [{"uri": "sparse.bin", "byteLength": 72}],
+  "bufferViews": [
+    {"buffer": 0, "byteOffset": 0, "byteLength": 48},
+    {"buffer": 0, "byteOffset": 48, "byteLength": 8},
+    {"buffer": 0, "byteOffset": 56, "byteLength": 1},
+    {"buffer": 0, "byteOffset": 60, "byteLength": 12}],
+  "accessors": [
+    {"bufferView": 0, "componentType": 5126, "count": 4, "type": "VEC3",
+     "min": [0, 0, 0], "max": [1, 1, 0]},
+    {"bufferView": 1, "componentType": 5123, "count": 4, "type": "SCALAR"},
+    {"componentType": 5126, "count": 4, "type": "VEC3", "min": [0, 0, 0], "max": [0, 0, 0.5],
+     "sparse": {"count": 1, "indices": {"bufferView": 2, "componentType": 5121},
+                "values": {"bufferView": 3}}}],
+  "meshes": [
+    {"name": "plain", "primitives": [{"attributes": {"POSITION": 0}},
+                                     {"attributes": {"POSITION": 0}, "mode": 0}]},
+    {"name": "sparse", "weights": [0.75],
+     "primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "mode": 5,
+                     "targets": [{"POSITION": 2}]}]}],
+  "nodes": [{"children": [1], "translation": [10, 0, 0]}, {"mesh": 1, "scale": [2, 2, 2]}],
+  "scenes": [{"nodes": [0]}]
+})");
+}
+
+TEST_F(SceneImport, SparseTargetsStripsAndTheNodeTransform) {
+    writeSparseGltf(*this);
+    ImportedScene scene;
+    const FileResult result = importSceneFile(file("sparse.gltf"), {}, scene);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(scene.meshName, "sparse"); // the first mesh with morph targets
+    EXPECT_EQ(scene.model.positions,
+              (std::vector<Vector3>{{10, 0, 0}, {12, 0, 0}, {10, 2, 0}, {12, 2, 0}}));
+    ASSERT_EQ(scene.model.faces.size(), 2u);
+    EXPECT_EQ(scene.model.faces[0].positionIndices, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(scene.model.faces[1].positionIndices, (std::vector<int32_t>{2, 1, 3}));
+    ASSERT_EQ(scene.records.size(), 1u);
+    EXPECT_EQ(scene.records[0].name, "target 1");
+    EXPECT_FLOAT_EQ(scene.records[0].weight, 0.75f);
+    EXPECT_EQ(scene.records[0].indices, (std::vector<int32_t>{3})); // file vertex 2
+    EXPECT_EQ(scene.records[0].deltas, (std::vector<Vector3>{{0, 0, 1}}));
+}
+
+TEST_F(SceneImport, AMeshWithoutTargetsGivesAnEmptyList) {
+    writeSparseGltf(*this);
+    SceneImportOptions options;
+    options.meshName = "plain";
+    ImportedScene scene;
+    const FileResult result = importSceneFile(file("sparse.gltf"), options, scene);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_TRUE(scene.records.empty());
+    EXPECT_EQ(scene.model.positions.size(), 3u); // the fourth vertex is in no triangle
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("points or lines"), std::string::npos);
+
+    options.meshName = "missing";
+    const FileResult missing = importSceneFile(file("sparse.gltf"), options, scene);
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.error.find("no mesh named \"missing\""), std::string::npos);
+}
+
+TEST(SceneImportFbx, BlenderExportGivesItsChannelsShapesAndMaterials) {
+    ImportedScene scene;
+    const FileResult result = importSceneFile(kData + "/shape_cube.fbx", {}, scene);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_EQ(scene.meshName, "ShapeCube");
+    // Blender's object scale of 100 is the model's own transform; the cube's 24 corners weld
+    // into its 8 vertices across its two material parts.
+    ASSERT_EQ(scene.model.positions.size(), 8u);
+    for (const Vector3& p : scene.model.positions)
+        EXPECT_EQ(std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z), 300.0f);
+    EXPECT_EQ(scene.fileVertices, 24u);
+    ASSERT_EQ(scene.model.faces.size(), 6u);
+    EXPECT_EQ(scene.model.faces[0].cornerCount, 4);
+    EXPECT_FALSE(scene.model.normals.empty());
+    EXPECT_FALSE(scene.model.texCoords.empty());
+    ASSERT_EQ(scene.model.materials.size(), 2u);
+    EXPECT_EQ(scene.model.materials[0].name, "Skin");
+    EXPECT_NEAR(scene.model.materials[0].diffuse[1], 0.6f, 1e-3f);
+    EXPECT_EQ(scene.model.materials[1].name, "Lips");
+
+    ASSERT_EQ(scene.records.size(), 2u);
+    const MorphTarget& raise = scene.records[0];
+    EXPECT_EQ(raise.name, "RaiseTop");
+    ASSERT_EQ(raise.deltas.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(raise.vertices[k].z, 100.0f);
+        expectNear(raise.deltas[k], {0, 0, 50}, 1e-4f, "RaiseTop");
+    }
+    const MorphTarget& pinch = scene.records[1];
+    EXPECT_EQ(pinch.name, "PinchCorner");
+    ASSERT_EQ(pinch.deltas.size(), 1u);
+    EXPECT_EQ(pinch.vertices[0], (Vector3{100, 100, 100}));
+    expectNear(pinch.deltas[0], {-25, -25, 0}, 1e-4f, "PinchCorner");
+}
+
+TEST(SceneImportFbx, InBetweenShapesKeepTheFullShapeAndAxesAndUnitsStayAsStored) {
+    ImportedScene scene;
+    const FileResult result = importSceneFile(kData + "/inbetween.fbx", {}, scene);
+    ASSERT_TRUE(result) << result.error;
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("Lift has in-between shapes"), std::string::npos);
+    EXPECT_EQ(scene.model.positions, (std::vector<Vector3>{{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}));
+    ASSERT_EQ(scene.records.size(), 1u);
+    EXPECT_EQ(scene.records[0].name, "Lift");
+    EXPECT_EQ(scene.records[0].indices, (std::vector<int32_t>{2}));
+    EXPECT_EQ(scene.records[0].deltas, (std::vector<Vector3>{{0, 0, 1}}));
+}
+
+TEST(SceneImportFbx, ShapesAssimpCannotReadAreToldAbout) {
+    ImportedScene scene;
+    const FileResult dropped = importSceneFile(kData + "/shape_without_normals.fbx", {}, scene);
+    ASSERT_TRUE(dropped) << dropped.error;
+    EXPECT_TRUE(scene.records.empty());
+    ASSERT_EQ(dropped.warnings.size(), 1u);
+    EXPECT_NE(dropped.warnings[0].find("1 of 1 blend-shape channels could not be read"),
+              std::string::npos);
+
+    const FileResult failed = importSceneFile(kData + "/short_shape_normals.fbx", {}, scene);
+    EXPECT_FALSE(failed);
+    EXPECT_NE(failed.error.find("fewer values than their indices need"), std::string::npos);
+}
+
+struct BrokenFile {
+    const char* name;
+    std::string bytes;
+    const char* says;
+};
+
+TEST_F(SceneImport, BrokenFilesAreRefusedWithTheReason) {
+    const std::string header = R"({"asset": {"version": "2.0"}, )";
+    const std::string triangle =
+        R"("buffers": [{"uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA",
+                        "byteLength": 12}],
+           "bufferViews": [{"buffer": 0, "byteLength": 12}], )";
+    const std::vector<BrokenFile> cases = {
+        {"empty.gltf", "", "not a readable glTF file"},
+        {"text.glb", "not binary", "not a readable glTF file"},
+        {"nomesh.gltf", R"({"asset": {"version": "2.0"}})", "holds no mesh"},
+        {"draco.gltf",
+         R"({"asset": {"version": "2.0"}, "extensionsUsed": ["KHR_draco_mesh_compression"],
+             "extensionsRequired": ["KHR_draco_mesh_compression"]})",
+         "needs the glTF extension KHR_draco_mesh_compression"},
+        {"short.gltf",
+         header + triangle +
+             R"("accessors": [{"bufferView": 0, "componentType": 5126, "count": 3,
+                               "type": "VEC3"}],
+                "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}]})",
+         "too short for its accessor"},
+        {"index.gltf",
+         header +
+             R"("buffers": [{"uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAABQAAAAAAAAAAAAAA",
+                             "byteLength": 24}],
+                "bufferViews": [{"buffer": 0, "byteLength": 12},
+                                {"buffer": 0, "byteOffset": 12, "byteLength": 12}],
+                "accessors": [{"bufferView": 0, "componentType": 5126, "count": 1,
+                               "type": "VEC3"},
+                              {"bufferView": 1, "componentType": 5125, "count": 3,
+                               "type": "SCALAR"}],
+                "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}]})",
+         "uses vertex"},
+        {"lines.gltf",
+         header + triangle +
+             R"("accessors": [{"bufferView": 0, "componentType": 5126, "count": 1,
+                               "type": "VEC3"}],
+                "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "mode": 1}]}]})",
+         "has no triangles"},
+        {"nan.gltf",
+         header +
+             R"("buffers": [{"uri": "data:application/octet-stream;base64,AADAfwAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA",
+                             "byteLength": 36}],
+                "bufferViews": [{"buffer": 0, "byteLength": 36}],
+                "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3,
+                               "type": "VEC3"}],
+                "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "mode": 6}]}]})",
+         "not a finite number"},
+        {"garbage.fbx", "; FBX\nnot { an fbx", "not a readable FBX file"},
+        {"obj.fbx", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "not a readable FBX file"},
+    };
+    for (const BrokenFile& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        spit(dir / broken.name, broken.bytes);
+        ImportedScene scene;
+        const FileResult result = importSceneFile(file(broken.name), {}, scene);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.error.rfind(file(broken.name), 0), 0u) << result.error;
+        EXPECT_NE(result.error.find(broken.says), std::string::npos) << result.error;
+    }
+}
+
+TEST_F(SceneImport, EveryTruncatedFileIsRefused) {
+    CModel face;
+    makeFace(face);
+    ASSERT_TRUE(exportGltf(face, faceRecords(face), file("face.glb"), {}));
+    const std::string glb = slurp(dir / "face.glb");
+    const std::string fbx = slurp(kData + "/shape_cube.fbx");
+    struct Whole {
+        const std::string& bytes;
+        SceneFormat format;
+        size_t step;
+    };
+    for (const Whole& whole :
+         {Whole{glb, SceneFormat::GltfBinary, 1}, Whole{fbx, SceneFormat::Fbx, 61}}) {
+        for (size_t size = 0; size < whole.bytes.size(); size += whole.step) {
+            ImportedScene scene;
+            const FileResult result = importScene(std::string_view(whole.bytes).substr(0, size),
+                                                  whole.format, "cut", "", {}, scene);
+            // A binary FBX's footer holds nothing the import needs: without it the file may
+            // still read, but then whole.
+            if (result && whole.format == SceneFormat::Fbx) {
+                EXPECT_EQ(scene.model.positions.size(), 8u) << size;
+                EXPECT_EQ(scene.records.size(), 2u) << size;
+                continue;
+            }
+            EXPECT_FALSE(result) << size << " of " << whole.bytes.size();
+            EXPECT_EQ(result.error.rfind("cut: ", 0), 0u) << size << ": " << result.error;
+        }
+    }
+}
+
+} // namespace
+} // namespace kalvex
