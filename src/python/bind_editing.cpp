@@ -1,18 +1,13 @@
-// kalvex.mirror, split, combine (the batch tool's commands of those names), and the Python
-// signatures and documents of transfer and import_scene. The core functions of transfer to
-// another topology (morph/transfer.h) and of the glTF/FBX import (exchange/) bind here, in the
-// argument order below; until a build has them, these two raise kalvex.Error.
+// kalvex.transfer, mirror, split, combine and import_scene: the batch tool's commands of those
+// names.
 #include "python/bindings.h"
 #include "python/python_support.h"
 
 #include <cmath>
+#include <memory>
 
 namespace kalvex::python {
 namespace {
-
-[[noreturn]] void notInThisBuild(const char* function) {
-    throw Failure(std::string("kalvex.") + function + " is not available in this build");
-}
 
 Axis axisArgument(const std::string& axis) {
     if (axis == "x")
@@ -31,6 +26,56 @@ float finiteNonNegative(float value, const char* what) {
         throw py::value_error(std::string(what) + " must be a finite number of at least 0, not " +
                               std::to_string(value));
     return value;
+}
+
+// As the batch tool's --max-angle takes it.
+float angleArgument(float degrees) {
+    if (!(degrees >= 0.0f && degrees <= 180.0f))
+        throw py::value_error("max_angle must be a number of degrees from 0 to 180, not " +
+                              std::to_string(degrees));
+    return degrees;
+}
+
+py::list transfer(const CModel& source, py::handle records, const CModel& to, bool byPosition,
+                  float distance, py::handle maxDistance, float maxAngle, bool fill) {
+    MorphTargetList list = recordListArgument(records);
+    TransferOptions options;
+    options.byPosition = byPosition;
+    options.distanceFactor = finiteNonNegative(distance, "distance");
+    if (!maxDistance.is_none()) {
+        if (!py::isinstance<py::float_>(maxDistance) && !py::isinstance<py::int_>(maxDistance))
+            throw py::type_error("max_distance must be a number or None, not " +
+                                 py::str(py::type::of(maxDistance).attr("__name__"))
+                                     .cast<std::string>());
+        options.maxDistance = finiteNonNegative(maxDistance.cast<float>(), "max_distance");
+    }
+    options.maxAngleDegrees = angleArgument(maxAngle);
+    options.fill = fill;
+    MorphTargetList moved;
+    Warnings warnings;
+    {
+        py::gil_scoped_release unlocked;
+        moved = transferRecords(source, list, to, options, warnings);
+    }
+    issueWarnings(warnings);
+    return recordsToPython(std::move(moved));
+}
+
+py::tuple importScene(py::handle path, py::handle mesh) {
+    const std::string file = pathArgument(path);
+    const std::string meshName = mesh.is_none() ? std::string() : nameFromPython(mesh, "mesh");
+    ImportedScene scene;
+    Warnings warnings;
+    {
+        py::gil_scoped_release unlocked;
+        scene = importSceneFileOrFail(file, meshName, warnings);
+    }
+    issueWarnings(warnings);
+    py::list weights;
+    for (const MorphTarget& record : scene.records)
+        weights.append(record.weight);
+    auto model = std::make_shared<CModel>(std::move(scene.model));
+    return py::make_tuple(py::cast(model), recordsToPython(std::move(scene.records)), weights);
 }
 
 py::list mirror(const CModel& source, py::handle records, const std::string& axis, float distance) {
@@ -73,9 +118,7 @@ MorphTarget combine(const CModel& base, py::handle records, py::handle weights, 
 void bindEditing(py::module_& module) {
     module.def(
         "transfer",
-        [](const CModel&, py::handle, const CModel&, bool, float, py::handle, float,
-           bool) -> py::list { notInThisBuild("transfer"); },
-        py::arg("source"), py::arg("records"), py::arg("to"), py::arg("by_position") = false,
+        &transfer, py::arg("source"), py::arg("records"), py::arg("to"), py::arg("by_position") = false,
         py::arg("distance") = 0.0001f, py::arg("max_distance") = py::none(),
         py::arg("max_angle") = 90.0f, py::arg("fill") = true,
         "transfer(source, records, to, by_position=False, distance=0.0001, max_distance=None,\n"
@@ -109,7 +152,7 @@ void bindEditing(py::module_& module) {
         "on base, named name (else \"Mix\"), as kalvex-cli combine does.\n\n"
         "    wide = kalvex.combine(head, [smile, jaw_open], [1.0, 0.3], name='wide')");
     module.def(
-        "import_scene", [](py::handle, py::handle) -> py::tuple { notInThisBuild("import_scene"); },
+        "import_scene", &importScene,
         py::arg("path"), py::arg("mesh") = py::none(),
         "import_scene(path, mesh=None) -> (Mesh, list[MorphTarget], list[float])\n\n"
         "The first mesh with morph targets of a .gltf, .glb or .fbx file (or the mesh named\n"

@@ -3,9 +3,11 @@
 #include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
+#include "formats/mtl_writer.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"
+#include "formats/text_scan.h"
 #include "morph/application.h"
 #include "morph/combine.h"
 #include "morph/creation.h"
@@ -112,6 +114,9 @@ void readObjFile(CModel& model, const std::string& path, Warnings& warnings) {
 void writeObjFile(const CModel& model, const std::string& path, Warnings& warnings) {
     requireExtension(path, ".obj", "an .obj file");
     passOn(writeObj(model, path), warnings);
+    // As kalvex-cli apply: the library the OBJ names goes beside it unless one is there.
+    if (FileResult library = writeMtlBeside(model, path); !library)
+        warnings.push_back(displayUtf8(library.error));
 }
 
 MorphTargetList readMorphTargetFileOrFail(const std::string& path, Warnings& warnings) {
@@ -248,6 +253,41 @@ MorphTarget combineRecords(const CModel& base, MorphTargetList records,
                       std::to_string(matchTolerance(doc.model1, doc.distanceFactor)));
     updateMaxDelta(mix);
     return mix;
+}
+
+MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
+                                const CModel& to, const TransferOptions& options,
+                                Warnings& warnings) {
+    if (records.empty())
+        throw Failure("no morph target given");
+    requireVertices(source, "source");
+    if (!options.byPosition)
+        checkRecordsFit(records, source, meshLabel(source, "source"),
+                        "transfer it with by_position=True to match its vertices by position");
+    requireVertices(to, "target");
+    TransferResult result = transferMorphTargets(source, records, to, options);
+    if (!result)
+        throw Failure(displayUtf8(result.error));
+    warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
+    return std::move(result.records);
+}
+
+ImportedScene importSceneFileOrFail(const std::string& path, const std::string& meshName,
+                                    Warnings& warnings) {
+    if (!hasSceneExtension(path))
+        throw Failure(displayUtf8(path) + ": not a glTF or FBX file (.gltf, .glb, .fbx)");
+    const std::string scene(fileNamePart(path));
+    SceneImportOptions options;
+    options.meshName = meshName;
+    options.sourceName = scene.substr(0, scene.rfind('.')) + ".obj";
+    options.targetName = scene;
+    options.modelName = options.sourceName;
+    ImportedScene imported;
+    passOn(importSceneFile(path, options, imported), warnings);
+    if (std::any_of(imported.model.materials.begin(), imported.model.materials.end(),
+                    [](const Material& material) { return material.name != kNoName; }))
+        imported.model.mtlLib = scene.substr(0, scene.rfind('.')) + ".mtl";
+    return imported;
 }
 
 GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& records,

@@ -6,9 +6,11 @@
 // the interpreter lock released.
 
 #include "exchange/gltf_export.h"
+#include "exchange/scene_import.h"
 #include "model/model.h"
 #include "morph/mirror.h"
 #include "morph/morph_target.h"
+#include "morph/transfer.h"
 
 #include <stdexcept>
 #include <string>
@@ -24,7 +26,8 @@ using Warnings = std::vector<std::string>;
 
 // The OBJ reader as the GUI's load runs it; refuses other extensions.
 void readObjFile(CModel& model, const std::string& path, Warnings& warnings);
-// The OBJ writer (atomic); the path must end in .obj.
+// The OBJ writer (atomic); the path must end in .obj. The library the model names is written
+// beside it unless one is there (as kalvex-cli apply does).
 void writeObjFile(const CModel& model, const std::string& path, Warnings& warnings);
 // Every record of an .omt or .lmt file, as the load commands read them.
 MorphTargetList readMorphTargetFileOrFail(const std::string& path, Warnings& warnings);
@@ -53,6 +56,17 @@ MorphTargetList splitRecords(const CModel& source, const MorphTargetList& record
 MorphTarget combineRecords(const CModel& base, MorphTargetList records,
                            const std::vector<float>& weights, bool byPosition, float distanceFactor,
                            const std::string& name);
+
+// `kalvex-cli transfer`: the records of `source` carried onto `to` by surface.
+MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
+                                const CModel& to, const TransferOptions& options,
+                                Warnings& warnings);
+
+// `kalvex-cli import SCENE -o BASE.obj --targets ...`, BASE being the scene's name: the model
+// (naming the library BASE.mtl when it has materials) and the records with the file's default
+// weights.
+ImportedScene importSceneFileOrFail(const std::string& path, const std::string& meshName,
+                                    Warnings& warnings);
 
 // `kalvex-cli export-gltf`.
 GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& records,
