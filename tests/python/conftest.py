@@ -14,6 +14,8 @@ import kalvex
 CLI = os.environ.get("KALVEX_CLI", "kalvex-cli")
 EXAMPLES = pathlib.Path(os.environ.get(
     "KALVEX_EXAMPLES", pathlib.Path(__file__).resolve().parents[2] / "examples"))
+# The import's fixtures (an FBX that Blender wrote).
+EXCHANGE_DATA = pathlib.Path(__file__).resolve().parents[1] / "exchange" / "data"
 
 
 def run_cli(*args, cwd=None):
@@ -26,11 +28,15 @@ def cli_ok(*args, cwd=None):
     return result
 
 
-def cli_has(command):
-    """Whether this build's kalvex-cli has the command (the editing commands come with the core
-    functions that kalvex.transfer, mirror, split, combine and import_scene bind)."""
-    listed = run_cli("--help").stdout.splitlines()
-    return any(line.split()[:1] == [command] for line in listed if line.startswith("  "))
+def packed_examples(examples, folder):
+    """The example head's expressions as kalvex-cli create and pack make them: one .lmt."""
+    files = []
+    for name in ("head_smile", "head_blink_L", "head_jaw_open"):
+        cli_ok("create", examples / "head.obj", examples / f"{name}.obj", "-o",
+               folder / f"{name}.omt")
+        files.append(folder / f"{name}.omt")
+    cli_ok("pack", *files, "-o", folder / "records.lmt")
+    return folder / "records.lmt"
 
 
 def cli_message(result):

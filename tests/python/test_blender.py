@@ -10,7 +10,7 @@ import numpy
 import pytest
 
 import kalvex
-from conftest import cli_has, cli_ok, shuffled_copy
+from conftest import cli_ok, packed_examples
 
 BLENDER = os.environ.get("KALVEX_BLENDER") or shutil.which("blender")
 CHECKS = pathlib.Path(__file__).with_name("blender") / "addon_checks.py"
@@ -29,14 +29,7 @@ def blender(examples, *args):
 
 @pytest.fixture
 def records(examples, tmp_path):
-    files = []
-    for name in ("head_smile", "head_blink_L", "head_jaw_open"):
-        if (examples / f"{name}.obj").exists():
-            cli_ok("create", examples / "head.obj", examples / f"{name}.obj", "-o",
-                   tmp_path / f"{name}.omt")
-            files.append(tmp_path / f"{name}.omt")
-    cli_ok("pack", *files, "-o", tmp_path / "records.lmt")
-    return tmp_path / "records.lmt"
+    return packed_examples(examples, tmp_path)
 
 
 def test_lmt_import_then_export_gives_the_same_file(examples, records, tmp_path):
@@ -70,7 +63,6 @@ def assert_keys(npz, expected):
         numpy.testing.assert_allclose(got[name], positions, atol=1e-5, err_msg=name)
 
 
-@pytest.mark.skipif(not cli_has("mirror"), reason="kalvex-cli mirror is not in this build")
 def test_mirror_adds_the_key_of_the_batch_tool(examples, head, records, tmp_path):
     cli_ok("mirror", examples / "head.obj", records, "-o", tmp_path / "cli.lmt")
     name = kalvex.read_mt(records)[0].name
@@ -79,7 +71,6 @@ def test_mirror_adds_the_key_of_the_batch_tool(examples, head, records, tmp_path
     assert_keys(tmp_path / "keys.npz", {r.name: kalvex.apply(head, [r]) for r in mirrored})
 
 
-@pytest.mark.skipif(not cli_has("split"), reason="kalvex-cli split is not in this build")
 def test_split_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_path):
     first = kalvex.read_mt(records)[:1]
     kalvex.write_lmt(first, tmp_path / "first.lmt")
@@ -89,12 +80,12 @@ def test_split_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_path
     assert_keys(tmp_path / "keys.npz", expected_keys(head, tmp_path / "cli.lmt"))
 
 
-@pytest.mark.skipif(not cli_has("transfer"), reason="kalvex-cli transfer is not in this build")
-def test_transfer_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_path):
+@pytest.mark.parametrize("placing", ["as-read", "moved"])
+def test_transfer_adds_the_keys_of_the_batch_tool(examples, records, tmp_path, placing):
     target = examples / "head_lod.obj"
-    if not target.exists():
-        target = tmp_path / "head_shuffled.obj"
-        kalvex.write_obj(shuffled_copy(head), target)
     cli_ok("transfer", examples / "head.obj", records, "--to", target, "-o", tmp_path / "cli.lmt")
-    blender(examples, "transfer", records, target, tmp_path / "keys.npz")
+    blender(examples, "transfer", records, target, tmp_path / "keys.npz", placing)
+    # Placed exactly, the objects' world coordinates are the files' to the bit: a general
+    # transform would round them, and the LOD's vertices on the closed mouth's slit, equally near
+    # both lips, would then take either lip's move.
     assert_keys(tmp_path / "keys.npz", expected_keys(kalvex.read_obj(target), tmp_path / "cli.lmt"))
