@@ -18,8 +18,7 @@ MODULE_DIR = pathlib.Path(kalvex.__file__).parent
 
 
 def blender(examples, *args):
-    if not BLENDER:
-        pytest.fail("blender is not installed (scripts/setup.sh installs it)")
+    assert BLENDER, "blender is not installed (scripts/setup.sh installs it)"
     result = subprocess.run(
         [BLENDER, "-b", "--factory-startup", "--python-exit-code", "1", "--python", CHECKS,
          "--", MODULE_DIR, examples / "head.obj", *map(str, args)],

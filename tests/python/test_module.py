@@ -9,7 +9,7 @@ import numpy
 import pytest
 
 import kalvex
-from conftest import cli_message, cli_ok, run_cli, shuffled_copy
+from conftest import EXCHANGE_DATA, cli_message, cli_ok, run_cli, shuffled_copy
 
 
 def read(path):
@@ -169,6 +169,28 @@ ERROR_CASES = {
     "combine elsewhere": (
         ["combine", "tri.obj", "smile.omt", "-o", "x.omt"],
         lambda: kalvex.combine(kalvex.read_obj("tri.obj"), kalvex.read_mt("smile.omt"))),
+    "transfer elsewhere": (
+        ["transfer", "tri.obj", "smile.omt", "--to", "head.obj", "-o", "x.lmt"],
+        lambda: kalvex.transfer(kalvex.read_obj("tri.obj"), kalvex.read_mt("smile.omt"),
+                                kalvex.read_obj("head.obj"))),
+    "transfer without faces": (
+        ["transfer", "dots.obj", "smile.omt", "--by-position", "--to", "head.obj", "-o", "x.lmt"],
+        lambda: kalvex.transfer(kalvex.read_obj("dots.obj"), kalvex.read_mt("smile.omt"),
+                                kalvex.read_obj("head.obj"), by_position=True)),
+    "transfer keeps nothing": (
+        ["transfer", "head.obj", "smile.omt", "--to", "head.obj", "--distance", "1000", "-o",
+         "x.lmt"],
+        lambda: kalvex.transfer(kalvex.read_obj("head.obj"), kalvex.read_mt("smile.omt"),
+                                kalvex.read_obj("head.obj"), distance=1000)),
+    "import not a scene": (["import", "head.obj", "-o", "x.obj", "--targets", "x.lmt"],
+                           lambda: kalvex.import_scene("head.obj")),
+    "import missing": (["import", "missing.glb", "-o", "x.obj", "--targets", "x.lmt"],
+                       lambda: kalvex.import_scene("missing.glb")),
+    "import broken": (["import", "broken.gltf", "-o", "x.obj", "--targets", "x.lmt"],
+                      lambda: kalvex.import_scene("broken.gltf")),
+    "import no such mesh": (
+        ["import", "shape_cube.fbx", "--mesh", "nose", "-o", "x.obj", "--targets", "x.lmt"],
+        lambda: kalvex.import_scene("shape_cube.fbx", mesh="nose")),
     "empty record": (
         ["export-gltf", "head.obj", "empty.lmt", "-o", "x.glb"],
         lambda: kalvex.export_gltf(kalvex.read_obj("head.obj"), kalvex.read_mt("empty.lmt"),
@@ -185,6 +207,9 @@ def test_errors_carry_the_batch_tool_message(examples, smile_omt, tmp_path, monk
         (tmp_path / name).write_bytes(read(examples / name))
     (tmp_path / "tri.obj").write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
     (tmp_path / "empty.obj").write_text("# nothing\n")
+    (tmp_path / "dots.obj").write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\n")
+    (tmp_path / "broken.gltf").write_text('{"asset": {"version": "2.0"}, "meshes": [')
+    (tmp_path / "shape_cube.fbx").write_bytes(read(EXCHANGE_DATA / "shape_cube.fbx"))
     (tmp_path / "smile.omt").write_bytes(read(smile_omt))
     (tmp_path / "broken.lmt").write_bytes(
         b"#Created by Kalvex\r\n\r\nmorphtarget a\r\nbasept 2\r\ni 5\r\nv 0 0 0\r\nd 1 0 0\r\n")
@@ -197,7 +222,7 @@ def test_errors_carry_the_batch_tool_message(examples, smile_omt, tmp_path, monk
     with pytest.raises(kalvex.Error) as error:
         call()
     assert str(error.value) == expected
-    assert not any((tmp_path / name).exists() for name in ("x.omt", "x.lmt", "x.glb"))
+    assert not any((tmp_path / name).exists() for name in ("x.omt", "x.lmt", "x.glb", "x.obj"))
 
 
 def test_files_that_cannot_be_written_raise_and_keep_the_old_file(head, smile_omt, tmp_path):
@@ -232,6 +257,16 @@ Q = numpy.zeros((4, 3), numpy.float32)
     (lambda: kalvex.apply(kalvex.Mesh(Q), [], weights="x"), TypeError, "weights"),
     (lambda: kalvex.mirror(kalvex.Mesh(Q), [], axis="w"), ValueError, "axis must be"),
     (lambda: kalvex.split(kalvex.Mesh(Q), [], falloff=-1), ValueError, "at least 0"),
+    (lambda: kalvex.transfer(kalvex.Mesh(Q), [], kalvex.Mesh(Q), max_angle=200), ValueError,
+     "max_angle must be a number of degrees from 0 to 180"),
+    (lambda: kalvex.transfer(kalvex.Mesh(Q), [], kalvex.Mesh(Q), max_distance="far"), TypeError,
+     "max_distance must be a number or None, not str"),
+    (lambda: kalvex.transfer(kalvex.Mesh(Q), [], kalvex.Mesh(Q), max_distance=float("nan")),
+     ValueError, "max_distance must be a finite number"),
+    (lambda: kalvex.transfer(kalvex.Mesh(Q), (Q,), kalvex.Mesh(Q)), TypeError,
+     "kalvex.MorphTarget"),
+    (lambda: kalvex.transfer(kalvex.Mesh(Q), [], Q), TypeError, "incompatible function arguments"),
+    (lambda: kalvex.import_scene("a.glb", mesh=3), TypeError, "mesh must be a str or bytes"),
 ])
 def test_wrong_arrays_are_refused_with_what_they_are(call, error, text):
     with pytest.raises(error) as raised:
@@ -245,36 +280,65 @@ def test_arrays_keep_their_size(head):
         mesh.positions = numpy.zeros((3, 3), numpy.float32)
 
 
-def test_long_calls_release_the_interpreter_lock():
-    # With a switch interval far longer than the test, the main thread gets the lock back while
-    # the worker is inside apply only if apply releases it; each short call of the main thread
-    # that ends while the worker is inside counts.
-    rows = 400_000
-    rng = numpy.random.default_rng(1)
-    big = kalvex.Mesh(rng.random((rows, 3), dtype=numpy.float32))
-    record = kalvex.MorphTarget("all", rows, numpy.arange(rows), big.positions.copy(),
-                                rng.random((rows, 3), dtype=numpy.float32))
-    small = kalvex.Mesh(Q.copy())
-    lift = kalvex.MorphTarget("lift", 4, [0], Q[:1], numpy.ones((1, 3), numpy.float32))
-    state = {"inside": False, "done": False}
+def grid(n):
+    """An n x n grid of quads on the unit square, z = 0."""
+    xs = numpy.linspace(0, 1, n, dtype=numpy.float32)
+    x, y = numpy.meshgrid(xs, xs)
+    positions = numpy.stack([x.ravel(), y.ravel(), numpy.zeros(n * n, numpy.float32)], 1)
+    i = numpy.arange(n * n).reshape(n, n)
+    quads = numpy.stack([i[:-1, :-1], i[:-1, 1:], i[1:, 1:], i[1:, :-1]], -1).reshape(-1, 4)
+    return kalvex.Mesh(positions, quads)
 
-    def worker():
-        state["inside"] = True
-        for _ in range(3):
-            kalvex.apply(big, [record])
-        state["done"] = True
 
+def wave(mesh):
+    rows = len(mesh.positions)
+    return kalvex.MorphTarget("wave", rows, numpy.arange(rows), mesh.positions.copy(),
+                              numpy.random.default_rng(1).random((rows, 3), dtype=numpy.float32))
+
+
+def long_calls():
+    source, target = grid(300), grid(290)
+    record = wave(source)
+    moved = source.copy()
+    moved.positions = kalvex.apply(source, [record])
+    return {
+        "apply": lambda: kalvex.apply(source, [record]),
+        "transfer": lambda: kalvex.transfer(source, [record], target),
+        "create": lambda: kalvex.create(source, moved),
+        "mirror": lambda: kalvex.mirror(source, [record], axis="y", distance=0.01),
+    }
+
+
+def overlap(call):
+    """Whether two threads were inside `call` at once: each notes when it enters and leaves.
+    With a switch interval far longer than the test, a thread holding the interpreter lock is
+    never made to give it up, so a call that kept it would run to its end before the other
+    thread could note its entry: the notes could only read enter, leave, enter, leave."""
+    notes = []
+    start = threading.Barrier(2)
+
+    def run():
+        start.wait()
+        notes.append("enter")
+        call()
+        notes.append("leave")
+
+    threads = [threading.Thread(target=run) for _ in range(2)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return notes[:2] == ["enter", "enter"]
+
+
+@pytest.mark.parametrize("name", ["apply", "transfer", "create", "mirror"])
+def test_long_calls_release_the_interpreter_lock(name):
+    call = long_calls()[name]
     interval = sys.getswitchinterval()
     sys.setswitchinterval(100)
     try:
-        thread = threading.Thread(target=worker)
-        thread.start()
-        during = 0
-        while not state["done"]:
-            kalvex.apply(small, [lift])
-            if state["inside"] and not state["done"]:
-                during += 1
-        thread.join()
+        # A released lock lets the other thread in unless the system leaves it waiting for the
+        # whole call; a few tries make that moot.
+        assert any(overlap(call) for _ in range(5))
     finally:
         sys.setswitchinterval(interval)
-    assert during > 0
