@@ -1,6 +1,8 @@
 """The add-on's operators. Each works on the active mesh object, is undoable, and says in a
 report why it cannot act. Records go by Blender's vertex order, the index order of Kalvex."""
 
+import warnings
+
 import bpy
 import numpy
 from bpy.props import BoolProperty, EnumProperty, FloatProperty, StringProperty
@@ -71,7 +73,15 @@ class KalvexOperator:
     def execute(self, context):
         try:
             kalvex = mesh_data.load_kalvex()
-            return self.run(context, kalvex)
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always", kalvex.Warning)
+                result = self.run(context, kalvex)
+            # What the kalvex calls warned of (a part that keeps no vertex, a record out of
+            # reach) goes to the status bar with the result.
+            for warning in caught:
+                if issubclass(warning.category, kalvex.Warning):
+                    self.report({"WARNING"}, str(warning.message))
+            return result
         except CannotAct as reason:
             self.report({"ERROR"}, str(reason))
         except ImportError as missing:
@@ -118,6 +128,7 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
                                              mesh_data.face_arrays(source))))
         records = [key_record(kalvex, source, k, self.distance, world=True) for k in moving]
         given = [r for r in records if r is not None]
+        added = []
         for target in targets:
             target_basis = mesh_data.key_positions(target, mesh_data.basis_key(target))
             target_world = mesh_data.kalvex_mesh(kalvex, target,
@@ -135,7 +146,12 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
                     positions = target_basis + mesh_data.world_delta_to_local(target, delta)
                 new = mesh_data.add_key(target, key.name, positions, basis_key, key.value)
                 new.slider_min, new.slider_max = key.slider_min, key.slider_max
-        self.report({"INFO"}, f"Transferred {len(moving)} shape keys to {len(targets)} meshes")
+                added.append(new.name)
+        unmoved = [k.name for k, r in zip(moving, records) if r is None]
+        self.report({"INFO"}, f"Transferred {len(moving)} shape keys to "
+                    f"{', '.join(o.name for o in targets)}: {', '.join(dict.fromkeys(added))}" +
+                    (f" ({', '.join(unmoved)} moved no vertex and came as the basis)"
+                     if unmoved else ""))
         return {"FINISHED"}
 
 

@@ -24,6 +24,7 @@ def blender(examples, *args):
          "--", MODULE_DIR, examples / "head.obj", *map(str, args)],
         capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stdout[-3000:] + result.stderr[-3000:]
+    return result.stdout
 
 
 @pytest.fixture
@@ -79,11 +80,21 @@ def test_split_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_path
     assert_keys(tmp_path / "keys.npz", expected_keys(head, tmp_path / "cli.lmt"))
 
 
+def test_split_of_a_one_sided_key_warns_of_the_empty_half(examples, head, records, tmp_path):
+    blink = kalvex.read_mt(records)[1]
+    assert blink.name == "head_blink_L"
+    out = blender(examples, "split", records, blink.name, "0", tmp_path / "keys.npz")
+    warned = [line for line in out.splitlines() if "keeps no vertex" in line]
+    assert len(warned) == 1 and "head_blink_L_R" in warned[0], out[-2000:]
+    assert "added head_blink_L_L, head_blink_L_R" in out
+
+
 @pytest.mark.parametrize("placing", ["as-read", "moved"])
 def test_transfer_adds_the_keys_of_the_batch_tool(examples, records, tmp_path, placing):
     target = examples / "head_lod.obj"
     cli_ok("transfer", examples / "head.obj", records, "--to", target, "-o", tmp_path / "cli.lmt")
-    blender(examples, "transfer", records, target, tmp_path / "keys.npz", placing)
+    out = blender(examples, "transfer", records, target, tmp_path / "keys.npz", placing)
+    assert "Transferred 3 shape keys to target: head_smile, head_blink_L, head_jaw_open" in out
     # Placed exactly, the objects' world coordinates are the files' to the bit: a general
     # transform would round them, and the LOD's vertices on the closed mouth's slit, equally near
     # both lips, would then take either lip's move.

@@ -108,6 +108,13 @@ elif check == "refusals":
     head.active_shape_key_index = 0
     refused(ops.kalvex_split_shape_key, "is its basis")
     refused(ops.kalvex_transfer_shape_keys, "Select the meshes to transfer to")
+    still = head.shape_key_add(name="still", from_mix=False)
+    head.active_shape_key_index = key_count(head) - 1
+    refused(ops.kalvex_mirror_shape_key, 'Shape key "still" moves no vertex')
+    head.shape_key_remove(still)
+    ops.mode_set(mode="EDIT")
+    refused(ops.kalvex_split_shape_key, "Switch to Object Mode first")
+    ops.mode_set(mode="OBJECT")
     before = key_count(head)
     refused(ops.kalvex_import_lmt, "was made on a mesh of", filepath=args[1])
     assert key_count(head) == before  # nothing of the refused file was added
