@@ -1,6 +1,7 @@
 """The kalvex module against kalvex-cli: the same files byte for byte, the same messages."""
 
 import pathlib
+import subprocess
 import threading
 import sys
 import warnings
@@ -342,3 +343,19 @@ def test_long_calls_release_the_interpreter_lock(name):
         assert any(overlap(call) for _ in range(5))
     finally:
         sys.setswitchinterval(interval)
+
+
+def test_the_readme_example_runs_as_written(examples, tmp_path):
+    readme = (examples.parent / "README.md").read_text(encoding="utf-8")
+    section = readme[readme.index("\n## Python\n"):]
+    code = section[section.index("```python\n") + 10:section.index("\n```\n")]
+    (tmp_path / "examples").symlink_to(examples)
+    (tmp_path / "example.py").write_text(code + "\n")
+    ran = subprocess.run([sys.executable, "example.py"], cwd=tmp_path, capture_output=True,
+                         text=True)
+    assert ran.returncode == 0, ran.stderr
+    cli_ok("create", examples / "head.obj", examples / "head_smile.obj", "-o",
+           tmp_path / "head_smile.omt")  # an .omt names its record after its file
+    cli_ok("transfer", examples / "head.obj", tmp_path / "head_smile.omt", "--to",
+           examples / "head_lod.obj", "-o", tmp_path / "cli.lmt")
+    assert read(tmp_path / "smile_lod.lmt") == read(tmp_path / "cli.lmt")
