@@ -358,4 +358,9 @@ def test_the_readme_example_runs_as_written(examples, tmp_path):
            tmp_path / "head_smile.omt")  # an .omt names its record after its file
     cli_ok("transfer", examples / "head.obj", tmp_path / "head_smile.omt", "--to",
            examples / "head_lod.obj", "-o", tmp_path / "cli.lmt")
-    assert read(tmp_path / "smile_lod.lmt") == read(tmp_path / "cli.lmt")
+    # The batch tool's record went through its file, which keeps six decimals; the example's
+    # did not.
+    (got,), (want,) = kalvex.read_mt(tmp_path / "smile_lod.lmt"), kalvex.read_mt(tmp_path / "cli.lmt")
+    assert (got.name, got.basept, got.source) == (want.name, want.basept, want.source)
+    assert numpy.array_equal(got.indices, want.indices)
+    numpy.testing.assert_allclose(got.deltas, want.deltas, atol=2e-6)
