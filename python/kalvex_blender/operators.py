@@ -33,7 +33,8 @@ def moving_key(obj, what):
     if key is None or obj.data.shape_keys is None:
         raise CannotAct(f'"{obj.name}" has no active shape key to {what}')
     if key == obj.data.shape_keys.reference_key:
-        raise CannotAct(f'The active shape key of "{obj.name}" is its basis; choose a key to {what}')
+        raise CannotAct(f'The active shape key of "{obj.name}" is its basis; '
+                        f'choose a key to {what}')
     return key
 
 

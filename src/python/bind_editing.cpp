@@ -44,9 +44,9 @@ py::list transfer(const CModel& source, py::handle records, const CModel& to, bo
     options.distanceFactor = finiteNonNegative(distance, "distance");
     if (!maxDistance.is_none()) {
         if (!py::isinstance<py::float_>(maxDistance) && !py::isinstance<py::int_>(maxDistance))
-            throw py::type_error("max_distance must be a number or None, not " +
-                                 py::str(py::type::of(maxDistance).attr("__name__"))
-                                     .cast<std::string>());
+            throw py::type_error(
+                "max_distance must be a number or None, not " +
+                py::str(py::type::of(maxDistance).attr("__name__")).cast<std::string>());
         options.maxDistance = finiteNonNegative(maxDistance.cast<float>(), "max_distance");
     }
     options.maxAngleDegrees = angleArgument(maxAngle);
@@ -117,10 +117,9 @@ MorphTarget combine(const CModel& base, py::handle records, py::handle weights, 
 
 void bindEditing(py::module_& module) {
     module.def(
-        "transfer",
-        &transfer, py::arg("source"), py::arg("records"), py::arg("to"), py::arg("by_position") = false,
-        py::arg("distance") = 0.0001f, py::arg("max_distance") = py::none(),
-        py::arg("max_angle") = 90.0f, py::arg("fill") = true,
+        "transfer", &transfer, py::arg("source"), py::arg("records"), py::arg("to"),
+        py::arg("by_position") = false, py::arg("distance") = 0.0001f,
+        py::arg("max_distance") = py::none(), py::arg("max_angle") = 90.0f, py::arg("fill") = true,
         "transfer(source, records, to, by_position=False, distance=0.0001, max_distance=None,\n"
         "         max_angle=90, fill=True) -> list[MorphTarget]\n\n"
         "The records of source carried onto the mesh `to` (other vertices) by surface, as\n"
@@ -152,8 +151,7 @@ void bindEditing(py::module_& module) {
         "on base, named name (else \"Mix\"), as kalvex-cli combine does.\n\n"
         "    wide = kalvex.combine(head, [smile, jaw_open], [1.0, 0.3], name='wide')");
     module.def(
-        "import_scene", &importScene,
-        py::arg("path"), py::arg("mesh") = py::none(),
+        "import_scene", &importScene, py::arg("path"), py::arg("mesh") = py::none(),
         "import_scene(path, mesh=None) -> (Mesh, list[MorphTarget], list[float])\n\n"
         "The first mesh with morph targets of a .gltf, .glb or .fbx file (or the mesh named\n"
         "mesh) with its targets as records and their default weights, as kalvex-cli import\n"

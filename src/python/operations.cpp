@@ -2,8 +2,8 @@
 
 #include "formats/input_checks.h"
 #include "formats/lmt_format.h"
-#include "formats/obj_reader.h"
 #include "formats/mtl_writer.h"
+#include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"

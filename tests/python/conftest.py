@@ -42,7 +42,8 @@ def packed_examples(examples, folder):
 def cli_message(result):
     """The one message of a failed kalvex-cli run, without the tool's prefix."""
     assert result.returncode == 1, result.stdout
-    lines = [line for line in result.stderr.splitlines() if not line.startswith("kalvex-cli: warning:")]
+    lines = [line for line in result.stderr.splitlines()
+             if not line.startswith("kalvex-cli: warning:")]
     assert len(lines) == 1 and lines[0].startswith("kalvex-cli: "), result.stderr
     return lines[0][len("kalvex-cli: "):]
 

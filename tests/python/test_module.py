@@ -360,7 +360,8 @@ def test_the_readme_example_runs_as_written(examples, tmp_path):
            examples / "head_lod.obj", "-o", tmp_path / "cli.lmt")
     # The batch tool's record went through its file, which keeps six decimals; the example's
     # did not.
-    (got,), (want,) = kalvex.read_mt(tmp_path / "smile_lod.lmt"), kalvex.read_mt(tmp_path / "cli.lmt")
+    (got,) = kalvex.read_mt(tmp_path / "smile_lod.lmt")
+    (want,) = kalvex.read_mt(tmp_path / "cli.lmt")
     assert (got.name, got.basept, got.source) == (want.name, want.basept, want.source)
     assert numpy.array_equal(got.indices, want.indices)
     numpy.testing.assert_allclose(got.deltas, want.deltas, atol=2e-6)
