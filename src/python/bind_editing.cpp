@@ -154,8 +154,10 @@ void bindEditing(py::module_& module) {
         "import_scene", &importScene, py::arg("path"), py::arg("mesh") = py::none(),
         "import_scene(path, mesh=None) -> (Mesh, list[MorphTarget], list[float])\n\n"
         "The first mesh with morph targets of a .gltf, .glb or .fbx file (or the mesh named\n"
-        "mesh) with its targets as records and their default weights, as kalvex-cli import\n"
-        "reads it.\n\n"
+        "mesh) with its targets as records by index and their default weights, as\n"
+        "kalvex-cli import SCENE -o SCENE.obj reads it: the mesh and the records' source are\n"
+        "named after the scene (head.glb: head.obj), and so is the material library that\n"
+        "write_obj writes beside the OBJ (head.mtl).\n\n"
         "    head, records, weights = kalvex.import_scene('head.glb')");
 }
 

@@ -1,5 +1,5 @@
 // The kalvex Python module: Kalvex's core (OBJ and morph-target files, creation, application,
-// glTF export) for scripts and for the Blender add-on.
+// transfer, editing, glTF export and glTF/FBX import) for scripts and for the Blender add-on.
 #include "python/bindings.h"
 #include "python/python_support.h"
 
@@ -12,7 +12,8 @@ PYBIND11_MODULE(kalvex, module) {
         "    import kalvex\n"
         "    head = kalvex.read_obj('head.obj')\n"
         "    smile = kalvex.create(head, kalvex.read_obj('head_smile.obj'))\n"
-        "    kalvex.write_lmt([smile], 'expressions.lmt')\n";
+        "    lod = kalvex.transfer(head, [smile], kalvex.read_obj('head_lod.obj'))\n"
+        "    kalvex.write_lmt(lod, 'smile_lod.lmt')\n";
     kalvex::python::registerErrors(module);
     kalvex::python::bindMesh(module);
     kalvex::python::bindMorphTarget(module);
