@@ -184,20 +184,46 @@ void computeFaceNormals(CModel& model, const std::vector<int32_t>& faceIndices) 
 }
 
 void buildVertexLinks(CModel& model) {
-    // Counted first, so that each list that does not fit inline is allocated once.
-    std::vector<uint32_t> uses(model.positions.size(), 0);
-    for (const Face& face : model.faces)
-        for (int32_t v : face.positionIndices)
-            if (validPosition(model, v))
-                ++uses[static_cast<size_t>(v)];
-    model.vertexLinks.assign(model.positions.size(), VertexLink{});
-    for (size_t v = 0; v < uses.size(); ++v)
-        model.vertexLinks[v].corners.reserve(uses[v]);
-    for (size_t i = 0; i < model.faces.size(); ++i)
-        for (int32_t v : model.faces[i].positionIndices)
-            if (validPosition(model, v))
-                model.vertexLinks[static_cast<size_t>(v)].corners.push_back(
-                    {static_cast<int32_t>(i), 0});
+    // A counting sort by vertex: each range of faces counts its corners per vertex, the counts of
+    // the earlier ranges give each range its place in every list, and the ranges then fill their
+    // places side by side. The lists come out by face then corner, as one pass gives them.
+    const size_t vertexCount = model.positions.size();
+    const size_t faceCount = model.faces.size();
+    const size_t ranges =
+        std::min(static_cast<size_t>(defaultThreadCount()), faceCount / kMinItemsPerThread + 1);
+    const size_t step = (faceCount + ranges - 1) / std::max<size_t>(ranges, 1);
+    // uses[r][v]: corners of vertex v in face range r; then where range r starts in v's list.
+    std::vector<std::vector<uint32_t>> uses(ranges);
+    forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
+        uses[r].assign(vertexCount, 0);
+        const size_t end = std::min(faceCount, (r + 1) * step);
+        for (size_t i = r * step; i < end; ++i)
+            for (int32_t v : model.faces[i].positionIndices)
+                if (validPosition(model, v))
+                    ++uses[r][static_cast<size_t>(v)];
+    });
+    model.vertexLinks.assign(vertexCount, VertexLink{});
+    forEachRange(vertexCount, kMinItemsPerThread, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v) {
+            uint32_t total = 0;
+            for (std::vector<uint32_t>& counts : uses) {
+                const uint32_t own = counts[v];
+                counts[v] = total;
+                total += own;
+            }
+            model.vertexLinks[v].corners.resize(total);
+        }
+    });
+    forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
+        std::vector<uint32_t>& next = uses[r];
+        const size_t end = std::min(faceCount, (r + 1) * step);
+        for (size_t i = r * step; i < end; ++i)
+            for (int32_t v : model.faces[i].positionIndices)
+                if (validPosition(model, v)) {
+                    const auto j = static_cast<size_t>(v);
+                    model.vertexLinks[j].corners[next[j]++] = {static_cast<int32_t>(i), 0};
+                }
+    });
 }
 
 void computeSmoothNormals(CModel& model, bool changedOnly) {
