@@ -95,7 +95,7 @@ std::array<float, 3> trackballPoint(float x, float y, float width, float height)
 }
 
 void beginRotate(CViewer& viewer, ViewPoint point) {
-    viewer.dragMode = 1;
+    viewer.dragMode = DragMode::Rotate;
     const std::array<float, 3> t =
         trackballPoint(point.x, point.y, static_cast<float>(viewer.viewportWidth),
                        static_cast<float>(viewer.viewportHeight));
@@ -105,11 +105,11 @@ void beginRotate(CViewer& viewer, ViewPoint point) {
 void beginPan(CViewer& viewer, ViewPoint point) {
     viewer.lastMouseX = point.x;
     viewer.lastMouseY = point.y;
-    viewer.dragMode = 2;
+    viewer.dragMode = DragMode::Pan;
 }
 
 void endDrag(CViewer& viewer) {
-    viewer.dragMode = 0;
+    viewer.dragMode = DragMode::None;
 }
 
 namespace {
@@ -169,11 +169,11 @@ ViewPoint lastMouse(const CViewer& viewer) {
 
 bool dragTo(CViewer& viewer, ViewPoint point) {
     bool moved = false;
-    if (viewer.dragMode == 1 && viewer.allowRotate)
+    if (viewer.dragMode == DragMode::Rotate && viewer.allowRotate)
         moved = rotateStep(viewer, point);
-    else if (viewer.dragMode == 2 && viewer.allowPan)
+    else if (viewer.dragMode == DragMode::Pan && viewer.allowPan)
         moved = panStep(viewer, point);
-    else if (viewer.dragMode == 3 && viewer.allowZoom)
+    else if (viewer.dragMode == DragMode::Zoom && viewer.allowZoom)
         moved = zoomStep(viewer, point);
     if (moved)
         requestRedraw(viewer);
@@ -222,9 +222,9 @@ void wheelZoom(CViewer& viewer, int delta, ViewPoint point) {
     const int q = delta / 3;
     viewer.lastMouseX = point.x;
     viewer.lastMouseY = point.y;
-    viewer.dragMode = 3;
+    viewer.dragMode = DragMode::Zoom;
     dragTo(viewer, ViewPoint{static_cast<int16_t>(point.x - q), static_cast<int16_t>(point.y - q)});
-    viewer.dragMode = 0;
+    viewer.dragMode = DragMode::None;
 }
 
 Vector3 toEye(const CViewer& viewer, const Vector3& p) {
@@ -284,11 +284,11 @@ Vector3 selectionPoint(const CViewer& viewer) {
     }
 }
 
-void setPivotMode(CViewer& viewer, int32_t mode) {
+void setPivotMode(CViewer& viewer, PivotMode mode) {
     Vector3 p;
-    if (mode == 1)
+    if (mode == PivotMode::ModelCentre)
         p = boundsCentre(viewer.currentModel());
-    else if (mode == 2)
+    else if (mode == PivotMode::Selection)
         p = selectionPoint(viewer);
     // Through the old pair, so the picture stays where it is.
     viewer.pivotEye = toEye(viewer, p);
@@ -304,9 +304,9 @@ void fitWholeObject(CViewer& viewer) {
     const Vector3 eye = toEye(viewer, centre);
     viewer.viewCentre.x = eye.x;
     viewer.viewCentre.y = eye.y;
-    viewer.dragMode = 2;
+    viewer.dragMode = DragMode::Pan;
     dragTo(viewer, lastMouse(viewer));
-    viewer.dragMode = 0;
+    viewer.dragMode = DragMode::None;
 
     const float side =
         std::max({std::fabs(max.x - min.x), std::fabs(max.y - min.y), std::fabs(max.z - min.z)});
@@ -315,9 +315,9 @@ void fitWholeObject(CViewer& viewer) {
     if (mean > 0)
         viewer.scale =
             side != 0.0f ? static_cast<float>(mean / (side * 1.2)) : static_cast<float>(mean);
-    viewer.dragMode = 3;
+    viewer.dragMode = DragMode::Zoom;
     dragTo(viewer, lastMouse(viewer));
-    viewer.dragMode = 0;
+    viewer.dragMode = DragMode::None;
 }
 
 } // namespace kalvex

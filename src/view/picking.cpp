@@ -226,8 +226,8 @@ SelectionRecord chooseHit(std::span<const uint32_t> buffer, int count) {
 bool pickAt(CViewer& viewer, ViewPoint point) {
     if (pick(viewer, point.x, point.y) <= 0)
         return false;
-    if (viewer.pivotMode == 2)
-        setPivotMode(viewer, 2);
+    if (viewer.pivotMode == PivotMode::Selection)
+        setPivotMode(viewer, PivotMode::Selection);
     requestRedraw(viewer);
     return true;
 }

@@ -36,6 +36,16 @@ enum class ShadingMode : int32_t {
     SmoothFromFile = 2,   // the file's corner normals
 };
 
+// The rotation centre.
+enum class PivotMode : int32_t {
+    Origin = 0,
+    ModelCentre = 1, // the current model's box centre
+    Selection = 2,   // the point of the current slot's selection
+};
+
+// What a mouse drag does.
+enum class DragMode : int32_t { None = 0, Rotate = 1, Pan = 2, Zoom = 3 };
+
 struct LightRecord {
     bool enabled = false;
     float position[4] = {0, 0, 1, 0};
@@ -76,7 +86,7 @@ struct CViewer : MorphDocument {
     uint32_t axesList = 0;
     int32_t viewportWidth = 0;
     int32_t viewportHeight = 0;
-    int32_t dragMode = 0; // 0 none, 1 rotate, 2 pan, 3 zoom
+    DragMode dragMode = DragMode::None;
     int16_t lastMouseX = 0;
     int16_t lastMouseY = 0;
     float trackballVector[3] = {0, 0, 0};
@@ -102,7 +112,7 @@ struct CViewer : MorphDocument {
     bool pickPoints = true;
     bool pickLines = true;
     bool pickFaces = true;
-    int32_t pivotMode = 1; // 0 origin, 1 model centre, 2 selected point
+    PivotMode pivotMode = PivotMode::ModelCentre;
 
     // Set by initGLState, cleared by releaseGL: whether the shell's context carries our state.
     bool glReady = false;

@@ -6,8 +6,8 @@
 namespace kalvex {
 
 void ViewerRefresh::followModelCentre() {
-    if (viewer_.pivotMode == 1)
-        setPivotMode(viewer_, 1);
+    if (viewer_.pivotMode == PivotMode::ModelCentre)
+        setPivotMode(viewer_, PivotMode::ModelCentre);
 }
 
 void ViewerRefresh::reapplyPivotMode() {

@@ -34,7 +34,7 @@ class ViewerRefresh final : public ViewRefresh {
 public:
     explicit ViewerRefresh(CViewer& viewer) : viewer_(viewer) {}
 
-    // Pivot mode 1 only: exactly setPivotMode(1).
+    // Only while the pivot follows the model centre: exactly setPivotMode(ModelCentre).
     void followModelCentre() override;
     // setPivotMode(pivotMode).
     void reapplyPivotMode() override;

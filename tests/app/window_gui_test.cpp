@@ -79,7 +79,7 @@ TEST_F(WindowGui, MenuMarksFollowTheState) {
     command(command::kPickLines)->trigger();
     EXPECT_TRUE(viewer.drawNormals);
     EXPECT_EQ(viewer.shadingMode, ShadingMode::Flat);
-    EXPECT_EQ(viewer.pivotMode, 0);
+    EXPECT_EQ(viewer.pivotMode, PivotMode::Origin);
     EXPECT_FALSE(viewer.pickLines);
     viewer.drawPoints = false; // changed elsewhere: the next opening shows it
     openAndClose(find<QMenu>("drawMenu"));
@@ -427,7 +427,7 @@ TEST_F(WindowGui, LoadsMoveThePivotOnlyInModelCentreMode) {
     window->runCommand(command::kPivotOrigin);
     EXPECT_EQ(viewer.pivotModel, Vector3{});
     drop(kData + "/plane_extra.obj");
-    EXPECT_EQ(viewer.pivotMode, 0);
+    EXPECT_EQ(viewer.pivotMode, PivotMode::Origin);
     EXPECT_EQ(viewer.pivotModel, Vector3{});
     const float scale = viewer.scale;
     drop(kExamples + "/head.obj");

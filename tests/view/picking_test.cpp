@@ -94,7 +94,7 @@ TEST_F(PickingTest, RotatedViewPicksTheProjectedVertex) {
 
 TEST_F(PickingTest, PickAtFollowsThePivotInModeTwoAndKeepsTheSelectionOnAMiss) {
     addSquare(viewer.model1, -8, -8, 8, 8, 0);
-    setPivotMode(viewer, 2);
+    setPivotMode(viewer, PivotMode::Selection);
     int redraws = 0;
     viewer.redrawRequest = [&] {
         ++redraws;

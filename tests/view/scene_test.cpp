@@ -140,16 +140,16 @@ TEST_F(SceneTest, ExistingNormalsModeWithoutFileNormalsLightsByFaceNormals) {
 TEST_F(SceneTest, SwitchingThePivotModeDoesNotMoveThePicture) {
     halfCylinder(viewer.model1, 8);
     viewer.model1.positions[3].x += 3.0f; // off-centre box
-    setPivotMode(viewer, 1);
+    setPivotMode(viewer, PivotMode::ModelCentre);
     rotateView(viewer, 35.0f, 0.4f, 1.0f, 0.1f);
     viewer.selection[0].names = {0, kPickPoint, 0, 2, 1};
     const RgbImage before = paint();
-    for (int mode : {0, 2, 1}) {
+    for (PivotMode mode : {PivotMode::Origin, PivotMode::Selection, PivotMode::ModelCentre}) {
         setPivotMode(viewer, mode);
         const RgbImage after = paint();
-        EXPECT_EQ(before.pixels, after.pixels) << mode;
+        EXPECT_EQ(before.pixels, after.pixels) << static_cast<int>(mode);
         if (before.pixels != after.pixels)
-            keepImage(after, "pivot-mode-" + std::to_string(mode));
+            keepImage(after, "pivot-mode-" + std::to_string(static_cast<int>(mode)));
     }
 }
 
