@@ -289,6 +289,14 @@ ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
     return outcome;
 }
 
+void refreshModel2Clusters(MorphDocument& doc) {
+    const ApplicationCache& cache = doc.applicationCache;
+    // Applications keep the moved part and the face normals current in every case.
+    if (cacheMatches(cache, doc.model2) && cache.faceNormalsFresh &&
+        cache.movedPart.fits(doc.model2))
+        computeSmoothNormals(doc.model2, cache.movedPart.vertices());
+}
+
 ApplicationOutcome applyEveryMorphTarget(MorphDocument& doc) {
     if (doc.MTList.empty())
         return {};

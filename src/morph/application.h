@@ -39,6 +39,11 @@ struct ApplicationOutcome {
 ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
                                      const ApplicationOptions& options = {});
 
+// Model 2's smoothing clusters brought in line with its positions after applications made
+// without `clusters`: those of the part they moved are computed again. Nothing to do when no
+// application has moved model 2 since it was rebuilt or replaced.
+void refreshModel2Clusters(MorphDocument& doc);
+
 // The batch tool's application on one model: every record with its own weight, each by position
 // or by index as it says, added straight onto model 1's positions in list order. Model 1 ends as
 // model 2 would after applyMorphTargets with selectedOnly off (positions bit for bit; no marks,

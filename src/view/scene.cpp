@@ -1,5 +1,6 @@
 #include "view/scene.h"
 
+#include "morph/application.h"
 #include "view/camera.h"
 #include "view/model_access.h"
 #include "view/scene_geometry.h"
@@ -348,6 +349,9 @@ bool displayFlag(const CViewer& viewer, DisplayFlag flag) {
 }
 
 void setShadingMode(CViewer& viewer, ShadingMode mode) {
+    // Applications in the other modes left model 2's clusters as they were.
+    if (mode == ShadingMode::SmoothRecomputed && viewer.shadingMode != mode)
+        refreshModel2Clusters(viewer);
     viewer.shadingMode = mode;
     deleteDisplayLists(viewer);
     requestRedraw(viewer);

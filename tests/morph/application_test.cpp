@@ -241,6 +241,21 @@ TEST_F(CubeDocument, FlatShadingLeavesTheClustersAlone) {
     EXPECT_NE(doc.model2.faceNormals, doc.model1.faceNormals);
 }
 
+TEST_F(CubeDocument, ClustersLeftBehindAreBroughtInLineLater) {
+    doc.MTList.push_back(cubeRecord("up", {6}, {{0, 3, 0}}));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f, {.clusters = false}));
+    ASSERT_TRUE(applyMorphTargets(doc, 0.5f, {.clusters = false}));
+    ASSERT_FALSE(normalsAsPrepared(doc));
+    refreshModel2Clusters(doc);
+    EXPECT_TRUE(normalsAsPrepared(doc));
+    // A model 2 that no application moved keeps the clusters it has.
+    doc.rebuildApplied = true;
+    doc.MTList[0].indices = {42};
+    EXPECT_FALSE(applyMorphTargets(doc, 1.0f, {.clusters = false}));
+    refreshModel2Clusters(doc);
+    EXPECT_TRUE(normalsAsPrepared(doc));
+}
+
 TEST_F(CubeDocument, BrokenRecordsMoveOnlyTheirSoundEntries) {
     MorphTarget r = cubeRecord("broken", {6, 42, -1, 2}, {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}});
     doc.MTList.push_back(r);

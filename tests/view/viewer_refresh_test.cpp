@@ -1,4 +1,7 @@
-// What the view makes of an application's and a creation's outcome.
+// What the view makes of an application's and a creation's outcome, and of a turn to the smooth
+// shading after applications without it.
+#include "model/mesh_preparation.h"
+#include "view/scene.h"
 #include "view/viewer_refresh.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +89,26 @@ TEST(ShowCreatedTarget, NothingWhenNoRecordWasMade) {
     EXPECT_TRUE(view.calls.empty());
     EXPECT_EQ(viewer.currentSlot, 0);
     EXPECT_EQ(viewer.selection[1].kind(), kPickPoint);
+}
+
+TEST(SetShadingMode, TurningToSmoothShadingReclustersWhatFlatApplicationsMoved) {
+    CViewer viewer;
+    loadPair(viewer, {0, 0, 0.5f});
+    for (CModel* model : {&viewer.model1, &viewer.model2}) {
+        computeFaceNormals(*model);
+        buildVertexLinks(*model);
+        computeSmoothNormals(*model, false);
+    }
+    CModel prepared; // model 2 as loaded: the shape the record reproduces at weight 1
+    prepared.assign(viewer.model2);
+    setShadingMode(viewer, ShadingMode::Flat);
+    const CreationOutcome made = createMorphTarget(viewer, applicationOptionsFor(viewer));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(applyMorphTargets(viewer, 1.0f, applicationOptionsFor(viewer)));
+    EXPECT_NE(viewer.model2.vertexLinks[0].clusters, prepared.vertexLinks[0].clusters);
+    setShadingMode(viewer, ShadingMode::SmoothRecomputed);
+    for (size_t v = 0; v < 3; ++v)
+        EXPECT_EQ(viewer.model2.vertexLinks[v].clusters, prepared.vertexLinks[v].clusters) << v;
 }
 
 TEST(ApplicationOptionsFor, ClustersOnlyForTheRecomputedSmoothShading) {
