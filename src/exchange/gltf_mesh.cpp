@@ -1,6 +1,7 @@
 #include "exchange/gltf_mesh.h"
 
 #include "model/mesh_preparation.h"
+#include "model/parallel_for.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,14 @@ public:
     VertexSplitter(const CModel& model, GltfMesh& mesh)
         : model_(model), mesh_(mesh), first_(model.positions.size(), -1) {
         known_.reserve(model.positions.size());
+        if (mesh.hasNormals) {
+            // Once per file normal rather than once per corner, on several threads.
+            unitNormals_.resize(model.normals.size());
+            forEachRange(unitNormals_.size(), 65536, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i)
+                    unitNormals_[i] = unitOrZero(model.normals[i]);
+            });
+        }
     }
 
     uint32_t vertexFor(int32_t faceIndex, int32_t corner) {
@@ -66,7 +75,7 @@ public:
         Vector3 fileNormal;
         if (mesh_.hasNormals) {
             if (!face.normalIndices.empty())
-                fileNormal = unitOrZero(model_.normals[static_cast<size_t>(face.normalIndices[c])]);
+                fileNormal = unitNormals_[static_cast<size_t>(face.normalIndices[c])];
             if (!isZero(fileNormal))
                 key.normal = face.normalIndices[c];
             else
@@ -106,6 +115,7 @@ private:
     // per position.
     std::vector<int32_t> first_;
     std::vector<KnownVertex> known_;
+    std::vector<Vector3> unitNormals_; // unitOrZero of each file normal
 };
 
 } // namespace

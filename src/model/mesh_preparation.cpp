@@ -12,6 +12,22 @@ constexpr double kZeroThreshold = 1e-10;
 // Below this many faces or vertices per thread, threads cost more than they save.
 constexpr size_t kMinItemsPerThread = 16384;
 
+// normalize(), here where the per-vertex loops can inline it.
+inline void unitInPlace(Vector3& v) {
+    float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len <= kZeroThreshold)
+        len = 1.0f;
+    v.x /= len;
+    v.y /= len;
+    v.z /= len;
+    if (std::fabs(v.x) < kZeroThreshold)
+        v.x = 0.0f;
+    if (std::fabs(v.y) < kZeroThreshold)
+        v.y = 0.0f;
+    if (std::fabs(v.z) < kZeroThreshold)
+        v.z = 0.0f;
+}
+
 Vector3 sub(const Vector3& a, const Vector3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
@@ -50,9 +66,9 @@ Vector3 faceNormal(const CModel& model, const Face& face) {
         b = c;
         if (j == 0)
             sum = normal; // the accumulator starts as corner 0's raw normal
-        normalize(normal);
+        unitInPlace(normal);
         sum = add(sum, normal);
-        normalize(sum);
+        unitInPlace(sum);
     }
     return sum;
 }
@@ -97,7 +113,7 @@ Vector3 normalisedFaceNormal(const CModel& model, int32_t faceIndex) {
     Vector3 n;
     if (faceIndex >= 0 && static_cast<size_t>(faceIndex) < model.faceNormals.size())
         n = model.faceNormals[static_cast<size_t>(faceIndex)];
-    normalize(n);
+    unitInPlace(n);
     return n;
 }
 
@@ -116,7 +132,7 @@ void clusterVertex(const CModel& model, const AngleTest& angleTest, VertexLink& 
                 continue;
             link.corners[r].clusterIndex = static_cast<int32_t>(k);
             normal = add(normal, n);
-            normalize(normal);
+            unitInPlace(normal);
             matched = true;
         }
         if (!matched) {
@@ -129,18 +145,7 @@ void clusterVertex(const CModel& model, const AngleTest& angleTest, VertexLink& 
 } // namespace
 
 void normalize(Vector3& v) {
-    float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len <= kZeroThreshold)
-        len = 1.0f;
-    v.x /= len;
-    v.y /= len;
-    v.z /= len;
-    if (std::fabs(v.x) < kZeroThreshold)
-        v.x = 0.0f;
-    if (std::fabs(v.y) < kZeroThreshold)
-        v.y = 0.0f;
-    if (std::fabs(v.z) < kZeroThreshold)
-        v.z = 0.0f;
+    unitInPlace(v);
 }
 
 void getBounds(const CModel& model, Vector3& min, Vector3& max) {
