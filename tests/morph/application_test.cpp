@@ -79,6 +79,22 @@ TEST_F(CubeDocument, PreconditionsFailWithoutChange) {
     EXPECT_TRUE(doc.model2.positions.empty());
 }
 
+TEST_F(CubeDocument, ARebuildAskedForIsMadeOrOwed) {
+    doc.MTList.push_back(cubeRecord("none", {}, {}));
+    ASSERT_FALSE(applyMorphTargets(doc, 1.0f).evaluated);
+    doc.rebuildApplied = false;
+    // Refused at the preconditions: the next application that gets further rebuilds.
+    EXPECT_FALSE(applyMorphTargets(doc, 1.0f, {.rebuild = true}).evaluated);
+    EXPECT_TRUE(doc.rebuildApplied);
+    doc.MTList[0] = cubeRecord("up", {6}, {{0, 1, 0}});
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f).rebuilt);
+    EXPECT_FALSE(doc.rebuildApplied);
+    EXPECT_FALSE(applyMorphTargets(doc, 0.5f).rebuilt);
+    const ApplicationOutcome asked = applyMorphTargets(doc, 0.5f, {.rebuild = true});
+    EXPECT_TRUE(asked && asked.rebuilt);
+    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 1}));
+}
+
 TEST_F(CubeDocument, WeightMovesKeptVerticesAndRefreshes) {
     doc.MTList.push_back(cubeRecord("up", {6}, {{0, 0.5f, 0}}));
     const ApplicationOutcome first = applyMorphTargets(doc, 2.0f);
