@@ -58,6 +58,20 @@ std::string validatorMissing() {
     return {};
 }
 
+// Under CI (the environment variable CI set, not "0" or "false") the validator is part of the run:
+// its absence fails the test instead of skipping it, so that a passing run means it ran.
+bool underCi() {
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::string(ci) != "0" && std::string(ci) != "false";
+}
+
+#define KALVEX_REQUIRE_VALIDATOR()                                                                 \
+    if (std::string why = validatorMissing(); !why.empty()) {                                      \
+        if (underCi())                                                                             \
+            FAIL() << "glTF validator not available under CI: " << why;                            \
+        GTEST_SKIP() << "glTF validator not available: " << why;                                   \
+    }
+
 Outcome validate(const std::string& path, const fs::path& dir) {
     return run(quoted(KALVEX_NODE) + " " + quoted(kValidatorScript) + " " + quoted(path), dir);
 }
@@ -88,8 +102,7 @@ struct GltfValidation : test::TempDir {
 };
 
 TEST_F(GltfValidation, ValidatorReportsAnErrorInABrokenFile) {
-    if (std::string why = validatorMissing(); !why.empty())
-        GTEST_SKIP() << "glTF validator not available: " << why;
+    KALVEX_REQUIRE_VALIDATOR();
     // A POSITION accessor whose declared max disagrees with its data.
     const std::string broken = file("broken.gltf");
     test::spit(broken, R"({"asset": {"version": "2.0"},
@@ -105,8 +118,7 @@ TEST_F(GltfValidation, ValidatorReportsAnErrorInABrokenFile) {
 }
 
 TEST_F(GltfValidation, ExportedFilesHaveNoErrors) {
-    if (std::string why = validatorMissing(); !why.empty())
-        GTEST_SKIP() << "glTF validator not available: " << why;
+    KALVEX_REQUIRE_VALIDATOR();
     for (const Sample& sample : kSamples) {
         const std::string omt = makeRecord(sample);
         for (const char* extension : {".gltf", ".glb"}) {
