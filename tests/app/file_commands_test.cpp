@@ -128,18 +128,58 @@ TEST(SaveObj, NothingToSave) {
     EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
 }
 
-TEST(SaveObj, WritesTheCurrentSlotAndSilentlySkipsAnotherExtension) {
+TEST(SaveObj, WritesTheCurrentSlot) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
     auto dir = scratchDir("save");
-    s.shell.filePath = (dir / "out.txt").string();
-    EXPECT_FALSE(saveObj(s.context));
-    EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
     s.shell.filePath = (dir / "out.obj").string();
     EXPECT_TRUE(saveObj(s.context));
     EXPECT_NE(fileText(dir / "out.obj").find("f 1 2 3 4"), std::string::npos);
     EXPECT_TRUE(s.messages.shown.empty());
 }
+
+struct OtherExtension {
+    const char* command;
+    bool (*run)(FileCommandContext&);
+    const char* file; // a file of another kind, there to be read or to be written over
+};
+
+class FileCommandOtherExtension : public testing::TestWithParam<OtherExtension> {};
+
+// A command given a path of another kind says so, and reads and writes nothing.
+TEST_P(FileCommandOtherExtension, IsRefusedInABox) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    s.messages.shown.clear();
+    const auto dir = scratchDir(std::string("other_") + GetParam().command);
+    const auto path = dir / GetParam().file;
+    std::filesystem::copy_file(kData + "/" + GetParam().file, path);
+    const std::string before = fileText(path);
+    s.shell.filePath = path.string();
+
+    EXPECT_FALSE(GetParam().run(s.context));
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "未対応の拡張子のファイルです。");
+    EXPECT_EQ(s.messages.shown[0].caption, "Error");
+    EXPECT_EQ(s.messages.shown[0].owner, MessageOwner::View);
+    EXPECT_EQ(s.messages.shown[0].detail, path.string());
+    EXPECT_EQ(fileText(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    EXPECT_EQ(s.viewer.model1.name, "plane.obj");
+    ASSERT_EQ(s.viewer.MTList.size(), 1u);
+    EXPECT_EQ(s.viewer.MTList[0].name, "lift");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FileCommandOtherExtension,
+    testing::Values(OtherExtension{"saveObj", saveObj, "lift.omt"},
+                    OtherExtension{"loadMorphTarget", loadMorphTarget, "plane.obj"},
+                    OtherExtension{"saveMorphTarget", saveMorphTarget, "plane.obj"},
+                    OtherExtension{"saveMorphTargetList", saveMorphTargetList, "lift.omt"},
+                    OtherExtension{"loadMorphTargetList", loadMorphTargetList, "lift.omt"}),
+    [](const auto& info) { return std::string(info.param.command); });
 
 TEST(SaveObj, AFailedWriteSaysSo) {
     Shell s;
@@ -224,15 +264,6 @@ TEST(MorphTargetFiles, NothingToSave) {
     EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
     EXPECT_EQ(s.messages.shown[1].text, "No Data Exist.");
     EXPECT_TRUE(std::filesystem::is_empty(dir));
-}
-
-TEST(MorphTargetFiles, OtherExtensionsChangeNothing) {
-    Shell s;
-    s.shell.filePath = kData + "/plane.obj";
-    EXPECT_TRUE(loadMorphTargetList(s.context));
-    EXPECT_FALSE(loadMorphTarget(s.context));
-    EXPECT_TRUE(s.viewer.MTList.empty());
-    EXPECT_TRUE(s.messages.shown.empty());
 }
 
 TEST(InfoReports, ViewReportHasThreeDecimals) {
