@@ -30,13 +30,6 @@ namespace {
 
 using WindowGui = GuiTest;
 
-// Opens a menu the way the user does, so that it refreshes its marks, and closes it again.
-void openAndClose(QMenu* menu) {
-    menu->popup(QPoint(0, 0));
-    QTest::qWait(20);
-    menu->hide();
-}
-
 void sendDrop(QWidget* target, const std::vector<std::string>& paths) {
     QMimeData data;
     QList<QUrl> urls;
@@ -54,8 +47,11 @@ TEST_F(WindowGui, TitleAndLayoutFollowEveryResize) {
     EXPECT_EQ(window->windowTitle().toStdString(), "Kalvex");
     for (QSize size : {QSize(900, 700), QSize(1200, 820), QSize(700, 640)}) {
         window->resize(size);
-        QTest::qWait(30);
         QWidget* client = window->centralWidget();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return window->view()->width() == client->width() - 209 &&
+                   shell.viewWidth == client->width() - 209;
+        }));
         const int clientHeight = client->height() + window->statusBar()->height();
         EXPECT_EQ(window->panel()->geometry(), QRect(3, 3, 200, clientHeight - 26));
         EXPECT_EQ(window->view()->geometry(),
@@ -178,7 +174,14 @@ TEST_F(WindowGui, CommandLinePutsTheFirstTwoObjIntoTheTwoSlots) {
     EXPECT_EQ(viewer.currentSlot, 1);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
     EXPECT_TRUE(enabled("createButton"));
-    EXPECT_EQ(shell.infoText, loadReport(viewer.model1) + loadReport(viewer.model2));
+    auto headReport = [](const std::string& name) {
+        return "*** Load OBJ File ***\r\n<" + name +
+               ">\r\n Vertex: 2721\r\n UV    : 2955\r\n Face  : 2788\r\nGroup: 1\r\n  : "
+               "(NoName)\r\n"
+               "Material: 6\r\n  : skin\r\n  : lips\r\n  : mouth\r\n  : eyes\r\n  : iris\r\n"
+               "  : pupil\r\n\r\n";
+    };
+    EXPECT_EQ(shell.infoText, headReport("head.obj") + headReport("head_smile.obj"));
 }
 
 TEST_F(WindowGui, FitReportsTheView) {
@@ -247,7 +250,7 @@ TEST_P(AboutKeys, OpenTheAboutBox) {
         dialog->close();
     });
     QTest::keyClick(window.get(), GetParam().key, GetParam().modifiers);
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.empty(); }));
     EXPECT_EQ(title, "バージョン情報");
 }
 
@@ -414,7 +417,7 @@ TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
     EXPECT_EQ(shell.filePath, kData + "/plane.obj");
     EXPECT_EQ(shell.fileTitle, "plane.obj");
     EXPECT_EQ(viewer.model1.positions.size(), 4u);
-    EXPECT_EQ(shell.infoText, loadReport(viewer.model1));
+    EXPECT_EQ(shell.infoText, kPlaneReport);
     EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "plane.obj");
 }
 
