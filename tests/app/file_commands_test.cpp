@@ -9,6 +9,7 @@
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
 #include "recorders.h"
+#include "support/scratch.h"
 #include "view/viewer.h"
 
 #include <filesystem>
@@ -35,19 +36,7 @@ struct Shell {
     }
 };
 
-std::filesystem::path scratchDir(const std::string& name) {
-    auto dir = std::filesystem::path(KALVEX_BINARY_DIR) / "tests" / "app_scratch" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::slurp;
 
 TEST(LoadObj, FillsTheCurrentSlotAndPreparesIt) {
     Shell s;
@@ -113,7 +102,8 @@ TEST(LoadObj, FacesLeftOutAreToldInABoxAndTheLog) {
 }
 
 TEST(LoadObj, CapitalExtensionLoads) {
-    auto dir = scratchDir("capital");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     std::filesystem::copy_file(kData + "/plane.obj", dir / "PLANE.OBJ");
     Shell s;
     EXPECT_TRUE(s.load((dir / "PLANE.OBJ").string()));
@@ -121,7 +111,8 @@ TEST(LoadObj, CapitalExtensionLoads) {
 
 TEST(SaveObj, NothingToSave) {
     Shell s;
-    s.shell.filePath = (scratchDir("empty") / "out.obj").string();
+    test::ScratchFolder scratch;
+    s.shell.filePath = (scratch.path() / "out.obj").string();
     EXPECT_FALSE(saveObj(s.context));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
@@ -131,10 +122,11 @@ TEST(SaveObj, NothingToSave) {
 TEST(SaveObj, WritesTheCurrentSlot) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
-    auto dir = scratchDir("save");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     s.shell.filePath = (dir / "out.obj").string();
     EXPECT_TRUE(saveObj(s.context));
-    EXPECT_NE(fileText(dir / "out.obj").find("f 1 2 3 4"), std::string::npos);
+    EXPECT_NE(slurp(dir / "out.obj").find("f 1 2 3 4"), std::string::npos);
     EXPECT_TRUE(s.messages.shown.empty());
 }
 
@@ -153,10 +145,11 @@ TEST_P(FileCommandOtherExtension, IsRefusedInABox) {
     s.shell.filePath = kData + "/lift.omt";
     ASSERT_TRUE(loadMorphTarget(s.context));
     s.messages.shown.clear();
-    const auto dir = scratchDir(std::string("other_") + GetParam().command);
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     const auto path = dir / GetParam().file;
     std::filesystem::copy_file(kData + "/" + GetParam().file, path);
-    const std::string before = fileText(path);
+    const std::string before = slurp(path);
     s.shell.filePath = path.string();
 
     EXPECT_FALSE(GetParam().run(s.context));
@@ -165,7 +158,7 @@ TEST_P(FileCommandOtherExtension, IsRefusedInABox) {
     EXPECT_EQ(s.messages.shown[0].caption, "Error");
     EXPECT_EQ(s.messages.shown[0].owner, MessageOwner::View);
     EXPECT_EQ(s.messages.shown[0].detail, path.string());
-    EXPECT_EQ(fileText(path), before);
+    EXPECT_EQ(slurp(path), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     EXPECT_EQ(s.viewer.model1.name, "plane.obj");
     ASSERT_EQ(s.viewer.MTList.size(), 1u);
@@ -184,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SaveObj, AFailedWriteSaysSo) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
-    s.shell.filePath = (scratchDir("nodir") / "missing" / "out.obj").string();
+    test::ScratchFolder scratch;
+    s.shell.filePath = (scratch.path() / "missing" / "out.obj").string();
     EXPECT_FALSE(saveObj(s.context));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "File Save Error");
@@ -234,7 +228,8 @@ TEST(MorphTargetFiles, ListRoundTripReplacesTheList) {
     s.shell.filePath = kData + "/lift.omt";
     ASSERT_TRUE(loadMorphTarget(s.context));
     ASSERT_TRUE(loadMorphTarget(s.context));
-    auto dir = scratchDir("list");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     s.shell.filePath = (dir / "both.lmt").string();
     EXPECT_TRUE(saveMorphTargetList(s.context));
     s.shell.filePath = (dir / "one.omt").string();
@@ -255,7 +250,8 @@ TEST(MorphTargetFiles, ListRoundTripReplacesTheList) {
 TEST(MorphTargetFiles, NothingToSave) {
     Shell s;
     s.viewer.MTList.resize(1); // a record without deltas
-    auto dir = scratchDir("nothing");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     s.shell.filePath = (dir / "a.omt").string();
     EXPECT_FALSE(saveMorphTarget(s.context));
     s.shell.filePath = (dir / "a.lmt").string();
@@ -304,11 +300,12 @@ TEST(GltfExport, WritesModelOneWithTheList) {
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
     s.shell.filePath = kData + "/lift.omt";
     ASSERT_TRUE(loadMorphTarget(s.context));
-    auto dir = scratchDir("gltf");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     s.shell.filePath = (dir / "plane.gltf").string();
     EXPECT_EQ(runChosenFile(FileDialogKind::ExportGltf, s.context), 0);
     EXPECT_TRUE(s.messages.shown.empty()) << s.messages.shown[0].detail;
-    EXPECT_NE(fileText(dir / "plane.gltf").find("\"targets\""), std::string::npos);
+    EXPECT_NE(slurp(dir / "plane.gltf").find("\"targets\""), std::string::npos);
 
     s.shell.filePath = (dir / "plane.obj").string();
     EXPECT_EQ(runChosenFile(FileDialogKind::ExportGltf, s.context), -1);
@@ -319,7 +316,8 @@ TEST(GltfExport, WritesModelOneWithTheList) {
 TEST(GltfExport, NothingToExport) {
     Shell s;
     EXPECT_FALSE(canExportGltf(s.viewer));
-    s.shell.filePath = (scratchDir("gltf_empty") / "none.glb").string();
+    test::ScratchFolder scratch;
+    s.shell.filePath = (scratch.path() / "none.glb").string();
     EXPECT_FALSE(exportGltfFile(s.context));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
@@ -347,14 +345,14 @@ namespace kalvex {
 namespace {
 
 // The plane with its lift at the default weight 0.5, as a .glb in a scratch folder.
-std::string planeScene(const std::string& folder) {
+std::string planeScene(const test::ScratchFolder& folder) {
     CModel plane;
     EXPECT_TRUE(readObj(plane, kData + "/plane.obj"));
     MorphTargetList list;
     EXPECT_TRUE(readMorphTargetFile(list, kData + "/lift.omt"));
     GltfExportOptions options;
     options.weights = {0.5f};
-    const std::string path = (scratchDir(folder) / "plane.glb").string();
+    const std::string path = folder.file("plane.glb");
     EXPECT_TRUE(exportGltf(plane, list, path, options));
     return path;
 }
@@ -367,7 +365,8 @@ TEST(ImportScene, FillsTheCurrentSlotAndReplacesTheList) {
     ASSERT_TRUE(loadMorphTarget(s.context));
     s.viewer.currentSlot = 1;
     s.viewer.mtApplied = true;
-    s.shell.filePath = planeScene("import");
+    test::ScratchFolder scratch;
+    s.shell.filePath = planeScene(scratch);
     EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), 0);
     EXPECT_TRUE(s.messages.shown.empty()) << s.messages.shown[0].detail;
     EXPECT_TRUE(s.viewer.model1.positions.empty());
@@ -388,7 +387,8 @@ TEST(ImportScene, AFileThatFailsKeepsModelAndList) {
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
     s.shell.filePath = kData + "/lift.omt";
     ASSERT_TRUE(loadMorphTarget(s.context));
-    const auto dir = scratchDir("import_broken");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     std::ofstream(dir / "broken.gltf") << "{";
     s.shell.filePath = (dir / "broken.gltf").string();
     EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), 0);
@@ -410,7 +410,8 @@ TEST(ImportScene, AChangedListIsKeptOnRefusalAndUndoableOtherwise) {
     s.viewer.MTList[0].name = "mine";
     s.shell.listModified = true;
     s.viewer.currentSlot = 1;
-    const std::string scene = planeScene("import_changed");
+    test::ScratchFolder scratch;
+    const std::string scene = planeScene(scratch);
     int asked = 0;
     bool replace = false;
     s.context.mayReplaceChangedList = [&] {
@@ -435,7 +436,8 @@ TEST(ImportScene, AChangedListIsKeptOnRefusalAndUndoableOtherwise) {
 
 TEST(ImportScene, DroppedAndStartupScenesImport) {
     Shell s;
-    const std::string scene = planeScene("import_drop");
+    test::ScratchFolder scratch;
+    const std::string scene = planeScene(scratch);
     EXPECT_EQ(dropFiles({scene}, s.context), kRefreshAfterImport);
     EXPECT_EQ(s.viewer.model1.positions.size(), 4u);
     EXPECT_EQ(s.viewer.MTList.size(), 1u);

@@ -7,6 +7,7 @@
 #include "formats/obj_reader.h"
 #include "gui_fixture.h"
 #include "morph/reports.h"
+#include "support/scratch.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -546,17 +547,15 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(shell.filePath, opened);
 }
 
-// The plane with its lift at the default weight 0.5, as a .glb.
-std::string planeScene() {
-    const auto dir = std::filesystem::path(KALVEX_BINARY_DIR) / "tests" / "app_scratch" / "scene";
-    std::filesystem::create_directories(dir);
+// The plane with its lift at the default weight 0.5, as a .glb in the folder.
+std::string planeScene(const test::ScratchFolder& dir) {
     CModel plane;
     EXPECT_TRUE(readObj(plane, kData + "/plane.obj"));
     MorphTargetList list;
     EXPECT_TRUE(readMorphTargetFile(list, kData + "/lift.omt"));
     GltfExportOptions options;
     options.weights = {0.5f};
-    const std::string path = (dir / "plane.glb").string();
+    const std::string path = dir.file("plane.glb");
     EXPECT_TRUE(exportGltf(plane, list, path, options));
     return path;
 }
@@ -592,7 +591,8 @@ TEST_F(WindowGui, ImportDialogShowsItsFilterAndMatchesTheThreeExtensions) {
 }
 
 TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
-    drop(planeScene());
+    test::ScratchFolder scratch;
+    drop(planeScene(scratch));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(viewer.model1.positions.size(), 4u);
     ASSERT_EQ(viewer.MTList.size(), 1u);
@@ -608,7 +608,8 @@ TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
 }
 
 TEST_F(WindowGui, CommandLineImportsAScene) {
-    window->openStartupFiles({planeScene()});
+    test::ScratchFolder scratch;
+    window->openStartupFiles({planeScene(scratch)});
     EXPECT_EQ(viewer.model1.name, "plane.glb");
     EXPECT_EQ(viewer.MTList.size(), 1u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);

@@ -15,7 +15,7 @@ using test::makeModel;
 using test::makeRecord;
 using test::readVec3;
 
-using GltfNormals = test::TempDir;
+using GltfNormals = test::ScratchTest;
 
 void expectNear(const Vector3& actual, const Vector3& expected, const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-6) << what;
@@ -30,8 +30,8 @@ float length(const Vector3& v) {
 TEST_F(GltfNormals, ExportsNoNormalsWhenTheModelHasNone) {
     CModel model;
     makeModel(model, "plain.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{{0, 1, 2}}});
-    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, file("a.gltf"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, path("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     EXPECT_EQ(primitive.attributes.count("NORMAL"), 0u);
     EXPECT_EQ(primitive.targets.at(0).count("NORMAL"), 0u);
@@ -42,8 +42,8 @@ TEST_F(GltfNormals, GivesACornerOfADegenerateFaceAUnitNormal) {
     CModel model;
     makeModel(model, "flat.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}},
               {{{0, 1, 2}, {}, {0, 0, 0}}, {{0, 1, 3}}}, {}, {{0, 0, 1}});
-    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, file("a.gltf"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, path("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     const std::vector<Vector3> normals = readVec3(gltf, primitive.attributes.at("NORMAL"));
     ASSERT_EQ(normals.size(), 6u);
@@ -94,8 +94,8 @@ TEST_F(GltfNormals, MakesFileNormalsUnitAndFillsCornersWithoutOneWithTheSmoothNo
     prepared.assign(model);
     computeFaceNormals(prepared);
 
-    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {0}, {{0, 0, 1}})}, file("a.glb"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.glb"));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {0}, {{0, 0, 1}})}, path("a.glb"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.glb"));
     const std::vector<Vector3> normals =
         readVec3(gltf, gltf.meshes.at(0).primitives.at(0).attributes.at("NORMAL"));
     ASSERT_EQ(normals.size(), 9u);
@@ -113,8 +113,8 @@ TEST_F(GltfNormals, TurnsTheNormalsAsTheSmoothNormalsOfTheMorphedMeshTurn) {
     // towards +x at position 1, as at a hard edge; the turn of the surface must keep the lean.
     const float h = std::sqrt(0.5f);
     Tilt tilt({{0, 0, 1}, {h, 0, h}}, {0, 1, 0}, {0, 0, 0});
-    ASSERT_TRUE(exportGltf(tilt.model, {tilt.record}, file("a.gltf"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportGltf(tilt.model, {tilt.record}, path("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     const std::vector<Vector3> base = readVec3(gltf, primitive.attributes.at("NORMAL"));
     const std::vector<Vector3> delta = readVec3(gltf, primitive.targets.at(0).at("NORMAL"));

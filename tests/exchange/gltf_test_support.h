@@ -64,10 +64,6 @@ inline MorphTarget makeRecord(const std::string& name, const CModel& model,
     return record;
 }
 
-struct TempDir : ScratchTest {
-    std::string file(const std::string& name) const { return path(name); }
-};
-
 inline tinygltf::Model loadGltf(const std::string& path) {
     tinygltf::TinyGLTF loader;
     tinygltf::Model model;
