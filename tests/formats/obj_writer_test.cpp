@@ -2,6 +2,7 @@
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/text_scan.h"
+#include "model/fixed_text.h"
 #include "support/scratch.h"
 
 #include <cmath>
