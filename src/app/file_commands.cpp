@@ -163,23 +163,20 @@ bool loadMorphTarget(FileCommandContext& context) {
     MorphDocument& doc = context.doc;
     const std::string& path = context.shell.filePath;
     bool appended = false;
-    MorphTarget record;
     if (!refuseOtherExtension(context, ".omt")) {
-        reset(record);
+        MorphTargetList read; // the one record, named after the file, as every reader gives it
         FileResult result;
         {
             LoadScope scope(context, path);
-            result = readOmt(record, path);
+            result = readMorphTargetFile(read, path);
         }
-        if (result && !hasRecordContent(record))
+        if (result && !hasRecordContent(read.front()))
             result = checkMorphTargetsUsable({}, 0, path);
         if (!result) {
             showError(context, kOpenError, result.error);
         } else {
-            record.name = recordNameFromPath(path);
-            updateMaxDelta(record);
             context.shell.listHistory.record(doc.MTList, doc.selectedMT);
-            doc.MTList.push_back(std::move(record));
+            doc.MTList.push_back(std::move(read.front()));
             doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
             appended = true;
         }
@@ -237,7 +234,7 @@ bool loadMorphTargetList(FileCommandContext& context) {
     FileResult result;
     {
         LoadScope scope(context, path);
-        result = readLmt(loaded, path);
+        result = readMorphTargetFile(loaded, path);
     }
     if (result)
         result = checkMorphTargetsUsable(loaded, 0, path);
@@ -252,7 +249,6 @@ bool loadMorphTargetList(FileCommandContext& context) {
     context.shell.listFileName = std::string(fileNamePart(path));
     context.shell.listHistory.record(std::move(doc.MTList), doc.selectedMT);
     doc.MTList = std::move(loaded);
-    updateAllMaxDelta(doc.MTList);
     doc.selectedMT = 0;
     doc.rebuildApplied = true;
     context.view.deleteDisplayLists();
