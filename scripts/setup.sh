@@ -17,6 +17,8 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   qt6-translations-l10n                        # Qt's own dialogs and buttons in Japanese
   xvfb xauth fonts-noto-cjk
+  pybind11-dev python3-dev python3-numpy python3-pytest   # the kalvex Python module and its tests
+  blender                                      # the add-on's tests run it headless
 )
 missing=()
 for p in "${packages[@]}"; do

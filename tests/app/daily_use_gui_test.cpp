@@ -146,10 +146,8 @@ TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
             return;
         }
         proposed = pathBytes(dialog->selectedFiles().value(0));
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromStdString(pathBytes(dir.path()) + "/kept.lmt"));
-        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_NE(dialog->findChild<QLineEdit*>("fileNameEdit"), nullptr);
+        typeFileName(dialog, pathBytes(dir.path()) + "/kept.lmt");
     });
     messages.answers = {Answer::Yes};
     window->close();

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,7 +39,9 @@ inline void whenModal(QObject* owner, std::function<void(QWidget*)> action) {
     auto waited = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, waited, action] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
+        // A window an earlier watch took may still be up while its action waits for it.
+        if (modal && modal->isVisible() && !modal->property("kalvexTestTaken").toBool()) {
+            modal->setProperty("kalvexTestTaken", true);
             timer->stop();
             timer->deleteLater();
             action(modal);
@@ -65,6 +69,28 @@ inline void openAndClose(QMenu* menu) {
     menu->popup(QPoint(0, 0));
     EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
     menu->hide();
+}
+
+// Types `path` into a file dialog's name field and presses Return. The dialog lists its folder
+// on another thread and then selects the file it proposed, which rewrites the field: the name is
+// typed once the listing is in and only confirmed when the field has kept it for a moment.
+inline void typeFileName(QWidget* modal, const std::string& path) {
+    auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+    if (!name)
+        return;
+    if (auto* model = modal->findChild<QFileSystemModel*>()) {
+        const auto* dialog = qobject_cast<QFileDialog*>(modal);
+        const QModelIndex folder = model->index(dialog ? dialog->directory().absolutePath() : "");
+        (void)QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }, 500);
+    }
+    const QString text = QString::fromStdString(path);
+    for (int kept = 0, tries = 0; kept < 3 && tries < 100; ++tries) {
+        kept = name->text() == text ? kept + 1 : 0;
+        if (kept == 0)
+            name->setText(text);
+        QTest::qWait(10);
+    }
+    QTest::keyClick(name, Qt::Key_Return);
 }
 
 inline const std::string kData = KALVEX_TEST_DATA;

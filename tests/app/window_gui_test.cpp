@@ -405,10 +405,7 @@ namespace {
 TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
     shell.filePath = kData + "/plane.obj"; // the dialog starts with it as the name
     whenModal(window.get(), [&](QWidget* dialog) {
-        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) {
-            name->setText(QString::fromStdString(kData + "/plane.obj"));
-            QTest::keyClick(name, Qt::Key_Return);
-        }
+        typeFileName(dialog, kData + "/plane.obj");
         if (dialog->isVisible())
             dialog->close();
     });
@@ -449,10 +446,7 @@ namespace {
 
 // Chooses `path` in the file dialog that is up, as the user types it and presses Return.
 void chooseInDialog(QWidget* modal, const std::string& path) {
-    if (auto* name = modal->findChild<QLineEdit*>("fileNameEdit")) {
-        name->setText(QString::fromStdString(path));
-        QTest::keyClick(name, Qt::Key_Return);
-    }
+    typeFileName(modal, path);
     if (modal->isVisible())
         modal->close();
 }

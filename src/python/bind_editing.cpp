@@ -1,0 +1,164 @@
+// kalvex.transfer, mirror, split, combine and import_scene: the batch tool's commands of those
+// names.
+#include "python/bindings.h"
+#include "python/python_support.h"
+
+#include <cmath>
+#include <memory>
+
+namespace kalvex::python {
+namespace {
+
+Axis axisArgument(const std::string& axis) {
+    if (axis == "x")
+        return Axis::X;
+    if (axis == "y")
+        return Axis::Y;
+    if (axis == "z")
+        return Axis::Z;
+    throw py::value_error("axis must be 'x', 'y' or 'z', not " +
+                          py::repr(py::str(axis)).cast<std::string>());
+}
+
+// As the batch tool's --distance and --falloff of mirror and split take them.
+float finiteNonNegative(float value, const char* what) {
+    if (!std::isfinite(value) || value < 0)
+        throw py::value_error(std::string(what) + " must be a finite number of at least 0, not " +
+                              std::to_string(value));
+    return value;
+}
+
+// As the batch tool's --max-angle takes it.
+float angleArgument(float degrees) {
+    if (!(degrees >= 0.0f && degrees <= 180.0f))
+        throw py::value_error("max_angle must be a number of degrees from 0 to 180, not " +
+                              std::to_string(degrees));
+    return degrees;
+}
+
+py::list transfer(const CModel& source, py::handle records, const CModel& to, bool byPosition,
+                  float distance, py::handle maxDistance, float maxAngle, bool fill) {
+    MorphTargetList list = recordListArgument(records);
+    TransferOptions options;
+    options.byPosition = byPosition;
+    options.distanceFactor = finiteNonNegative(distance, "distance");
+    if (!maxDistance.is_none()) {
+        if (!py::isinstance<py::float_>(maxDistance) && !py::isinstance<py::int_>(maxDistance))
+            throw py::type_error(
+                "max_distance must be a number or None, not " +
+                py::str(py::type::of(maxDistance).attr("__name__")).cast<std::string>());
+        options.maxDistance = finiteNonNegative(maxDistance.cast<float>(), "max_distance");
+    }
+    options.maxAngleDegrees = angleArgument(maxAngle);
+    options.fill = fill;
+    MorphTargetList moved;
+    Warnings warnings;
+    {
+        py::gil_scoped_release unlocked;
+        moved = transferRecords(source, list, to, options, warnings);
+    }
+    issueWarnings(warnings);
+    return recordsToPython(std::move(moved));
+}
+
+py::tuple importScene(py::handle path, py::handle mesh) {
+    const std::string file = pathArgument(path);
+    const std::string meshName = mesh.is_none() ? std::string() : nameFromPython(mesh, "mesh");
+    ImportedScene scene;
+    Warnings warnings;
+    {
+        py::gil_scoped_release unlocked;
+        scene = importSceneFileOrFail(file, meshName, warnings);
+    }
+    issueWarnings(warnings);
+    py::list weights;
+    for (const MorphTarget& record : scene.records)
+        weights.append(record.weight);
+    auto model = std::make_shared<CModel>(std::move(scene.model));
+    return py::make_tuple(py::cast(model), recordsToPython(std::move(scene.records)), weights);
+}
+
+py::list mirror(const CModel& source, py::handle records, const std::string& axis, float distance) {
+    MorphTargetList list = recordListArgument(records);
+    const Axis chosen = axisArgument(axis);
+    finiteNonNegative(distance, "distance");
+    MorphTargetList mirrored;
+    {
+        py::gil_scoped_release unlocked;
+        mirrored = mirrorRecords(source, list, chosen, distance);
+    }
+    return recordsToPython(std::move(mirrored));
+}
+
+py::list split(const CModel& source, py::handle records, const std::string& axis, float falloff) {
+    MorphTargetList list = recordListArgument(records);
+    const Axis chosen = axisArgument(axis);
+    finiteNonNegative(falloff, "falloff");
+    MorphTargetList parts;
+    Warnings warnings;
+    {
+        py::gil_scoped_release unlocked;
+        parts = splitRecords(source, list, chosen, falloff, warnings);
+    }
+    issueWarnings(warnings);
+    return recordsToPython(std::move(parts));
+}
+
+MorphTarget combine(const CModel& base, py::handle records, py::handle weights, bool byPosition,
+                    float distance, py::handle name) {
+    MorphTargetList list = recordListArgument(records);
+    std::vector<float> given = weightsArgument(weights);
+    const std::string chosen = name.is_none() ? "Mix" : nameFromPython(name, "name");
+    py::gil_scoped_release unlocked;
+    return combineRecords(base, std::move(list), given, byPosition, distance, chosen);
+}
+
+} // namespace
+
+void bindEditing(py::module_& module) {
+    module.def(
+        "transfer", &transfer, py::arg("source"), py::arg("records"), py::arg("to"),
+        py::arg("by_position") = false, py::arg("distance") = 0.0001f,
+        py::arg("max_distance") = py::none(), py::arg("max_angle") = 90.0f, py::arg("fill") = true,
+        "transfer(source, records, to, by_position=False, distance=0.0001, max_distance=None,\n"
+        "         max_angle=90, fill=True) -> list[MorphTarget]\n\n"
+        "The records of source carried onto the mesh `to` (other vertices) by surface, as\n"
+        "kalvex-cli transfer does: each vertex of `to` takes the displacement at the closest\n"
+        "point of the source faces within max_angle degrees of its normal (and max_distance\n"
+        "times source's mean box edge); vertices out of reach are filled in smoothly unless\n"
+        "fill is False. The new records go by index on `to`.\n\n"
+        "    lod_records = kalvex.transfer(head, records, kalvex.read_obj('head_lod.obj'))");
+    module.def(
+        "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg("axis") = "x",
+        py::arg("distance") = 0.0001f,
+        "mirror(source, records, axis='x', distance=0.0001) -> list[MorphTarget]\n\n"
+        "Each record reflected across the plane axis = 0 of source, as kalvex-cli mirror does;\n"
+        "the names swap their side marker (blink_L -> blink_R) or gain '_mirror'.\n\n"
+        "    blink_R = kalvex.mirror(head, [blink_L])[0]");
+    module.def(
+        "split", &split, py::arg("source"), py::arg("records"), py::arg("axis") = "x",
+        py::arg("falloff") = 0.1f,
+        "split(source, records, axis='x', falloff=0.1) -> list[MorphTarget]\n\n"
+        "Each record split into NAME_L (the + side) and NAME_R with a smooth band falloff times\n"
+        "source's size along the axis wide, as kalvex-cli split does.\n\n"
+        "    smile_L, smile_R = kalvex.split(head, [smile])");
+    module.def(
+        "combine", &combine, py::arg("base"), py::arg("records"), py::arg("weights") = py::none(),
+        py::arg("by_position") = false, py::arg("distance") = 0.0001f, py::arg("name") = py::none(),
+        "combine(base, records, weights=None, by_position=False, distance=0.0001, name=None)\n"
+        "    -> MorphTarget\n\n"
+        "The mix that apply makes of the records at their weights (None: 1) as one new record\n"
+        "on base, named name (else \"Mix\"), as kalvex-cli combine does.\n\n"
+        "    wide = kalvex.combine(head, [smile, jaw_open], [1.0, 0.3], name='wide')");
+    module.def(
+        "import_scene", &importScene, py::arg("path"), py::arg("mesh") = py::none(),
+        "import_scene(path, mesh=None) -> (Mesh, list[MorphTarget], list[float])\n\n"
+        "The first mesh with morph targets of a .gltf, .glb or .fbx file (or the mesh named\n"
+        "mesh) with its targets as records by index and their default weights, as\n"
+        "kalvex-cli import SCENE -o SCENE.obj reads it: the mesh and the records' source are\n"
+        "named after the scene (head.glb: head.obj), and so is the material library that\n"
+        "write_obj writes beside the OBJ (head.mtl).\n\n"
+        "    head, records, weights = kalvex.import_scene('head.glb')");
+}
+
+} // namespace kalvex::python

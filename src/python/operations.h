@@ -1,0 +1,76 @@
+#pragma once
+// What the Python module does with the core, in plain C++: the same core calls, checks and
+// messages as the batch tool's commands (src/cli), without printing or exiting. Failures throw
+// Failure with the batch tool's message (option names as the Python keywords); warnings are
+// collected for the caller to pass on. Nothing here touches Python, so the callers run it with
+// the interpreter lock released.
+
+#include "exchange/gltf_export.h"
+#include "exchange/scene_import.h"
+#include "model/model.h"
+#include "morph/mirror.h"
+#include "morph/morph_target.h"
+#include "morph/transfer.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kalvex::python {
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+using Warnings = std::vector<std::string>;
+
+// The OBJ reader as the GUI's load runs it; refuses other extensions.
+void readObjFile(CModel& model, const std::string& path, Warnings& warnings);
+// The OBJ writer (atomic); the path must end in .obj. The library the model names is written
+// beside it unless one is there (as kalvex-cli apply does).
+void writeObjFile(const CModel& model, const std::string& path, Warnings& warnings);
+// Every record of an .omt or .lmt file, as the load commands read them.
+MorphTargetList readMorphTargetFileOrFail(const std::string& path, Warnings& warnings);
+void writeOmtFile(const MorphTarget& record, const std::string& path);
+void writeLmtFile(const MorphTargetList& records, const std::string& path);
+
+// One weight for every record or one per record ("weights" empty: `fallback` for all).
+std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t records,
+                                   float fallback);
+
+// `kalvex-cli create`: the record of the vertices that moved from `source` to `target`.
+MorphTarget createRecord(const CModel& source, const CModel& target, float distanceFactor);
+
+// `kalvex-cli apply`: the base's positions with every record added with its weight.
+std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
+                                  const std::vector<float>& weights, bool byPosition,
+                                  float distanceFactor);
+
+// `kalvex-cli mirror`: each record reflected across the plane axis = 0 of `source`.
+MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
+                              float distanceFactor);
+// `kalvex-cli split`: NAME_L, NAME_R per record; a part that keeps no vertex is a warning.
+MorphTargetList splitRecords(const CModel& source, const MorphTargetList& records, Axis axis,
+                             float falloff, Warnings& warnings);
+// `kalvex-cli combine`: the mix that applyRecords makes, as one record named `name`.
+MorphTarget combineRecords(const CModel& base, MorphTargetList records,
+                           const std::vector<float>& weights, bool byPosition, float distanceFactor,
+                           const std::string& name);
+
+// `kalvex-cli transfer`: the records of `source` carried onto `to` by surface.
+MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
+                                const CModel& to, const TransferOptions& options,
+                                Warnings& warnings);
+
+// `kalvex-cli import SCENE -o BASE.obj --targets ...`, BASE being the scene's name: the model
+// (naming the library BASE.mtl when it has materials) and the records with the file's default
+// weights.
+ImportedScene importSceneFileOrFail(const std::string& path, const std::string& meshName,
+                                    Warnings& warnings);
+
+// `kalvex-cli export-gltf`.
+GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& records,
+                                 const std::string& path, const std::vector<float>& weights,
+                                 bool byPosition, float distanceFactor, Warnings& warnings);
+
+} // namespace kalvex::python

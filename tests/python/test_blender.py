@@ -1,0 +1,101 @@
+"""The kalvex_blender add-on in Blender run headless (addon_checks.py), against the files and
+records of the batch tool."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+
+import numpy
+import pytest
+
+import kalvex
+from conftest import cli_ok, packed_examples
+
+BLENDER = os.environ.get("KALVEX_BLENDER") or shutil.which("blender")
+CHECKS = pathlib.Path(__file__).with_name("blender") / "addon_checks.py"
+MODULE_DIR = pathlib.Path(kalvex.__file__).parent
+
+
+def blender(examples, *args):
+    assert BLENDER, "blender is not installed (scripts/setup.sh installs it)"
+    result = subprocess.run(
+        [BLENDER, "-b", "--factory-startup", "--python-exit-code", "1", "--python", CHECKS,
+         "--", MODULE_DIR, examples / "head.obj", *map(str, args)],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout[-3000:] + result.stderr[-3000:]
+    return result.stdout
+
+
+@pytest.fixture
+def records(examples, tmp_path):
+    return packed_examples(examples, tmp_path)
+
+
+def test_lmt_import_then_export_gives_the_same_file(examples, records, tmp_path):
+    blender(examples, "roundtrip", records, tmp_path / "back.lmt")
+    assert (tmp_path / "back.lmt").read_bytes() == records.read_bytes()
+
+
+def test_operators_that_cannot_act_say_why(examples, records, tmp_path):
+    (tmp_path / "cube.obj").write_text(
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n")
+    other = kalvex.MorphTarget("elsewhere", 4, [0], numpy.zeros((1, 3), numpy.float32),
+                               numpy.ones((1, 3), numpy.float32))
+    kalvex.write_lmt([other], tmp_path / "other.lmt")
+    blender(examples, "refusals", records, tmp_path / "other.lmt", tmp_path / "cube.obj")
+
+
+def expected_keys(mesh, record_file):
+    return {kalvex_name(r): kalvex.apply(mesh, [r]) for r in kalvex.read_mt(record_file)}
+
+
+def kalvex_name(record):
+    return record.name
+
+
+def assert_keys(npz, expected):
+    got = numpy.load(npz)
+    assert sorted(got.files) == sorted(expected)
+    for name, positions in expected.items():
+        # The add-on makes its record from the key's positions, which hold the list's
+        # displacements up to float rounding.
+        numpy.testing.assert_allclose(got[name], positions, atol=1e-5, err_msg=name)
+
+
+def test_mirror_adds_the_key_of_the_batch_tool(examples, head, records, tmp_path):
+    cli_ok("mirror", examples / "head.obj", records, "-o", tmp_path / "cli.lmt")
+    name = kalvex.read_mt(records)[0].name
+    blender(examples, "mirror", records, name, "x", tmp_path / "keys.npz")
+    mirrored = kalvex.read_mt(tmp_path / "cli.lmt")[:1]
+    assert_keys(tmp_path / "keys.npz", {r.name: kalvex.apply(head, [r]) for r in mirrored})
+
+
+def test_split_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_path):
+    first = kalvex.read_mt(records)[:1]
+    kalvex.write_lmt(first, tmp_path / "first.lmt")
+    cli_ok("split", examples / "head.obj", tmp_path / "first.lmt", "--falloff", "0.2", "-o",
+           tmp_path / "cli.lmt")
+    blender(examples, "split", records, first[0].name, "0.2", tmp_path / "keys.npz")
+    assert_keys(tmp_path / "keys.npz", expected_keys(head, tmp_path / "cli.lmt"))
+
+
+def test_split_of_a_one_sided_key_warns_of_the_empty_half(examples, head, records, tmp_path):
+    blink = kalvex.read_mt(records)[1]
+    assert blink.name == "head_blink_L"
+    out = blender(examples, "split", records, blink.name, "0", tmp_path / "keys.npz")
+    warned = [line for line in out.splitlines() if "keeps no vertex" in line]
+    assert len(warned) == 1 and "head_blink_L_R" in warned[0], out[-2000:]
+    assert "added head_blink_L_L, head_blink_L_R" in out
+
+
+@pytest.mark.parametrize("placing", ["as-read", "moved"])
+def test_transfer_adds_the_keys_of_the_batch_tool(examples, records, tmp_path, placing):
+    target = examples / "head_lod.obj"
+    cli_ok("transfer", examples / "head.obj", records, "--to", target, "-o", tmp_path / "cli.lmt")
+    out = blender(examples, "transfer", records, target, tmp_path / "keys.npz", placing)
+    assert "Transferred 3 shape keys to target: head_smile, head_blink_L, head_jaw_open" in out
+    # Placed exactly, the objects' world coordinates are the files' to the bit: a general
+    # transform would round them, and the LOD's vertices on the closed mouth's slit, equally near
+    # both lips, would then take either lip's move.
+    assert_keys(tmp_path / "keys.npz", expected_keys(kalvex.read_obj(target), tmp_path / "cli.lmt"))
