@@ -52,16 +52,21 @@ TEST(LoadObj, FillsTheCurrentSlotAndPreparesIt) {
     EXPECT_TRUE(s.viewer.selection[1].empty());
     EXPECT_FALSE(s.viewer.mtApplied);
     EXPECT_TRUE(s.viewer.rebuildApplied);
-    EXPECT_EQ(s.view.followed, 1);
-    EXPECT_EQ(s.view.listsDeleted, 1);
-    EXPECT_GE(s.view.redraws, 1);
+    EXPECT_EQ(s.view.count("followModelCentre"), 1);
+    EXPECT_EQ(s.view.count("deleteDisplayLists"), 1);
+    EXPECT_GE(s.view.count("redraw"), 1);
     EXPECT_TRUE(s.messages.shown.empty());
 }
 
 struct RefusedLoad {
     const char* file;
     const char* text;
+    const char* detail; // the line below the text, "$" standing for the file's path
 };
+
+std::string withPath(std::string pattern, const std::string& path) {
+    return pattern.replace(pattern.find('$'), 1, path);
+}
 
 class LoadObjRefused : public testing::TestWithParam<RefusedLoad> {};
 
@@ -76,19 +81,23 @@ TEST_P(LoadObjRefused, KeepsTheModelButStillFollowsUp) {
     EXPECT_EQ(s.messages.shown[0].text, GetParam().text);
     EXPECT_EQ(s.messages.shown[0].caption, "Error");
     EXPECT_EQ(s.messages.shown[0].owner, MessageOwner::View);
+    EXPECT_EQ(s.messages.shown[0].detail,
+              withPath(GetParam().detail, kData + "/" + GetParam().file));
     EXPECT_EQ(s.viewer.model1.name, "plane.obj");
     EXPECT_EQ(s.viewer.selection[0].kind(), kPickFace);
     EXPECT_FALSE(s.viewer.mtApplied);
     EXPECT_EQ(s.viewer.model1.faceNormals.size(), 1u); // prepared again
-    EXPECT_EQ(s.view.followed, 2);
-    EXPECT_EQ(s.view.listsDeleted, 1);
+    EXPECT_EQ(s.view.count("followModelCentre"), 2);
+    EXPECT_EQ(s.view.count("deleteDisplayLists"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadObjRefused,
-    testing::Values(RefusedLoad{"broken.obj", "ファイル読み込みに失敗しました。"},
-                    RefusedLoad{"missing.obj", "ファイル読み込みに失敗しました。"},
-                    RefusedLoad{"lift.omt", "未対応の拡張子のファイルです。"}));
+    testing::Values(RefusedLoad{"broken.obj", "ファイル読み込みに失敗しました。",
+                                "$:2: unsupported statement \"vp\""},
+                    RefusedLoad{"missing.obj", "ファイル読み込みに失敗しました。",
+                                "cannot open $: No such file or directory"},
+                    RefusedLoad{"lift.omt", "未対応の拡張子のファイルです。", "$"}));
 
 TEST(LoadObj, FacesLeftOutAreToldInABoxAndTheLog) {
     Shell s;
@@ -206,7 +215,7 @@ TEST(LoadMorphTarget, AFailedReadKeepsTheListButStillDropsTheLists) {
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "File Open Error");
     EXPECT_TRUE(s.viewer.rebuildApplied);
-    EXPECT_EQ(s.view.listsDeleted, 1);
+    EXPECT_EQ(s.view.count("deleteDisplayLists"), 1);
 }
 
 TEST(LoadMorphTargetList, AFailedReadKeepsTheList) {

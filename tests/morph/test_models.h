@@ -4,6 +4,7 @@
 #include "model/mesh_preparation.h"
 #include "model/model.h"
 #include "morph/morph_document.h"
+#include "support/view_recorder.h"
 
 #include <string>
 #include <vector>
@@ -39,15 +40,5 @@ inline std::vector<Vector3> cubePositions() {
 inline std::vector<std::vector<int32_t>> cubeFaces() {
     return {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
 }
-
-// Records every follow-up call of an operation, in order.
-class RecordingViewRefresh final : public ViewRefresh {
-public:
-    void followModelCentre() override { calls.push_back("followModelCentre"); }
-    void reapplyPivotMode() override { calls.push_back("reapplyPivotMode"); }
-    void deleteDisplayLists() override { calls.push_back("deleteDisplayLists"); }
-    void redraw() override { calls.push_back("redraw"); }
-    std::vector<std::string> calls;
-};
 
 } // namespace kalvex::test
