@@ -118,15 +118,35 @@ TEST(LoadObj, CapitalExtensionLoads) {
     EXPECT_TRUE(s.load((dir / "PLANE.OBJ").string()));
 }
 
-TEST(SaveObj, NothingToSave) {
+struct CommandCase {
+    const char* command;
+    bool (*run)(FileCommandContext&);
+    const char* file;
+};
+
+class NothingToSave : public testing::TestWithParam<CommandCase> {};
+
+// An empty model, and a list whose selected record has no displacement.
+TEST_P(NothingToSave, SaysSoAndWritesNothing) {
     Shell s;
+    s.viewer.MTList.resize(1);
     test::ScratchFolder scratch;
-    s.shell.filePath = (scratch.path() / "out.obj").string();
-    EXPECT_FALSE(saveObj(s.context));
+    s.shell.filePath = scratch.file(GetParam().file);
+    EXPECT_FALSE(GetParam().run(s.context));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
-    EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
+    EXPECT_EQ(s.messages.shown[0].caption, "Error");
+    EXPECT_EQ(s.messages.shown[0].detail, "");
+    EXPECT_EQ(scratch.entryCount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, NothingToSave,
+                         testing::Values(CommandCase{"saveObj", saveObj, "out.obj"},
+                                         CommandCase{"saveMorphTarget", saveMorphTarget, "a.omt"},
+                                         CommandCase{"saveMorphTargetList", saveMorphTargetList,
+                                                     "a.lmt"},
+                                         CommandCase{"exportGltfFile", exportGltfFile, "none.glb"}),
+                         [](const auto& info) { return std::string(info.param.command); });
 
 TEST(SaveObj, WritesTheCurrentSlot) {
     Shell s;
@@ -139,13 +159,8 @@ TEST(SaveObj, WritesTheCurrentSlot) {
     EXPECT_TRUE(s.messages.shown.empty());
 }
 
-struct OtherExtension {
-    const char* command;
-    bool (*run)(FileCommandContext&);
-    const char* file; // a file of another kind, there to be read or to be written over
-};
-
-class FileCommandOtherExtension : public testing::TestWithParam<OtherExtension> {};
+// `file`: one of another kind, there to be read or to be written over.
+class FileCommandOtherExtension : public testing::TestWithParam<CommandCase> {};
 
 // A command given a path of another kind says so, and reads and writes nothing.
 TEST_P(FileCommandOtherExtension, IsRefusedInABox) {
@@ -176,11 +191,11 @@ TEST_P(FileCommandOtherExtension, IsRefusedInABox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, FileCommandOtherExtension,
-    testing::Values(OtherExtension{"saveObj", saveObj, "lift.omt"},
-                    OtherExtension{"loadMorphTarget", loadMorphTarget, "plane.obj"},
-                    OtherExtension{"saveMorphTarget", saveMorphTarget, "plane.obj"},
-                    OtherExtension{"saveMorphTargetList", saveMorphTargetList, "lift.omt"},
-                    OtherExtension{"loadMorphTargetList", loadMorphTargetList, "lift.omt"}),
+    testing::Values(CommandCase{"saveObj", saveObj, "lift.omt"},
+                    CommandCase{"loadMorphTarget", loadMorphTarget, "plane.obj"},
+                    CommandCase{"saveMorphTarget", saveMorphTarget, "plane.obj"},
+                    CommandCase{"saveMorphTargetList", saveMorphTargetList, "lift.omt"},
+                    CommandCase{"loadMorphTargetList", loadMorphTargetList, "lift.omt"}),
     [](const auto& info) { return std::string(info.param.command); });
 
 TEST(SaveObj, AFailedWriteSaysSo) {
@@ -256,21 +271,6 @@ TEST(MorphTargetFiles, ListRoundTripReplacesTheList) {
     EXPECT_TRUE(t.messages.shown.empty());
 }
 
-TEST(MorphTargetFiles, NothingToSave) {
-    Shell s;
-    s.viewer.MTList.resize(1); // a record without deltas
-    test::ScratchFolder scratch;
-    const auto& dir = scratch.path();
-    s.shell.filePath = (dir / "a.omt").string();
-    EXPECT_FALSE(saveMorphTarget(s.context));
-    s.shell.filePath = (dir / "a.lmt").string();
-    EXPECT_FALSE(saveMorphTargetList(s.context));
-    ASSERT_EQ(s.messages.shown.size(), 2u);
-    EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
-    EXPECT_EQ(s.messages.shown[1].text, "No Data Exist.");
-    EXPECT_TRUE(std::filesystem::is_empty(dir));
-}
-
 TEST(InfoReports, ViewReportHasThreeDecimals) {
     CViewer viewer;
     ShellState shell;
@@ -324,13 +324,7 @@ TEST(GltfExport, WritesModelOneWithTheList) {
 
 TEST(GltfExport, NothingToExport) {
     Shell s;
-    EXPECT_FALSE(canExportGltf(s.viewer));
-    test::ScratchFolder scratch;
-    s.shell.filePath = (scratch.path() / "none.glb").string();
-    EXPECT_FALSE(exportGltfFile(s.context));
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
-    EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
+    EXPECT_FALSE(canExportGltf(s.viewer)); // and exportGltfFile says so (NothingToSave)
 }
 
 TEST(DropFiles, OneFileByExtensionTwoFilesWarn) {

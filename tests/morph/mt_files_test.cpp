@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
@@ -58,20 +59,30 @@ MorphTarget blink() {
     return r;
 }
 
-TEST(OmtFile, WritesTheWorkedExampleByteForByte) {
+// The worked examples of the two formats, byte for byte (CR LF, six decimals, the comments).
+TEST(MorphTargetFiles, WriteTheWorkedExamplesByteForByte) {
+    struct Case {
+        const char* file;
+        std::function<FileResult(const std::string&)> write;
+    };
+    const Case cases[] = {
+        {"box2.omt",
+         [](const std::string& path) {
+             return writeOmt(smile(), path);
+         }},
+        {"smile_blink.lmt",
+         [](const std::string& path) {
+             return writeLmt({smile(), blink()}, path);
+         }},
+    };
     ScratchFolder dir;
-    std::string path = dir.file("out.omt");
-    ASSERT_TRUE(writeOmt(smile(), path));
-    std::string expected = fileBytes(dataPath("box2.omt"));
-    EXPECT_EQ(fileBytes(path), expected) << firstDifference(fileBytes(path), expected);
-}
-
-TEST(LmtFile, WritesTheWorkedExampleByteForByte) {
-    ScratchFolder dir;
-    std::string path = dir.file("out.lmt");
-    ASSERT_TRUE(writeLmt({smile(), blink()}, path));
-    std::string expected = fileBytes(dataPath("smile_blink.lmt"));
-    EXPECT_EQ(fileBytes(path), expected) << firstDifference(fileBytes(path), expected);
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.file);
+        ASSERT_TRUE(c.write(path)) << c.file;
+        const std::string expected = fileBytes(dataPath(c.file));
+        EXPECT_EQ(fileBytes(path), expected)
+            << c.file << ": " << firstDifference(fileBytes(path), expected);
+    }
 }
 
 TEST(OmtFile, FixedSixDecimalsAsPrintf) {
