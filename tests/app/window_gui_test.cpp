@@ -150,6 +150,8 @@ TEST_F(WindowGui, WrongExtensionInADialogIsRefused) {
     EXPECT_EQ(messages.shown[0].caption, "ファイル読み込みに失敗");
     EXPECT_EQ(messages.shown[1].caption, "ファイル保存に失敗");
     EXPECT_EQ(messages.shown[1].owner, MessageOwner::MainWindow);
+    for (const Message& shown : messages.shown)
+        EXPECT_EQ(shown.detail, kData + "/plane.txt"); // the chosen file below the text
 }
 
 TEST_F(WindowGui, AboutBoxClosesOnEscape) {
