@@ -59,7 +59,7 @@ TEST_F(GltfExport, SharesVerticesOfEqualCornersAndSplitsTheOthers) {
 TEST_F(GltfExport, TriangulatesFacesAsFansAndLeavesOutPointsAndLines) {
     CModel model;
     makeModel(model, "fan.obj", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 1, 0}},
-              {{{0, 1, 2, 3, 4}}, {{0, 1}}, {{2}}});
+              {{0, 1, 2, 3, 4}, {0, 1}, {2}});
     ASSERT_TRUE(exportTo(path("a.glb"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
     tinygltf::Model gltf = loadGltf(path("a.glb"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
