@@ -1,5 +1,6 @@
 #include "app/panel_actions.h"
 
+#include "formats/text_scan.h"
 #include "morph/application.h"
 #include "morph/refusals.h"
 
@@ -128,7 +129,7 @@ std::string refusedApplicationLine(const MorphDocument& doc) {
 
 namespace {
 
-// Skips the blanks atof and atoi skip, and a '+' that from_chars would not take.
+// Skips the blanks atoi skips, and takes the sign.
 std::string_view numericStart(std::string_view text, bool& negative) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
@@ -145,22 +146,7 @@ std::string_view numericStart(std::string_view text, bool& negative) {
 } // namespace
 
 double numberFromText(std::string_view text) {
-    bool negative = false;
-    text = numericStart(text, negative);
-    if (text.empty() || text[0] == '+' || text[0] == '-')
-        return 0.0;
-    double value = 0.0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Like strtod: too large gives infinity, too small (a negative exponent) gives 0.
-        std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
-        size_t e = number.find_first_of("eE");
-        bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (error != std::errc()) {
-        return 0.0;
-    }
-    return negative ? -value : value;
+    return scanDouble(text);
 }
 
 int32_t integerFromText(std::string_view text) {

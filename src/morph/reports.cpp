@@ -1,6 +1,6 @@
 #include "morph/reports.h"
 
-#include <cstdio>
+#include "model/fixed_text.h"
 
 namespace kalvex {
 namespace {
@@ -18,19 +18,6 @@ void appendRecordLines(std::string& out, const MorphTarget& record) {
 }
 
 } // namespace
-
-std::string fixed6(float value) {
-    char buffer[64];
-    int n = std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
-    if (n < 0)
-        return {};
-    if (static_cast<size_t>(n) < sizeof buffer)
-        return std::string(buffer, static_cast<size_t>(n));
-    std::string large(static_cast<size_t>(n) + 1, '\0'); // values near FLT_MAX print 40+ digits
-    std::snprintf(large.data(), large.size(), "%f", static_cast<double>(value));
-    large.resize(static_cast<size_t>(n));
-    return large;
-}
 
 std::string loadReport(const CModel& model) {
     std::string out = "*** Load OBJ File ***\r\n";

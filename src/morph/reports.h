@@ -27,9 +27,6 @@ std::string withoutPartnerLine(size_t count);
 // "NAME keeps no vertex" for the split half that keeps none.
 std::string keepsNoVertexWarning(const MorphTarget& record);
 
-// A number as printf's "%f" writes it (six decimals), however large.
-std::string fixed6(float value);
-
 // The same text with "\n" line ends, for the batch tool.
 std::string withUnixLineEnds(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "view/camera.h"
 
 #include "model/mesh_preparation.h"
+#include "view/matrix4.h"
 #include "view/model_access.h"
 
 #include <GL/gl.h>
@@ -150,17 +151,6 @@ bool zoomStep(CViewer& viewer, ViewPoint point) {
     return true;
 }
 
-// out = a * b, column-major 4 x 4.
-void multiply(const float* a, const float* b, float* out) {
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + row] * b[column * 4 + k];
-            out[column * 4 + row] = sum;
-        }
-}
-
 ViewPoint lastMouse(const CViewer& viewer) {
     return {viewer.lastMouseX, viewer.lastMouseY};
 }
@@ -213,9 +203,8 @@ void rotateView(CViewer& viewer, float angleDegrees, float axisX, float axisY, f
     turn[12] = p.x - (turn[0] * p.x + turn[4] * p.y + turn[8] * p.z);
     turn[13] = p.y - (turn[1] * p.x + turn[5] * p.y + turn[9] * p.z);
     turn[14] = p.z - (turn[2] * p.x + turn[6] * p.y + turn[10] * p.z);
-    float result[16];
-    multiply(turn, viewer.rotation, result);
-    std::copy(result, result + 16, viewer.rotation);
+    const std::array<float, 16> result = matrixProduct(turn, viewer.rotation);
+    std::copy(result.begin(), result.end(), viewer.rotation);
 }
 
 void wheelZoom(CViewer& viewer, int delta, ViewPoint point) {

@@ -299,12 +299,12 @@ TEST_F(DailyUse, LongStepsShowProgressAndHoldTheView) {
             waitFor(seen);
             refresh.redraw();
             refresh.deleteDisplayLists(); // made on the window thread while this one waits
-            EXPECT_EQ(view.listsDeleted, 1);
-            EXPECT_EQ(view.redraws, 0); // after the step
+            EXPECT_EQ(view.count("deleteDisplayLists"), 1);
+            EXPECT_EQ(view.count("redraw"), 0); // after the step
         },
         view);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(view.redraws, 1);
+    EXPECT_EQ(view.count("redraw"), 1);
     EXPECT_EQ(window->findChild<QProgressDialog*>("stepProgress"), nullptr);
     EXPECT_FALSE(runner.running());
 }

@@ -20,7 +20,7 @@ protected:
     void loadAndFit(const std::string& path) {
         drop(path);
         window->runCommand(command::kFitWholeObject);
-        QTest::qWait(50);
+        settle();
     }
     int paints = 0;
 };
@@ -115,14 +115,18 @@ TEST_F(ViewGui, PlainMovesDoNotRepaint) {
     view->onFrameTime = [&](const std::string&) {
         ++frames;
     };
-    QTest::qWait(50);
+    settle();
     frames = 0;
     const Vector3 centre = viewer.viewCentre;
     for (int i = 0; i < 5; ++i)
         QTest::mouseMove(view, QPoint(50 + 10 * i, 60 + 5 * i));
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(viewer.viewCentre, centre);
+    // The same settling delivers a repaint that was asked for.
+    view->update();
+    settle();
+    EXPECT_EQ(frames, 1);
 }
 
 TEST_F(ViewGui, WheelZoomsIn) {

@@ -17,7 +17,7 @@ using test::makeModel;
 using test::makeRecord;
 using test::readVec3;
 
-using GltfNormals = test::TempDir;
+using GltfNormals = test::ScratchTest;
 
 void expectNear(const Vector3& actual, const Vector3& expected, const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-6) << what;
@@ -32,8 +32,8 @@ float length(const Vector3& v) {
 TEST_F(GltfNormals, ExportsNoNormalsWhenTheModelHasNone) {
     CModel model;
     makeModel(model, "plain.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{{0, 1, 2}}});
-    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, file("a.gltf"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, path("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     EXPECT_EQ(primitive.attributes.count("NORMAL"), 0u);
     EXPECT_EQ(primitive.targets.at(0).count("NORMAL"), 0u);
@@ -44,8 +44,8 @@ TEST_F(GltfNormals, GivesACornerOfADegenerateFaceAUnitNormal) {
     CModel model;
     makeModel(model, "flat.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}},
               {{{0, 1, 2}, {}, {0, 0, 0}}, {{0, 1, 3}}}, {}, {{0, 0, 1}});
-    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, file("a.gltf"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, path("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     const std::vector<Vector3> normals = readVec3(gltf, primitive.attributes.at("NORMAL"));
     ASSERT_EQ(normals.size(), 6u);
@@ -96,8 +96,8 @@ TEST_F(GltfNormals, MakesFileNormalsUnitAndFillsCornersWithoutOneWithTheSmoothNo
     prepared.assign(model);
     computeFaceNormals(prepared);
 
-    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {0}, {{0, 0, 1}})}, file("a.glb"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.glb"));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {0}, {{0, 0, 1}})}, path("a.glb"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.glb"));
     const std::vector<Vector3> normals =
         readVec3(gltf, gltf.meshes.at(0).primitives.at(0).attributes.at("NORMAL"));
     ASSERT_EQ(normals.size(), 9u);
@@ -115,8 +115,8 @@ TEST_F(GltfNormals, TurnsTheNormalsAsTheSmoothNormalsOfTheMorphedMeshTurn) {
     // towards +x at position 1, as at a hard edge; the turn of the surface must keep the lean.
     const float h = std::sqrt(0.5f);
     Tilt tilt({{0, 0, 1}, {h, 0, h}}, {0, 1, 0}, {0, 0, 0});
-    ASSERT_TRUE(exportGltf(tilt.model, {tilt.record}, file("a.gltf"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportGltf(tilt.model, {tilt.record}, path("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     const std::vector<Vector3> base = readVec3(gltf, primitive.attributes.at("NORMAL"));
     const std::vector<Vector3> delta = readVec3(gltf, primitive.targets.at(0).at("NORMAL"));
@@ -153,7 +153,7 @@ TEST_F(GltfNormals, MorphedNormalsAreThoseOfTheMovedMeshPreparedAfresh) {
     CModel model;
     makeModel(model, "wavy.obj", positions, faces, {}, {{0, 0, 1}});
     const MorphTarget record = makeRecord("lift", model, {6, 12}, {{0, 0, 0.8f}, {0.2f, 0, 0.5f}});
-    ASSERT_TRUE(exportGltf(model, {record}, file("a.gltf"), {}));
+    ASSERT_TRUE(exportGltf(model, {record}, path("a.gltf"), {}));
 
     CModel base;
     base.assign(model);
@@ -169,7 +169,7 @@ TEST_F(GltfNormals, MorphedNormalsAreThoseOfTheMovedMeshPreparedAfresh) {
     buildVertexLinks(moved);
     computeSmoothNormals(moved, false);
 
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     const std::vector<Vector3> normals = readVec3(gltf, primitive.attributes.at("NORMAL"));
     const std::vector<Vector3> deltas = readVec3(gltf, primitive.targets.at(0).at("NORMAL"));
@@ -213,8 +213,8 @@ TEST_F(GltfNormals, EachRecordIsAppliedToTheUnmovedMeshAlone) {
     MorphTarget b = makeRecord("b", cube, {5, 6}, {{0, -0.5f, 0.5f}, {-0.3f, 0, 0}});
     b.byPosition = true;
     auto targetsOf = [&](const MorphTargetList& list, const std::string& name) {
-        EXPECT_TRUE(exportGltf(cube, list, file(name), {}));
-        const tinygltf::Model gltf = loadGltf(file(name));
+        EXPECT_TRUE(exportGltf(cube, list, path(name), {}));
+        const tinygltf::Model gltf = loadGltf(path(name));
         std::vector<std::vector<Vector3>> targets;
         for (const auto& target : gltf.meshes.at(0).primitives.at(0).targets)
             for (const char* attribute : {"POSITION", "NORMAL"})

@@ -314,7 +314,7 @@ namespace {
 // A wavy n x n grid of quads, prepared.
 void makeWavyGrid(CModel& model, int n) {
     std::vector<Vector3> positions;
-    std::vector<std::vector<int32_t>> faces;
+    std::vector<test::FaceSpec> faces;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
             positions.push_back({static_cast<float>(i), static_cast<float>(j),

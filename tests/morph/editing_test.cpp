@@ -26,7 +26,7 @@ void symmetricGrid(CModel& model, float offsetOfVertex6 = 0.0f) {
             positions.push_back({static_cast<float>(x), static_cast<float>(y), 0.0f});
         }
     positions[6].x += offsetOfVertex6; // (-1, 1), an inner vertex: the box stays as it is
-    std::vector<std::vector<int32_t>> faces;
+    std::vector<test::FaceSpec> faces;
     for (int y = 0; y < 2; ++y)
         for (int i = 0; i < 4; ++i)
             faces.push_back({y * 5 + i, y * 5 + i + 1, (y + 1) * 5 + i + 1, (y + 1) * 5 + i});

@@ -11,7 +11,7 @@
 namespace kalvex {
 namespace {
 
-using Faces = std::vector<std::vector<int32_t>>;
+using Faces = std::vector<test::FaceSpec>;
 
 // A (cells+1)^2 grid over the unit square, z from `height`, quads in counter-clockwise order seen
 // from +z, cells for which `keepCell` is false left out.
@@ -123,7 +123,7 @@ TEST(Transfer, OntoALinearSubdivisionGivesTheSubdividedShape) {
     for (size_t i = 0; i < order.size(); ++i)
         newIndex[static_cast<size_t>(order[i])] = static_cast<int32_t>(i);
     for (auto& f : faces)
-        for (int32_t& v : f)
+        for (int32_t& v : f.v)
             v = newIndex[static_cast<size_t>(v)];
     CModel target;
     test::makeModel(target, "fine.obj", shuffledBase, faces);
@@ -185,7 +185,7 @@ TEST_F(CubeTransfer, ByPositionFindsTheRecordOnAReorderedSource) {
     const std::vector<Vector3> reversed(corners.rbegin(), corners.rend());
     Faces faces = test::cubeFaces();
     for (auto& f : faces)
-        for (int32_t& v : f)
+        for (int32_t& v : f.v)
             v = 7 - v;
     CModel source;
     test::makeModel(source, "reversed.obj", reversed, faces);

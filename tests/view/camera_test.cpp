@@ -9,8 +9,8 @@
 namespace kalvex {
 namespace {
 
+using test::addFaces;
 using test::addSquare;
-using test::makeModel;
 
 CViewer sizedViewer(int width = 400, int height = 300) {
     CViewer viewer;
@@ -79,7 +79,7 @@ TEST(RotateDrag, MoveToThePressPointComposesNothing) {
 
 TEST(RotateDrag, TurnsAboutThePivotAndKeepsTheInvariant) {
     CViewer viewer = sizedViewer();
-    makeModel(viewer.model1, {{4, 0, 0}, {6, 0, 0}, {6, 2, 0}, {4, 2, 0}}, {{0, 1, 2, 3}});
+    addFaces(viewer.model1, {{4, 0, 0}, {6, 0, 0}, {6, 2, 0}, {4, 2, 0}}, {{0, 1, 2, 3}});
     setPivotMode(viewer, PivotMode::ModelCentre);
     const Vector3 pivotImage = rotated(viewer, viewer.pivotModel);
     beginRotate(viewer, {200, 150});
@@ -155,7 +155,7 @@ TEST(ToEye, IsTheImageUnderRotationThroughThePivotPair) {
 
 TEST(SetPivotMode, ModesAndThePictureStays) {
     CViewer viewer = sizedViewer();
-    makeModel(viewer.model1, {{2, 2, 2}, {4, 2, 2}, {4, 6, 2}, {2, 6, 2}}, {{0, 1, 2, 3}});
+    addFaces(viewer.model1, {{2, 2, 2}, {4, 2, 2}, {4, 6, 2}, {2, 6, 2}}, {{0, 1, 2, 3}});
     setPivotMode(viewer, PivotMode::ModelCentre);
     expectNear(viewer.pivotModel, {3, 4, 2});
     rotateView(viewer, 40.0f, 0.3f, 1.0f, 0.2f);
@@ -179,7 +179,7 @@ TEST(SetPivotMode, ModesAndThePictureStays) {
 
 TEST(SelectionPoint, ByKindAndForStaleSelections) {
     CViewer viewer = sizedViewer();
-    makeModel(viewer.model1, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3}});
+    addFaces(viewer.model1, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3}});
     struct Case {
         uint32_t kind, group, face, corner;
         Vector3 expected;

@@ -10,8 +10,8 @@
 namespace kalvex {
 namespace {
 
+using test::addFaces;
 using test::addSquare;
-using test::makeModel;
 using test::pixelX;
 using test::pixelY;
 using test::ViewFixture;
@@ -89,7 +89,7 @@ TEST_F(SceneTest, SelectedEdgeAndPointHighlights) {
 // A half cylinder around the y axis, facing the viewer, in `segments` quads.
 void halfCylinder(CModel& model, int segments) {
     std::vector<Vector3> positions;
-    std::vector<std::vector<int32_t>> faces;
+    std::vector<test::FaceSpec> faces;
     for (int i = 0; i <= segments; ++i) {
         const float a = std::numbers::pi_v<float> * i / segments;
         positions.push_back({-10.0f * std::cos(a), -10.0f, 10.0f * std::sin(a)});
@@ -97,7 +97,7 @@ void halfCylinder(CModel& model, int segments) {
     }
     for (int i = 0; i < segments; ++i)
         faces.push_back({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
-    makeModel(model, positions, faces);
+    addFaces(model, positions, faces);
 }
 
 TEST_F(SceneTest, FlatAndSmoothShadingDifferOnACurvedMesh) {

@@ -1,6 +1,7 @@
 // What the view makes of an application's and a creation's outcome, and of a turn to the smooth
 // shading after applications without it.
 #include "model/mesh_preparation.h"
+#include "support/view_recorder.h"
 #include "view/scene.h"
 #include "view/viewer_refresh.h"
 
@@ -11,14 +12,7 @@
 namespace kalvex {
 namespace {
 
-class CallRecorder final : public ViewRefresh {
-public:
-    void followModelCentre() override { calls.push_back("followModelCentre"); }
-    void reapplyPivotMode() override { calls.push_back("reapplyPivotMode"); }
-    void deleteDisplayLists() override { calls.push_back("deleteDisplayLists"); }
-    void redraw() override { calls.push_back("redraw"); }
-    std::vector<std::string> calls;
-};
+using CallRecorder = test::RecordingViewRefresh;
 
 using Calls = std::vector<std::string>;
 
