@@ -57,6 +57,10 @@ private:
 template <class T> size_t bytesOf(const std::vector<T>& table) {
     return table.capacity() * sizeof(T);
 }
+// Only what lies outside the face record itself.
+template <class T, uint32_t N> size_t bytesOf(const InlineList<T, N>& list) {
+    return list.capacity() > N ? list.capacity() * sizeof(T) : 0;
+}
 
 // Bytes held by the model's tables, nested lists included (allocator overhead not).
 size_t tableBytes(const CModel& model) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -95,15 +96,40 @@ TrackbarInput& trackbarInput() {
     return input;
 }
 
+// Milliseconds of the fastest of five copies of model 1's positions, measured now.
+double positionsCopyMilliseconds(const TrackbarInput& in) {
+    std::vector<Vector3> copy(in.doc.model1.positions.size());
+    double best = 0;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::copy(in.doc.model1.positions.begin(), in.doc.model1.positions.end(), copy.begin());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        best = i == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+// x_copy: the mean step against the positions copy measured beside it.
 void BM_TrackbarStep1M(benchmark::State& state) {
     TrackbarInput& in = trackbarInput();
+    const double copy = positionsCopyMilliseconds(in);
     int step = 0;
+    double total = 0;
     for (auto _ : state) {
         step = (step + 1) % 21;
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(
             applyMorphTargets(in.doc, in.view, static_cast<float>(step) / 20.0f));
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
     }
     state.counters["moved"] = static_cast<double>(in.doc.MTList[0].indices.size());
+    state.counters["copy_ms"] = copy;
+    state.counters["x_copy"] = total / static_cast<double>(state.iterations()) / copy;
 }
 BENCHMARK(BM_TrackbarStep1M)->Unit(benchmark::kMillisecond);
 

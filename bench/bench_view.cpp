@@ -1,6 +1,9 @@
 // 3D view speed goals on a 1M-face grid in an offscreen 800 x 600 context, side by side:
 // - building the display lists (points, lines, lit smooth faces) from nothing;
 // - one paint that replays them;
+// - both against the raw floor: one frame of the same vertices, faces, lines and points drawn
+//   straight from client arrays, one call per primitive kind, with the same lighting and
+//   material state (goal: each within 2x the floor; the ratio is the counter x_floor);
 // - one pick in the middle of the mesh, against the floor of one CPU projection of every vertex
 //   with the same matrices (goal: the pick within 10x the floor).
 #include "bench/mesh_generator.h"
@@ -10,6 +13,7 @@
 #include "view/pick_culling.h"
 #include "view/picking.h"
 #include "view/scene.h"
+#include "view/scene_geometry.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -58,14 +62,104 @@ void counters(benchmark::State& state, const CViewer& viewer) {
     state.counters["vertices"] = static_cast<double>(viewer.model1.positions.size());
 }
 
+// The arrays of the raw floor, gathered once.
+struct FloorArrays {
+    FaceArrays faces;
+    ElementArrays lines;
+    ElementArrays points;
+};
+
+const FloorArrays& floorArrays(const CViewer& viewer) {
+    static const FloorArrays arrays{buildFaceArrays(viewer.model1, viewer.shadingMode),
+                                    buildLineArrays(viewer.model1),
+                                    buildPointArrays(viewer.model1)};
+    return arrays;
+}
+
+// One frame of the floor: what a paint draws, from client arrays and without display lists.
+void drawFloorFrame(const CViewer& viewer, const FloorArrays& arrays) {
+    const CModel& model = viewer.model1;
+    glViewport(0, 0, viewer.viewportWidth, viewer.viewportHeight);
+    loadViewMatrices(viewer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glEnableClientState(GL_VERTEX_ARRAY);
+
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    const Material& m = model.materials[0];
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.faces.positions.data());
+    glNormalPointer(GL_FLOAT, 0, arrays.faces.normals.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.faces.triangles.size()),
+                   GL_UNSIGNED_INT, arrays.faces.triangles.data());
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_LIGHTING);
+
+    glLineWidth(viewer.lineWidth);
+    glColor3f(0.5f, 0.5f, 0.4f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vector3), &model.positions[0].x);
+    glDrawElements(GL_LINES, static_cast<GLsizei>(arrays.lines.indices.size()), GL_UNSIGNED_INT,
+                   arrays.lines.indices.data());
+
+    glPointSize(viewer.pointSize);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, 0, arrays.points.colours.data());
+    glDrawElements(GL_POINTS, static_cast<GLsizei>(arrays.points.indices.size()), GL_UNSIGNED_INT,
+                   arrays.points.indices.data());
+    glDisableClientState(GL_COLOR_ARRAY);
+
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopAttrib();
+    glFinish();
+}
+
+// Milliseconds of the fastest of three floor frames, measured now, beside the figure it bounds.
+double floorMilliseconds(const CViewer& viewer) {
+    const FloorArrays& arrays = floorArrays(viewer);
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        drawFloorFrame(viewer, arrays);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        best = i == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+// Runs the timed loop and gives the mean time of one pass against the floor.
+template <class Body>
+void timedAgainstFloor(benchmark::State& state, const CViewer& viewer, const Body& body) {
+    const double floor = floorMilliseconds(viewer);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    state.counters["floor_ms"] = floor;
+    state.counters["x_floor"] = total / static_cast<double>(state.iterations()) / floor;
+}
+
 void BM_ViewListBuild1M(benchmark::State& state) {
     ViewBench* bench = viewBench();
     if (bench == nullptr)
         return state.SkipWithError("no offscreen OpenGL context");
-    for (auto _ : state) {
+    timedAgainstFloor(state, bench->viewer, [bench] {
         deleteDisplayLists(bench->viewer);
         benchmark::DoNotOptimize(paintView(bench->viewer));
-    }
+    });
     counters(state, bench->viewer);
 }
 BENCHMARK(BM_ViewListBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -75,11 +169,23 @@ void BM_ViewPaint1M(benchmark::State& state) {
     if (bench == nullptr)
         return state.SkipWithError("no offscreen OpenGL context");
     paintView(bench->viewer); // lists in place
-    for (auto _ : state)
-        benchmark::DoNotOptimize(paintView(bench->viewer));
+    timedAgainstFloor(state, bench->viewer,
+                      [bench] { benchmark::DoNotOptimize(paintView(bench->viewer)); });
     counters(state, bench->viewer);
 }
 BENCHMARK(BM_ViewPaint1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor itself, as a row of its own.
+void BM_ViewRawFloor1M(benchmark::State& state) {
+    ViewBench* bench = viewBench();
+    if (bench == nullptr)
+        return state.SkipWithError("no offscreen OpenGL context");
+    const FloorArrays& arrays = floorArrays(bench->viewer);
+    for (auto _ : state)
+        drawFloorFrame(bench->viewer, arrays);
+    counters(state, bench->viewer);
+}
+BENCHMARK(BM_ViewRawFloor1M)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ViewPick1M(benchmark::State& state) {
     ViewBench* bench = viewBench();

@@ -38,24 +38,24 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
         record.byPosition = options.byPosition;
     }
 
-    readPreparedObjOrFail(doc.model1, basePath);
+    // The result is written from the base itself: nothing reads normals, links or a second model.
+    readUsableObjOrFail(doc.model1, basePath);
     checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
                           "apply it with --by-position to match its vertices by position");
-    NullViewRefresh view;
-    bool moved = applyEveryMorphTarget(doc, view);
+    bool moved = applyAllToModel1(doc) > 0;
     if (options.byPosition)
         checkMatchesByPositionOrFail(doc, basePath);
     if (!moved)
         fail("no vertex of " + basePath + " was moved; nothing written");
 
-    FileResult written = writeObj(doc.model2, options.output);
+    FileResult written = writeObj(doc.model1, options.output);
     printWarnings(written);
     if (!written)
         fail(written.error);
     // The OBJ names the base's library: it goes beside the output unless one is there already.
-    if (FileResult library = writeMtlBeside(doc.model2, options.output); !library)
+    if (FileResult library = writeMtlBeside(doc.model1, options.output); !library)
         std::cerr << "kalvex-cli: warning: " << library.error << "\n";
-    std::cout << "wrote " << options.output << " (" << doc.model2.positions.size() << " vertices, "
+    std::cout << "wrote " << options.output << " (" << doc.model1.positions.size() << " vertices, "
               << morphTargetCount(count) << " applied)\n";
 }
 

@@ -4,7 +4,6 @@
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
-#include "model/mesh_preparation.h"
 #include "morph/position_map.h"
 
 #include <algorithm>
@@ -67,13 +66,6 @@ void readUsableObjOrFail(CModel& model, const std::string& path) {
     readObjOrFail(model, path);
     if (FileResult usable = checkModelUsable(model, path); !usable)
         fail(usable.error);
-}
-
-void readPreparedObjOrFail(CModel& model, const std::string& path) {
-    readUsableObjOrFail(model, path);
-    computeFaceNormals(model);
-    buildVertexLinks(model);
-    computeSmoothNormals(model, false);
 }
 
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command) {

@@ -40,8 +40,6 @@ void readObjOrFail(CModel& model, const std::string& path);
 // readObjOrFail, refusing a model without vertices (input_checks.h), for the commands that make
 // something from it.
 void readUsableObjOrFail(CModel& model, const std::string& path);
-// readUsableObjOrFail, then the mesh preparation of the load command.
-void readPreparedObjOrFail(CModel& model, const std::string& path);
 // BASE.obj followed by at least one .omt or .lmt file, for `command`.
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command);
 // Every record of files[first...], in order, as the GUI's load commands read them; a file

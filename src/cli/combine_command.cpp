@@ -31,12 +31,13 @@ void runCombine(const CLI::App& command, const CombineOptions& options) {
                                                       : options.weights[k];
         record.byPosition = options.byPosition;
     }
-    readPreparedObjOrFail(doc.model1, basePath);
+    // Only the positions take part: no mesh preparation and no second model.
+    readUsableObjOrFail(doc.model1, basePath);
     checkHasVerticesOrFail(doc.model1, basePath);
     checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
                           "combine it with --by-position to match its vertices by position");
 
-    MorphTarget mix = combineMorphTargets(doc, options.name);
+    MorphTarget mix = combineOnModel1(doc, options.name);
     if (options.byPosition)
         checkMatchesByPositionOrFail(doc, basePath);
     if (mix.indices.empty())

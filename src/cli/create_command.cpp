@@ -24,17 +24,19 @@ void runCreate(const CreateOptions& options) {
         fail(options.output + ": the output must be an .omt file");
     MorphDocument doc;
     doc.distanceFactor = options.distance;
-    readPreparedObjOrFail(doc.model1, sourcePath);
-    readPreparedObjOrFail(doc.model2, targetPath);
+    // Only the positions take part: no mesh preparation, and no application as the panel's.
+    readUsableObjOrFail(doc.model1, sourcePath);
+    readUsableObjOrFail(doc.model2, targetPath);
     const size_t n1 = doc.model1.positions.size(), n2 = doc.model2.positions.size();
     if (n1 == 0 || n2 == 0 || n1 != n2)
         fail(sourcePath + " has " + std::to_string(n1) + " vertices and " + targetPath + " has " +
              std::to_string(n2) +
              "; a morph target needs two meshes with the same, non-zero number of vertices");
 
-    NullViewRefresh view;
-    createMorphTarget(doc, view);
-    const MorphTarget& record = doc.MTList[static_cast<size_t>(doc.selectedMT)];
+    doc.MTList.push_back(morphTargetBetween(doc.model1, doc.model2, doc.distanceFactor));
+    doc.selectedMT = 0;
+    updateAllMaxDelta(doc.MTList);
+    const MorphTarget& record = doc.MTList[0];
     if (record.deltas.empty())
         fail("no vertex of " + targetPath + " moved more than the tolerance " +
              std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) + " from " +

@@ -37,7 +37,7 @@ void runExport(CLI::App& command, const ExportOptions& options) {
     else
         exportOptions.weights = options.weights;
     GltfExportSummary summary;
-    FileResult written = exportGltf(base, list, options.output, exportOptions, summary);
+    FileResult written = exportGltf(std::move(base), list, options.output, exportOptions, summary);
     printWarnings(written);
     if (!written)
         fail(written.error);

@@ -75,8 +75,14 @@ public:
         }
         out += ']';
     }
-    void indices(const std::vector<int32_t>& values) {
-        array(values, [this](int32_t v) { number(int64_t{v}); });
+    template <class Indices> void indices(const Indices& values) {
+        out += '[';
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                out += ", ";
+            number(int64_t{values[i]});
+        }
+        out += ']';
     }
     void vectors(const std::vector<Vector3>& values) {
         array(values, [this](const Vector3& v) {

@@ -55,52 +55,83 @@ class BufferWriter {
 public:
     explicit BufferWriter(tinygltf::Model& model) : model_(model) { model_.buffers.emplace_back(); }
 
-    int addVec3(const std::vector<Vector3>& values, bool withBounds) {
-        std::vector<float> packed;
-        packed.reserve(values.size() * 3);
-        for (const Vector3& v : values)
-            packed.insert(packed.end(), {v.x, v.y, v.z});
-        const int accessor =
-            addAccessor(packed.data(), packed.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
-                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, values.size());
-        if (withBounds)
-            setBounds(model_.accessors[static_cast<size_t>(accessor)], packed);
+    // Room for every view to come, so that the buffer is not moved as it grows.
+    void reserve(size_t bytes) { model_.buffers[0].data.reserve(bytes); }
+
+    // value(i) for i < count, packed as three floats each.
+    template <class Value> int addVec3(size_t count, const Value& value, bool withBounds) {
+        unsigned char* packed = append(count * 3 * sizeof(float));
+        std::vector<double> low(3, std::numeric_limits<double>::infinity());
+        std::vector<double> high(3, -std::numeric_limits<double>::infinity());
+        for (size_t i = 0; i < count; ++i) {
+            const Vector3& v = value(i);
+            const float xyz[3] = {v.x, v.y, v.z};
+            std::memcpy(packed + i * sizeof(xyz), xyz, sizeof(xyz));
+            for (size_t axis = 0; axis < 3 && withBounds; ++axis) {
+                low[axis] = std::min(low[axis], double(xyz[axis]));
+                high[axis] = std::max(high[axis], double(xyz[axis]));
+            }
+        }
+        const int accessor = addAccessor(count * 3 * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
+                                         TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
+        if (withBounds) {
+            model_.accessors[static_cast<size_t>(accessor)].minValues = low;
+            model_.accessors[static_cast<size_t>(accessor)].maxValues = high;
+        }
         return accessor;
     }
 
-    int addVec2(const std::vector<float>& packed) {
-        return addAccessor(packed.data(), packed.size() * sizeof(float),
-                           TINYGLTF_TARGET_ARRAY_BUFFER, TINYGLTF_COMPONENT_TYPE_FLOAT,
-                           TINYGLTF_TYPE_VEC2, packed.size() / 2);
+    int addVec2(const std::vector<GltfVertex>& vertices) {
+        unsigned char* packed = append(vertices.size() * 2 * sizeof(float));
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            const float uv[2] = {vertices[i].u, vertices[i].v};
+            std::memcpy(packed + i * sizeof(uv), uv, sizeof(uv));
+        }
+        return addAccessor(vertices.size() * 2 * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
+                           TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices.size());
     }
 
     // Indices as unsigned short when every index fits below the restart value 65535.
     int addIndices(const std::vector<uint32_t>& indices, size_t vertexCount) {
         if (vertexCount <= 0xFFFF) {
-            std::vector<uint16_t> small(indices.begin(), indices.end());
+            unsigned char* packed = append(indices.size() * sizeof(uint16_t));
+            for (size_t i = 0; i < indices.size(); ++i) {
+                const auto small = static_cast<uint16_t>(indices[i]);
+                std::memcpy(packed + i * sizeof(small), &small, sizeof(small));
+            }
             return addAccessor(
-                small.data(), small.size() * sizeof(uint16_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
-                TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, small.size());
+                indices.size() * sizeof(uint16_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
+                TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, indices.size());
         }
-        return addAccessor(
-            indices.data(), indices.size() * sizeof(uint32_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
-            TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, indices.size());
+        if (!indices.empty())
+            std::memcpy(append(indices.size() * sizeof(uint32_t)), indices.data(),
+                        indices.size() * sizeof(uint32_t));
+        return addAccessor(indices.size() * sizeof(uint32_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
+                           TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
+                           indices.size());
     }
+
+    // The bytes of a view for `bytes`, at the buffer's end: the buffer is 4-byte aligned there.
+    static size_t viewBytes(size_t bytes) { return (bytes + 3) / 4 * 4; }
 
     size_t size() const { return model_.buffers[0].data.size(); }
 
 private:
-    int addAccessor(const void* data, size_t bytes, int target, int componentType, int type,
-                    size_t count) {
+    // Room for `bytes` at the buffer's end, where the next view starts; the view is zero-padded
+    // to a 4-byte boundary.
+    unsigned char* append(size_t bytes) {
         std::vector<unsigned char>& buffer = model_.buffers[0].data;
+        viewStart_ = buffer.size();
+        buffer.resize(viewStart_ + viewBytes(bytes), 0);
+        return buffer.data() + viewStart_;
+    }
+
+    int addAccessor(size_t bytes, int target, int componentType, int type, size_t count) {
         tinygltf::BufferView view;
         view.buffer = 0;
-        view.byteOffset = buffer.size();
+        view.byteOffset = viewStart_;
         view.byteLength = bytes;
         view.target = target;
-        const auto* begin = static_cast<const unsigned char*>(data);
-        buffer.insert(buffer.end(), begin, begin + bytes);
-        buffer.resize((buffer.size() + 3) / 4 * 4, 0);
         model_.bufferViews.push_back(view);
 
         tinygltf::Accessor accessor;
@@ -112,17 +143,7 @@ private:
         return static_cast<int>(model_.accessors.size() - 1);
     }
 
-    static void setBounds(tinygltf::Accessor& accessor, const std::vector<float>& packed) {
-        std::vector<double> low(3, std::numeric_limits<double>::infinity());
-        std::vector<double> high(3, -std::numeric_limits<double>::infinity());
-        for (size_t i = 0; i < packed.size(); ++i) {
-            low[i % 3] = std::min(low[i % 3], double(packed[i]));
-            high[i % 3] = std::max(high[i % 3], double(packed[i]));
-        }
-        accessor.minValues = low;
-        accessor.maxValues = high;
-    }
-
+    size_t viewStart_ = 0;
     tinygltf::Model& model_;
 };
 
@@ -147,32 +168,42 @@ struct VertexAttributes {
     std::vector<std::map<std::string, int>> targets;
 };
 
+// The bytes of every view gltfModel makes.
+size_t bufferBytes(const GltfMesh& mesh, size_t targets) {
+    const size_t n = mesh.vertices.size();
+    const size_t vec3 = BufferWriter::viewBytes(n * 3 * sizeof(float));
+    size_t bytes = vec3 * (1 + (mesh.hasNormals ? 1 : 0)) * (1 + targets);
+    if (mesh.hasTexCoords)
+        bytes += BufferWriter::viewBytes(n * 2 * sizeof(float));
+    const size_t index = n <= 0xFFFF ? sizeof(uint16_t) : sizeof(uint32_t);
+    for (const GltfPrimitive& primitive : mesh.primitives)
+        bytes += BufferWriter::viewBytes(primitive.indices.size() * index);
+    return bytes;
+}
+
 VertexAttributes addVertexData(BufferWriter& writer, const CModel& model, const GltfMesh& mesh,
                                const std::vector<GltfTarget>& targets) {
     VertexAttributes attributes;
-    std::vector<Vector3> values;
-    values.reserve(mesh.vertices.size());
-    for (const GltfVertex& vertex : mesh.vertices)
-        values.push_back(model.positions[static_cast<size_t>(vertex.position)]);
-    attributes.base["POSITION"] = writer.addVec3(values, true);
-    if (mesh.hasNormals) {
-        values.clear();
-        for (const GltfVertex& vertex : mesh.vertices)
-            values.push_back(vertex.normal);
-        attributes.base["NORMAL"] = writer.addVec3(values, false);
-    }
-    if (mesh.hasTexCoords) {
-        std::vector<float> packed;
-        packed.reserve(mesh.vertices.size() * 2);
-        for (const GltfVertex& vertex : mesh.vertices)
-            packed.insert(packed.end(), {vertex.u, vertex.v});
-        attributes.base["TEXCOORD_0"] = writer.addVec2(packed);
-    }
+    const std::vector<GltfVertex>& vertices = mesh.vertices;
+    const size_t n = vertices.size();
+    attributes.base["POSITION"] = writer.addVec3(
+        n,
+        [&](size_t i) -> const Vector3& {
+            return model.positions[static_cast<size_t>(vertices[i].position)];
+        },
+        true);
+    if (mesh.hasNormals)
+        attributes.base["NORMAL"] = writer.addVec3(
+            n, [&](size_t i) -> const Vector3& { return vertices[i].normal; }, false);
+    if (mesh.hasTexCoords)
+        attributes.base["TEXCOORD_0"] = writer.addVec2(vertices);
     for (const GltfTarget& target : targets) {
         std::map<std::string, int> morph;
-        morph["POSITION"] = writer.addVec3(target.positionDeltas, true);
+        morph["POSITION"] = writer.addVec3(
+            n, [&](size_t i) -> const Vector3& { return target.positionDeltas[i]; }, true);
         if (mesh.hasNormals)
-            morph["NORMAL"] = writer.addVec3(target.normalDeltas, false);
+            morph["NORMAL"] = writer.addVec3(
+                n, [&](size_t i) -> const Vector3& { return target.normalDeltas[i]; }, false);
         attributes.targets.push_back(std::move(morph));
     }
     return attributes;
@@ -185,6 +216,7 @@ tinygltf::Model gltfModel(const CModel& model, const MorphTargetList& list, cons
     out.asset.version = "2.0";
     out.asset.generator = "Kalvex";
     BufferWriter writer(out);
+    writer.reserve(bufferBytes(mesh, targets.size()));
     const VertexAttributes attributes = addVertexData(writer, model, mesh, targets);
 
     tinygltf::Mesh gltfMesh;
@@ -237,6 +269,154 @@ FileResult exportWeights(const MorphTargetList& list, const GltfExportOptions& o
     return FileResult::success();
 }
 
+// tinygltf's text for the model: .gltf with the buffer inline, or .glb.
+FileResult tinygltfText(const tinygltf::Model& gltf, const std::string& path, bool binary,
+                        std::string& text) {
+    std::ostringstream stream;
+    try {
+        tinygltf::TinyGLTF writer;
+        if (!writer.WriteGltfSceneToStream(&gltf, stream, !binary, binary))
+            return FileResult::failure("cannot write " + path + ": the glTF writer failed");
+    } catch (const std::exception& error) {
+        return FileResult::failure("cannot write " + path + ": " + error.what());
+    }
+    text = std::move(stream).str();
+    return FileResult::success();
+}
+
+FileResult writeGltfText(const tinygltf::Model& gltf, const std::string& path) {
+    std::string text;
+    if (FileResult made = tinygltfText(gltf, path, false, text); !made)
+        return made;
+    return writeFileAtomically(path, text);
+}
+
+void appendUint32(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+uint32_t readUint32(const std::string& in, size_t at) {
+    uint32_t value = 0;
+    for (int k = 3; k >= 0; --k)
+        value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<size_t>(k)]);
+    return value;
+}
+
+// The .glb tinygltf writes, byte for byte, with the binary chunk written from the model's buffer
+// where it is: tinygltf would copy the buffer and grow a stream around it. Its JSON is made with
+// an empty buffer and gets the buffer's length back; the container is laid out as tinygltf's.
+FileResult writeGlb(tinygltf::Model& gltf, const std::string& path) {
+    std::vector<unsigned char> bin = std::move(gltf.buffers[0].data);
+    gltf.buffers[0].data.clear();
+    std::string chunkless;
+    FileResult made = tinygltfText(gltf, path, true, chunkless);
+    gltf.buffers[0].data = std::move(bin);
+    if (!made)
+        return made;
+    const std::string empty = "\"buffers\":[{\"byteLength\":0}]";
+    std::string json;
+    if (chunkless.size() >= 20)
+        json = chunkless.substr(20, std::min<size_t>(readUint32(chunkless, 12), chunkless.size()));
+    while (!json.empty() && json.back() == ' ')
+        json.pop_back(); // the chunk's padding
+    const size_t at = json.find(empty);
+    const std::vector<unsigned char>& data = gltf.buffers[0].data;
+    if (data.empty() || at == std::string::npos || json.find(empty, at + 1) != std::string::npos) {
+        std::string text; // not the layout expected: tinygltf writes the whole file
+        if (FileResult whole = tinygltfText(gltf, path, true, text); !whole)
+            return whole;
+        return writeFileAtomically(path, text);
+    }
+    json.replace(at, empty.size(),
+                 "\"buffers\":[{\"byteLength\":" + std::to_string(data.size()) + "}]");
+
+    const auto padding = [](size_t size) {
+        return static_cast<uint32_t>((4 - size % 4) % 4);
+    };
+    const auto jsonSize = static_cast<uint32_t>(json.size());
+    const auto binSize = static_cast<uint32_t>(data.size());
+    std::string head = "glTF";
+    appendUint32(head, 2);
+    appendUint32(head, 12 + 8 + jsonSize + padding(jsonSize) + 8 + binSize + padding(binSize));
+    appendUint32(head, jsonSize + padding(jsonSize));
+    appendUint32(head, 0x4E4F534A); // JSON
+    head += json;
+    head.append(padding(jsonSize), ' ');
+    appendUint32(head, binSize + padding(binSize));
+    appendUint32(head, 0x004E4942); // BIN
+    const std::string tail(padding(binSize), '\0');
+    return writeFileAtomically(
+        path, std::vector<std::string_view>{
+                  head, {reinterpret_cast<const char*>(data.data()), data.size()}, tail});
+}
+
+template <class T> void releaseTable(std::vector<T>& table) {
+    std::vector<T>().swap(table);
+}
+
+// What refuses an export before any work; `weights` gets the default weights otherwise.
+FileResult checkExport(const CModel& base, const MorphTargetList& list, const std::string& path,
+                       const GltfExportOptions& options, std::vector<double>& weights) {
+    if (!hasGltfExtension(path))
+        return FileResult::failure(path + ": not a glTF file name (.gltf or .glb)");
+    if (list.empty())
+        return FileResult::failure("no morph target to export");
+    if (FileResult result = exportWeights(list, options, weights); !result)
+        return result;
+    if (FileResult result = checkModelTables(base); !result)
+        return result;
+    return FileResult::success();
+}
+
+// The export of a checked base that the export may change (it is prepared and moved).
+FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::string& path,
+                         const GltfExportOptions& options, const std::vector<double>& weights,
+                         GltfExportSummary& summary) {
+    MorphDocument doc;
+    doc.model1 = std::move(base);
+    computeFaceNormals(doc.model1);
+    buildVertexLinks(doc.model1);
+    computeSmoothNormals(doc.model1, false);
+    const GltfMesh mesh = buildGltfMesh(doc.model1);
+    if (mesh.primitives.empty())
+        return FileResult::failure(doc.model1.name +
+                                   " has no face of three or more corners to export");
+
+    doc.MTList = list;
+    for (MorphTarget& record : doc.MTList)
+        record.byPosition = record.byPosition || options.byPosition;
+    doc.distanceFactor = options.distanceFactor;
+    std::vector<GltfTarget> targets;
+    if (FileResult result = buildGltfTargets(doc, mesh, targets); !result)
+        return result;
+    if (FileResult result = checkFinite(doc.model1, mesh, targets, list); !result)
+        return result;
+
+    const bool binary = hasExtension(path, ".glb");
+    // From here on only model 1's positions, materials and name are read: the rest goes, so that
+    // the glTF buffer and its text are not made beside two whole models.
+    doc.model2 = CModel{};
+    releaseTable(doc.model1.faces);
+    releaseTable(doc.model1.vertexLinks);
+    releaseTable(doc.model1.faceNormals);
+    releaseTable(doc.model1.normals);
+    releaseTable(doc.model1.texCoords);
+    tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights);
+    if (binary && gltf.buffers[0].data.size() > std::numeric_limits<uint32_t>::max() - 1024)
+        return FileResult::failure(path + ": the mesh is too large for a .glb file (4 GiB)");
+    FileResult written = binary ? writeGlb(gltf, path) : writeGltfText(gltf, path);
+    if (written) {
+        summary.vertices = mesh.vertices.size();
+        summary.triangles = 0;
+        for (const GltfPrimitive& primitive : mesh.primitives)
+            summary.triangles += primitive.indices.size() / 3;
+        summary.primitives = mesh.primitives.size();
+        summary.targets = targets.size();
+    }
+    return written;
+}
+
 } // namespace
 
 bool hasGltfExtension(std::string_view path) {
@@ -251,57 +431,20 @@ FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std
 
 FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std::string& path,
                       const GltfExportOptions& options, GltfExportSummary& summary) {
-    if (!hasGltfExtension(path))
-        return FileResult::failure(path + ": not a glTF file name (.gltf or .glb)");
-    if (list.empty())
-        return FileResult::failure("no morph target to export");
     std::vector<double> weights;
-    if (FileResult result = exportWeights(list, options, weights); !result)
+    if (FileResult result = checkExport(base, list, path, options, weights); !result)
         return result;
-    if (FileResult result = checkModelTables(base); !result)
-        return result;
+    CModel copy;
+    copy.assign(base);
+    return exportChecked(std::move(copy), list, path, options, weights, summary);
+}
 
-    MorphDocument doc;
-    doc.model1.assign(base);
-    computeFaceNormals(doc.model1);
-    buildVertexLinks(doc.model1);
-    computeSmoothNormals(doc.model1, false);
-    const GltfMesh mesh = buildGltfMesh(doc.model1);
-    if (mesh.primitives.empty())
-        return FileResult::failure(base.name + " has no face of three or more corners to export");
-
-    doc.MTList = list;
-    for (MorphTarget& record : doc.MTList)
-        record.byPosition = record.byPosition || options.byPosition;
-    doc.distanceFactor = options.distanceFactor;
-    std::vector<GltfTarget> targets;
-    if (FileResult result = buildGltfTargets(doc, mesh, targets); !result)
+FileResult exportGltf(CModel&& base, const MorphTargetList& list, const std::string& path,
+                      const GltfExportOptions& options, GltfExportSummary& summary) {
+    std::vector<double> weights;
+    if (FileResult result = checkExport(base, list, path, options, weights); !result)
         return result;
-    if (FileResult result = checkFinite(doc.model1, mesh, targets, list); !result)
-        return result;
-
-    const bool binary = hasExtension(path, ".glb");
-    const tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights);
-    if (binary && gltf.buffers[0].data.size() > std::numeric_limits<uint32_t>::max() - 1024)
-        return FileResult::failure(path + ": the mesh is too large for a .glb file (4 GiB)");
-    std::ostringstream text;
-    try {
-        tinygltf::TinyGLTF writer;
-        if (!writer.WriteGltfSceneToStream(&gltf, text, !binary, binary))
-            return FileResult::failure("cannot write " + path + ": the glTF writer failed");
-    } catch (const std::exception& error) {
-        return FileResult::failure("cannot write " + path + ": " + error.what());
-    }
-    FileResult written = writeFileAtomically(path, std::move(text).str());
-    if (written) {
-        summary.vertices = mesh.vertices.size();
-        summary.triangles = 0;
-        for (const GltfPrimitive& primitive : mesh.primitives)
-            summary.triangles += primitive.indices.size() / 3;
-        summary.primitives = mesh.primitives.size();
-        summary.targets = targets.size();
-    }
-    return written;
+    return exportChecked(std::move(base), list, path, options, weights, summary);
 }
 
 } // namespace kalvex

@@ -61,5 +61,8 @@ FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std
 // The same, telling what was written.
 FileResult exportGltf(const CModel& base, const MorphTargetList& list, const std::string& path,
                       const GltfExportOptions& options, GltfExportSummary& summary);
+// The same on a base that is not needed afterwards: it is prepared in place instead of copied.
+FileResult exportGltf(CModel&& base, const MorphTargetList& list, const std::string& path,
+                      const GltfExportOptions& options, GltfExportSummary& summary);
 
 } // namespace kalvex

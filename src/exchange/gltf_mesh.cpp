@@ -1,6 +1,7 @@
 #include "exchange/gltf_mesh.h"
 
 #include "model/mesh_preparation.h"
+#include "model/parallel_for.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,8 @@ bool inTable(int32_t index, size_t size) {
 }
 
 // "" when every index of the list lies in its table and the list fits the corners.
-std::string listProblem(const std::vector<int32_t>& list, size_t corners, size_t tableSize,
-                        const char* what, bool optional) {
+std::string listProblem(const IndexList& list, size_t corners, size_t tableSize, const char* what,
+                        bool optional) {
     if (list.size() != corners && !(optional && list.empty()))
         return std::string("has ") + std::to_string(list.size()) + " " + what + " indices for " +
                std::to_string(corners) + " corners";
@@ -52,7 +53,17 @@ struct KnownVertex {
 class VertexSplitter {
 public:
     VertexSplitter(const CModel& model, GltfMesh& mesh)
-        : model_(model), mesh_(mesh), first_(model.positions.size(), -1) {}
+        : model_(model), mesh_(mesh), first_(model.positions.size(), -1) {
+        known_.reserve(model.positions.size());
+        if (mesh.hasNormals) {
+            // Once per file normal rather than once per corner, on several threads.
+            unitNormals_.resize(model.normals.size());
+            forEachRange(unitNormals_.size(), 65536, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i)
+                    unitNormals_[i] = unitOrZero(model.normals[i]);
+            });
+        }
+    }
 
     uint32_t vertexFor(int32_t faceIndex, int32_t corner) {
         const Face& face = model_.faces[static_cast<size_t>(faceIndex)];
@@ -64,7 +75,7 @@ public:
         Vector3 fileNormal;
         if (mesh_.hasNormals) {
             if (!face.normalIndices.empty())
-                fileNormal = unitOrZero(model_.normals[static_cast<size_t>(face.normalIndices[c])]);
+                fileNormal = unitNormals_[static_cast<size_t>(face.normalIndices[c])];
             if (!isZero(fileNormal))
                 key.normal = face.normalIndices[c];
             else
@@ -104,6 +115,7 @@ private:
     // per position.
     std::vector<int32_t> first_;
     std::vector<KnownVertex> known_;
+    std::vector<Vector3> unitNormals_; // unitOrZero of each file normal
 };
 
 } // namespace
@@ -157,7 +169,11 @@ GltfMesh buildGltfMesh(const CModel& model) {
         mesh.hasTexCoords = mesh.hasTexCoords || !face.texCoordIndices.empty();
     }
 
+    // Sized once: most meshes have about one glTF vertex per position and two triangles per face.
     std::vector<std::vector<uint32_t>> byMaterial(model.materials.size());
+    if (byMaterial.size() == 1)
+        byMaterial[0].reserve(model.faces.size() * 6);
+    mesh.vertices.reserve(model.positions.size());
     VertexSplitter splitter(model, mesh);
     std::vector<uint32_t> corners;
     for (size_t f = 0; f < model.faces.size(); ++f) {

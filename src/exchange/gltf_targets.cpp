@@ -1,14 +1,18 @@
 #include "exchange/gltf_targets.h"
 
 #include "model/mesh_preparation.h"
+#include "model/parallel_for.h"
 #include "morph/application.h"
 #include "morph/refusals.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace kalvex {
 namespace {
+
+constexpr size_t kMinVerticesPerRange = 65536;
 
 Vector3 difference(const Vector3& a, const Vector3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z, false};
@@ -54,23 +58,110 @@ std::string whyNothingMoved(const MorphDocument& doc, size_t k) {
     return recordLabel(doc.MTList[k], k) + " moves no vertex of " + doc.model1.name;
 }
 
-GltfTarget readTarget(const MorphDocument& doc, const GltfMesh& mesh) {
-    const CModel& before = doc.model1;
-    const CModel& after = doc.model2;
-    GltfTarget target;
-    target.positionDeltas.reserve(mesh.vertices.size());
-    for (const GltfVertex& vertex : mesh.vertices) {
-        const auto p = static_cast<size_t>(vertex.position);
-        target.positionDeltas.push_back(difference(after.positions[p], before.positions[p]));
+bool samePlace(const Vector3& a, const Vector3& b) {
+    return std::memcmp(&a.x, &b.x, sizeof(float)) == 0 &&
+           std::memcmp(&a.y, &b.y, sizeof(float)) == 0 &&
+           std::memcmp(&a.z, &b.z, sizeof(float)) == 0;
+}
+
+// Model 1 made what model 2 would be after one record's application at weight 1: the moved
+// positions, the normals of the faces at a vertex whose position changed, and the clusters of
+// those faces' vertices. The rest of model 2 would equal model 1 bit for bit (the same positions
+// give the same normals), so only that part is computed; restore() computes it again from the
+// unmoved positions, which gives model 1's own normals and clusters back exactly.
+class LocalApplication {
+public:
+    LocalApplication(CModel& model, const std::vector<Vector3>& base)
+        : model_(model), base_(base), faceListed_(model.faces.size(), 0),
+          vertexListed_(model.positions.size(), 0) {}
+
+    // After the record's displacements were added to model 1's positions.
+    void refresh() {
+        const std::vector<Vector3>& positions = model_.positions;
+        for (size_t v = 0; v < positions.size(); ++v) {
+            if (samePlace(positions[v], base_[v]))
+                continue;
+            for (const CornerRef& ref : model_.vertexLinks[v].corners) {
+                const auto face = static_cast<size_t>(ref.faceIndex);
+                if (faceListed_[face])
+                    continue;
+                faceListed_[face] = 1;
+                faces_.push_back(ref.faceIndex);
+            }
+        }
+        for (int32_t face : faces_)
+            for (int32_t v : model_.faces[static_cast<size_t>(face)].positionIndices) {
+                uint8_t& listed = vertexListed_[static_cast<size_t>(v)];
+                if (listed)
+                    continue;
+                listed = 1;
+                vertices_.push_back(v);
+            }
+        computeFaceNormals(model_, faces_);
+        computeSmoothNormals(model_, vertices_);
     }
+
+    // Whether the smooth normals at position v differ from model 1's.
+    bool reclustered(int32_t v) const { return vertexListed_[static_cast<size_t>(v)] != 0; }
+
+    void restore() {
+        model_.positions = base_;
+        computeFaceNormals(model_, faces_);
+        computeSmoothNormals(model_, vertices_);
+        for (int32_t face : faces_)
+            faceListed_[static_cast<size_t>(face)] = 0;
+        for (int32_t v : vertices_)
+            vertexListed_[static_cast<size_t>(v)] = 0;
+        faces_.clear();
+        vertices_.clear();
+    }
+
+private:
+    CModel& model_;
+    const std::vector<Vector3>& base_;
+    std::vector<uint8_t> faceListed_;
+    std::vector<uint8_t> vertexListed_;
+    std::vector<int32_t> faces_;
+    std::vector<int32_t> vertices_;
+};
+
+// The unit smooth normal of every glTF vertex on the unmoved model.
+std::vector<Vector3> baseNormals(const CModel& model, const GltfMesh& mesh) {
+    std::vector<Vector3> normals;
     if (!mesh.hasNormals)
-        return target;
-    target.normalDeltas.reserve(mesh.vertices.size());
-    for (const GltfVertex& vertex : mesh.vertices) {
-        const Vector3 s0 = unitOrZero(cornerNormal(before, vertex.face, vertex.corner));
-        const Vector3 s1 = unitOrZero(cornerNormal(after, vertex.face, vertex.corner));
-        target.normalDeltas.push_back(normalDelta(vertex.normal, s0, s1));
-    }
+        return normals;
+    normals.resize(mesh.vertices.size());
+    forEachRange(normals.size(), kMinVerticesPerRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            normals[i] =
+                unitOrZero(cornerNormal(model, mesh.vertices[i].face, mesh.vertices[i].corner));
+    });
+    return normals;
+}
+
+// Every vertex's entries depend on that vertex alone, so they are filled on several threads.
+GltfTarget readTarget(const CModel& after, const std::vector<Vector3>& before,
+                      const std::vector<Vector3>& beforeNormals, const LocalApplication& applied,
+                      const GltfMesh& mesh) {
+    const size_t count = mesh.vertices.size();
+    GltfTarget target;
+    target.positionDeltas.resize(count);
+    if (mesh.hasNormals)
+        target.normalDeltas.resize(count);
+    forEachRange(count, kMinVerticesPerRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const GltfVertex& vertex = mesh.vertices[i];
+            const auto p = static_cast<size_t>(vertex.position);
+            target.positionDeltas[i] = difference(after.positions[p], before[p]);
+            if (!mesh.hasNormals)
+                continue;
+            const Vector3& s0 = beforeNormals[i];
+            const Vector3 s1 = applied.reclustered(vertex.position)
+                                   ? unitOrZero(cornerNormal(after, vertex.face, vertex.corner))
+                                   : s0;
+            target.normalDeltas[i] = normalDelta(vertex.normal, s0, s1);
+        }
+    });
     return target;
 }
 
@@ -78,21 +169,20 @@ GltfTarget readTarget(const MorphDocument& doc, const GltfMesh& mesh) {
 
 FileResult buildGltfTargets(MorphDocument& doc, const GltfMesh& mesh,
                             std::vector<GltfTarget>& targets) {
-    NullViewRefresh view;
-    doc.selectedOnly = true;
-    doc.rebuildApplied = true;
-    // Application reclusters only the moved vertices; their neighbours' normals change too, so
-    // the clusters are recomputed in full below.
-    doc.shadingMode = 0;
+    CModel& model = doc.model1;
+    const std::vector<Vector3> base = model.positions;
+    const std::vector<Vector3> baseNormal = baseNormals(model, mesh);
+    LocalApplication applied(model, base);
     targets.clear();
     targets.reserve(doc.MTList.size());
     for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        doc.selectedMT = static_cast<int32_t>(k);
-        if (!applyMorphTargets(doc, view, 1.0f))
+        if (doc.MTList[k].indices.empty() || applyOneToModel1(doc, k, 1.0f) == 0) {
+            model.positions = base;
             return FileResult::failure(whyNothingMoved(doc, k));
-        if (mesh.hasNormals)
-            computeSmoothNormals(doc.model2, false);
-        targets.push_back(readTarget(doc, mesh));
+        }
+        applied.refresh();
+        targets.push_back(readTarget(model, base, baseNormal, applied, mesh));
+        applied.restore();
     }
     return FileResult::success();
 }

@@ -16,9 +16,11 @@ struct GltfTarget {
 };
 
 // Applies each record of doc.MTList alone at weight 1 to doc.model1 (the prepared base, of which
-// `mesh` is the view), with the record's byPosition and doc.distanceFactor as set, and reads
-// the displacements off model 2. A record that moves no vertex fails with the reason, naming
-// it. Uses model 2 and the records' weights and maps as scratch.
+// `mesh` is the view), with the record's byPosition and doc.distanceFactor as set, and reads the
+// displacements and normal changes off the moved model, as they would be on model 2 after that
+// application. Only the moved part of model 1 is recomputed, and it is put back after each
+// record. A record that moves no vertex fails with the reason, naming it. The records' position
+// maps are left built.
 FileResult buildGltfTargets(MorphDocument& doc, const GltfMesh& mesh,
                             std::vector<GltfTarget>& targets);
 

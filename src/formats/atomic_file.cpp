@@ -107,7 +107,10 @@ void syncFolderOf(const std::string& path) {
     }
 }
 
-FileResult writePieces(const std::string& path, const std::vector<std::string_view>& pieces) {
+} // namespace
+
+FileResult writeFileAtomically(const std::string& path,
+                               const std::vector<std::string_view>& pieces) {
     std::string target = resolvedTarget(path);
     TemporaryFile temporary;
     if (FileResult created = createBeside(target, path, temporary); !created)
@@ -144,14 +147,12 @@ FileResult writePieces(const std::string& path, const std::vector<std::string_vi
     return FileResult::success();
 }
 
-} // namespace
-
 FileResult writeFileAtomically(const std::string& path, std::string_view contents) {
-    return writePieces(path, std::vector<std::string_view>{contents});
+    return writeFileAtomically(path, std::vector<std::string_view>{contents});
 }
 
 FileResult writeFileAtomically(const std::string& path, const std::vector<std::string>& pieces) {
-    return writePieces(path, std::vector<std::string_view>(pieces.begin(), pieces.end()));
+    return writeFileAtomically(path, std::vector<std::string_view>(pieces.begin(), pieces.end()));
 }
 
 } // namespace kalvex

@@ -17,5 +17,7 @@ namespace kalvex {
 FileResult writeFileAtomically(const std::string& path, std::string_view contents);
 // The same for contents in pieces, written one after the other.
 FileResult writeFileAtomically(const std::string& path, const std::vector<std::string>& pieces);
+FileResult writeFileAtomically(const std::string& path,
+                               const std::vector<std::string_view>& pieces);
 
 } // namespace kalvex

@@ -220,10 +220,9 @@ struct ChunkOutcome {
 
 class ChunkReader {
 public:
-    ChunkReader(CModel& model, std::vector<int32_t>& slotGroups, const NameTables& names,
-                const ChunkStart& start)
-        : model_(model), slotGroups_(slotGroups), names_(names), counts_(start.before),
-          group_(start.group), material_(start.material) {}
+    ChunkReader(CModel& model, const NameTables& names, const ChunkStart& start)
+        : model_(model), names_(names), counts_(start.before), group_(start.group),
+          material_(start.material) {}
 
     ChunkOutcome read(std::string_view text);
 
@@ -234,7 +233,6 @@ private:
     bool resolveCorners();
 
     CModel& model_;
-    std::vector<int32_t>& slotGroups_;
     const NameTables& names_;
     Counts counts_; // records read so far in the whole file, and the next face slot
     int32_t group_;
@@ -288,7 +286,6 @@ void ChunkReader::readRecord(std::vector<Vector3>& table, size_t& count,
 
 void ChunkReader::readFace(const Statement& statement, int64_t lineNumber) {
     size_t slot = counts_.faceLines++;
-    slotGroups_[slot] = kEmptySlot;
     if (!collectCorners(statement.tail)) {
         ++outcome_.emptySlots; // no vertex token: no face
         return;
@@ -305,7 +302,6 @@ void ChunkReader::readFace(const Statement& statement, int64_t lineNumber) {
     face.normalIndices.assign(normals_.begin(), normals_.end());
     face.materialIndex = material_; // -1 (none yet) becomes "(NoName)" when the chunks are joined
     face.cornerCount = static_cast<int32_t>(positions_.size());
-    slotGroups_[slot] = group_;
     outcome_.materialMissing = outcome_.materialMissing || material_ < 0;
     std::vector<FaceRun>& runs = outcome_.runs;
     if (!runs.empty() && runs.back().group == group_ &&
@@ -460,6 +456,17 @@ void joinWholeFaces(CModel& model, std::vector<ChunkOutcome>& outcomes, int thre
     });
 }
 
+// The group of every face slot, kEmptySlot where the f line stored no face: only the rare
+// join with gaps needs it, so it is made from the runs rather than kept during the read.
+std::vector<int32_t> slotGroupsOf(const std::vector<ChunkOutcome>& outcomes, size_t slots) {
+    std::vector<int32_t> groups(slots, kEmptySlot);
+    for (const ChunkOutcome& outcome : outcomes)
+        for (const FaceRun& run : outcome.runs)
+            std::fill_n(groups.begin() + static_cast<std::ptrdiff_t>(run.firstSlot), run.count,
+                        run.group);
+    return groups;
+}
+
 // Closes the gaps of f lines that stored no face, gives faces read before any g line or usemtl
 // line "(NoName)" (created now, after the named ones), and fills the groups' face lists in
 // reading order.
@@ -548,10 +555,9 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
     sizeTable(model.normals, total.normals, threads);
     sizeTable(model.texCoords, total.texCoords, threads);
     sizeTable(model.faces, total.faceLines, threads);
-    std::vector<int32_t> slotGroups(total.faceLines, kEmptySlot);
     std::vector<ChunkOutcome> outcomes(chunks.size());
     forEachIndex(chunks.size(), threads, [&](size_t i) {
-        outcomes[i] = ChunkReader(model, slotGroups, names, starts[i]).read(chunks[i]);
+        outcomes[i] = ChunkReader(model, names, starts[i]).read(chunks[i]);
     });
     size_t emptySlots = 0;
     for (const ChunkOutcome& outcome : outcomes)
@@ -559,7 +565,7 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
     if (emptySlots == 0)
         joinWholeFaces(model, outcomes, threads);
     else
-        joinFaces(model, slotGroups);
+        joinFaces(model, slotGroupsOf(outcomes, total.faceLines));
 
     FileResult result = FileResult::success();
     result.warnings = std::move(libraryWarnings);

@@ -12,6 +12,22 @@ constexpr double kZeroThreshold = 1e-10;
 // Below this many faces or vertices per thread, threads cost more than they save.
 constexpr size_t kMinItemsPerThread = 16384;
 
+// normalize(), here where the per-vertex loops can inline it.
+inline void unitInPlace(Vector3& v) {
+    float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len <= kZeroThreshold)
+        len = 1.0f;
+    v.x /= len;
+    v.y /= len;
+    v.z /= len;
+    if (std::fabs(v.x) < kZeroThreshold)
+        v.x = 0.0f;
+    if (std::fabs(v.y) < kZeroThreshold)
+        v.y = 0.0f;
+    if (std::fabs(v.z) < kZeroThreshold)
+        v.z = 0.0f;
+}
+
 Vector3 sub(const Vector3& a, const Vector3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
@@ -39,16 +55,20 @@ Vector3 faceNormal(const CModel& model, const Face& face) {
     Vector3 sum;
     if (n <= 1)
         return sum;
+    // Corners j, j + 1 and j + 2 around the face, each position looked up once.
+    const Vector3* a = &positionOrOrigin(model, corners[0]);
+    const Vector3* b = &positionOrOrigin(model, corners[1 % n]);
     for (size_t j = 0; j < n; ++j) {
-        const Vector3& a = positionOrOrigin(model, corners[j]);
-        const Vector3& b = positionOrOrigin(model, corners[(j + 1) % n]);
-        const Vector3& c = positionOrOrigin(model, corners[(j + 2) % n]);
-        Vector3 normal = cross(sub(b, a), sub(c, b));
+        const size_t k = j + 2 < n ? j + 2 : j + 2 - n;
+        const Vector3* c = &positionOrOrigin(model, corners[k]);
+        Vector3 normal = cross(sub(*b, *a), sub(*c, *b));
+        a = b;
+        b = c;
         if (j == 0)
             sum = normal; // the accumulator starts as corner 0's raw normal
-        normalize(normal);
+        unitInPlace(normal);
         sum = add(sum, normal);
-        normalize(sum);
+        unitInPlace(sum);
     }
     sum.mark = false;
     return sum;
@@ -94,7 +114,7 @@ Vector3 normalisedFaceNormal(const CModel& model, int32_t faceIndex) {
     Vector3 n;
     if (faceIndex >= 0 && static_cast<size_t>(faceIndex) < model.faceNormals.size())
         n = model.faceNormals[static_cast<size_t>(faceIndex)];
-    normalize(n);
+    unitInPlace(n);
     n.mark = false;
     return n;
 }
@@ -114,7 +134,7 @@ void clusterVertex(const CModel& model, const AngleTest& angleTest, VertexLink& 
                 continue;
             link.corners[r].clusterIndex = static_cast<int32_t>(k);
             normal = add(normal, n);
-            normalize(normal);
+            unitInPlace(normal);
             normal.mark = false;
             matched = true;
         }
@@ -128,18 +148,7 @@ void clusterVertex(const CModel& model, const AngleTest& angleTest, VertexLink& 
 } // namespace
 
 void normalize(Vector3& v) {
-    float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len <= kZeroThreshold)
-        len = 1.0f;
-    v.x /= len;
-    v.y /= len;
-    v.z /= len;
-    if (std::fabs(v.x) < kZeroThreshold)
-        v.x = 0.0f;
-    if (std::fabs(v.y) < kZeroThreshold)
-        v.y = 0.0f;
-    if (std::fabs(v.z) < kZeroThreshold)
-        v.z = 0.0f;
+    unitInPlace(v);
 }
 
 void getBounds(const CModel& model, Vector3& min, Vector3& max) {
@@ -183,12 +192,46 @@ void computeFaceNormals(CModel& model, const std::vector<int32_t>& faceIndices) 
 }
 
 void buildVertexLinks(CModel& model) {
-    model.vertexLinks.assign(model.positions.size(), VertexLink{});
-    for (size_t i = 0; i < model.faces.size(); ++i)
-        for (int32_t v : model.faces[i].positionIndices)
-            if (validPosition(model, v))
-                model.vertexLinks[static_cast<size_t>(v)].corners.push_back(
-                    {static_cast<int32_t>(i), 0});
+    // A counting sort by vertex: each range of faces counts its corners per vertex, the counts of
+    // the earlier ranges give each range its place in every list, and the ranges then fill their
+    // places side by side. The lists come out by face then corner, as one pass gives them.
+    const size_t vertexCount = model.positions.size();
+    const size_t faceCount = model.faces.size();
+    const size_t ranges =
+        std::min(static_cast<size_t>(defaultThreadCount()), faceCount / kMinItemsPerThread + 1);
+    const size_t step = (faceCount + ranges - 1) / std::max<size_t>(ranges, 1);
+    // uses[r][v]: corners of vertex v in face range r; then where range r starts in v's list.
+    std::vector<std::vector<uint32_t>> uses(ranges);
+    forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
+        uses[r].assign(vertexCount, 0);
+        const size_t end = std::min(faceCount, (r + 1) * step);
+        for (size_t i = r * step; i < end; ++i)
+            for (int32_t v : model.faces[i].positionIndices)
+                if (validPosition(model, v))
+                    ++uses[r][static_cast<size_t>(v)];
+    });
+    model.vertexLinks.assign(vertexCount, VertexLink{});
+    forEachRange(vertexCount, kMinItemsPerThread, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v) {
+            uint32_t total = 0;
+            for (std::vector<uint32_t>& counts : uses) {
+                const uint32_t own = counts[v];
+                counts[v] = total;
+                total += own;
+            }
+            model.vertexLinks[v].corners.resize(total);
+        }
+    });
+    forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
+        std::vector<uint32_t>& next = uses[r];
+        const size_t end = std::min(faceCount, (r + 1) * step);
+        for (size_t i = r * step; i < end; ++i)
+            for (int32_t v : model.faces[i].positionIndices)
+                if (validPosition(model, v)) {
+                    const auto j = static_cast<size_t>(v);
+                    model.vertexLinks[j].corners[next[j]++] = {static_cast<int32_t>(i), 0};
+                }
+    });
 }
 
 void computeSmoothNormals(CModel& model, bool changedOnly) {
@@ -199,6 +242,17 @@ void computeSmoothNormals(CModel& model, bool changedOnly) {
             if ((changedOnly && !link.changed) || link.corners.empty())
                 continue;
             clusterVertex(model, angleTest, link);
+        }
+    });
+}
+
+void computeSmoothNormals(CModel& model, const std::vector<int32_t>& vertices) {
+    const AngleTest angleTest(model.smoothAngle);
+    forEachRange(vertices.size(), kMinItemsPerThread, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            VertexLink& link = model.vertexLinks[static_cast<size_t>(vertices[k])];
+            if (!link.corners.empty())
+                clusterVertex(model, angleTest, link);
         }
     });
 }

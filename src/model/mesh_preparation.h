@@ -23,6 +23,9 @@ void computeFaceNormals(CModel& model, const std::vector<int32_t>& faceIndices);
 void buildVertexLinks(CModel& model);
 // Reclusters every vertex, or only those whose link is `changed`.
 void computeSmoothNormals(CModel& model, bool changedOnly);
+// Reclusters only the listed vertices (distinct, valid position indices), without reading the
+// other links: a step that moved a few vertices of a large mesh touches only theirs.
+void computeSmoothNormals(CModel& model, const std::vector<int32_t>& vertices);
 void clearChangedFlags(CModel& model);
 // Smooth normal of one face corner; the zero vector when the face, corner, reference or cluster
 // does not exist.

@@ -1,6 +1,10 @@
 #pragma once
 // The mesh record: parallel tables addressed by 0-based indices. Faces are polygons of any corner
-// count and are never triangulated. Names are byte strings, compared byte for byte.
+// count and are never triangulated. Names are byte strings, compared byte for byte. The per-face
+// and per-vertex lists keep their usual few entries inline, so a large mesh makes no heap block
+// per face or vertex.
+
+#include "model/inline_list.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,11 +26,14 @@ struct Vector3 {
     bool operator==(const Vector3&) const = default;
 };
 
+// Corner indices of one face: triangles and quads stay inline.
+using IndexList = InlineList<int32_t, 4>;
+
 struct Face {
-    std::vector<int32_t> positionIndices;
-    std::vector<int32_t> normalIndices;   // empty, or one per corner
-    std::vector<int32_t> texCoordIndices; // empty, or one per corner
-    int32_t faceNormalIndex = 0;          // set by computeFaceNormals
+    IndexList positionIndices;
+    IndexList normalIndices;     // empty, or one per corner
+    IndexList texCoordIndices;   // empty, or one per corner
+    int32_t faceNormalIndex = 0; // set by computeFaceNormals
     int32_t materialIndex = 0;
     int32_t cornerCount = 0;
 
@@ -64,9 +71,10 @@ struct NormalCluster {
 };
 
 struct VertexLink {
-    std::vector<CornerRef> corners;      // every corner using this position, by face then corner
-    std::vector<NormalCluster> clusters; // smoothing clusters, filled by computeSmoothNormals
-    bool changed = false;                // moved by morph application since clearChangedFlags
+    // Every corner using this position, by face then corner; six (a regular triangle mesh) inline.
+    InlineList<CornerRef, 6> corners;
+    InlineList<NormalCluster, 1> clusters; // smoothing clusters, filled by computeSmoothNormals
+    bool changed = false;                  // moved by morph application since clearChangedFlags
 
     bool operator==(const VertexLink&) const = default;
 };

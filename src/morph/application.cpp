@@ -1,12 +1,17 @@
 #include "morph/application.h"
 
 #include "model/mesh_preparation.h"
+#include "model/parallel_for.h"
 #include "morph/position_map.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kalvex {
 namespace {
+
+// Below this many vertex moves per thread, threads cost more than they save.
+constexpr size_t kMinMovesPerThread = 32768;
 
 void rebuildModel2(MorphDocument& doc) {
     doc.model2.assign(doc.model1);
@@ -55,13 +60,23 @@ void rescanChangedFlags(MorphDocument& doc) {
 // Restores every vertex that an application moved since the rebuild, mark included. False when
 // the cache disagrees with the flags (someone else touched them); nothing is changed then.
 bool undoFromCache(MorphDocument& doc) {
-    const ApplicationCache& cache = doc.applicationCache;
-    auto& links = doc.model2.vertexLinks;
-    for (int32_t j : cache.changedVertices)
-        if (!links[static_cast<size_t>(j)].changed)
-            return false;
-    for (int32_t j : cache.changedVertices)
-        doc.model2.positions[static_cast<size_t>(j)] = doc.model1.positions[static_cast<size_t>(j)];
+    const std::vector<int32_t>& changed = doc.applicationCache.changedVertices;
+    const auto& links = doc.model2.vertexLinks;
+    std::atomic<bool> agree{true};
+    forEachRange(changed.size(), kMinMovesPerThread, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end && agree.load(std::memory_order_relaxed); ++k)
+            if (!links[static_cast<size_t>(changed[k])].changed)
+                agree = false;
+    });
+    if (!agree)
+        return false;
+    // The listed vertices are distinct: ranges of them are restored side by side.
+    forEachRange(changed.size(), kMinMovesPerThread, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            const auto j = static_cast<size_t>(changed[k]);
+            doc.model2.positions[j] = doc.model1.positions[j];
+        }
+    });
     return true;
 }
 
@@ -80,54 +95,85 @@ void addWeighted(Vector3& position, float weight, const Vector3& delta) {
     position.z = static_cast<float>(w * delta.z + position.z);
 }
 
-void moveVertex(MorphDocument& doc, int32_t vertex, float weight, const Vector3& delta,
-                bool selected) {
-    const auto j = static_cast<size_t>(vertex);
-    Vector3& position = doc.model2.positions[j];
-    addWeighted(position, weight, delta);
-    if (selected)
-        position.mark = true;
-    VertexLink& link = doc.model2.vertexLinks[j];
-    if (!link.changed) {
-        link.changed = true;
-        doc.applicationCache.changedVertices.push_back(vertex);
-    }
-}
-
 bool validVertex(const CModel& model, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < model.positions.size();
 }
 
-int64_t applyByPosition(MorphDocument& doc, size_t k, bool selected) {
-    if (doc.MTList[k].positionMap.empty())
-        buildPositionMap(doc, static_cast<int32_t>(k));
-    const MorphTarget& record = doc.MTList[k];
-    const size_t count = std::min(record.positionMap.size(), record.deltas.size());
-    int64_t moved = 0;
-    for (size_t m = 0; m < count; ++m) {
-        int32_t target = record.positionMap[m];
-        if (target < 0 || !validVertex(doc.model2, target))
+// One record's part in an application: the model 2 vertices its displacements go to.
+struct RecordMoves {
+    const MorphTarget* record;
+    const std::vector<int32_t>* targets; // indices, or the position map
+    size_t count;
+    bool selected;
+};
+
+// The records taking part, in list order; by-position records get their map first (against
+// model 1, which application never moves, so building them all first changes nothing).
+std::vector<RecordMoves> recordMoves(MorphDocument& doc, size_t selected) {
+    std::vector<RecordMoves> parts;
+    for (size_t k = 0; k < doc.MTList.size(); ++k) {
+        if (doc.selectedOnly && k != selected)
             continue;
-        moveVertex(doc, target, record.weight, record.deltas[m], selected);
-        ++moved;
+        MorphTarget& record = doc.MTList[k];
+        const std::vector<int32_t>* targets = &record.indices;
+        if (record.byPosition) {
+            if (record.positionMap.empty())
+                buildPositionMap(doc, static_cast<int32_t>(k));
+            targets = &record.positionMap;
+        } else if (doc.model1.positions.size() != static_cast<size_t>(std::max(record.basept, 0))) {
+            continue; // made on a mesh of another vertex count
+        }
+        parts.push_back(
+            {&record, targets, std::min(targets->size(), record.deltas.size()), k == selected});
     }
-    return moved;
+    return parts;
 }
 
-int64_t applyByIndex(MorphDocument& doc, size_t k, bool selected) {
-    const MorphTarget& record = doc.MTList[k];
-    if (doc.model1.positions.size() != static_cast<size_t>(std::max(record.basept, 0)))
-        return 0; // made on a mesh of another vertex count
-    const size_t count = std::min(record.indices.size(), record.deltas.size());
-    int64_t moved = 0;
-    for (size_t m = 0; m < count; ++m) {
-        int32_t target = record.indices[m];
-        if (!validVertex(doc.model2, target))
-            continue;
-        moveVertex(doc, target, record.weight, record.deltas[m], selected);
-        ++moved;
+// Adds every part's displacements to model 2 and flags the moved vertices. Each vertex takes its
+// displacements in list and entry order, as one pass would give them; a large application is
+// split by vertex number, each range of vertices on its own thread, so no two threads touch one
+// vertex. Returns the number of moves.
+int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) {
+    size_t entries = 0;
+    for (const RecordMoves& part : parts)
+        entries += part.count;
+    const size_t vertexCount = doc.model2.positions.size();
+    const size_t ranges = entries >= 2 * kMinMovesPerThread && vertexCount > 0
+                              ? static_cast<size_t>(defaultThreadCount())
+                              : 1;
+    const size_t step = (vertexCount + ranges - 1) / ranges;
+    std::vector<std::vector<int32_t>> newlyChanged(ranges);
+    std::vector<int64_t> moved(ranges, 0);
+    forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
+        const auto low = static_cast<int64_t>(r * step);
+        const auto high = static_cast<int64_t>(std::min(vertexCount, (r + 1) * step));
+        for (const RecordMoves& part : parts) {
+            const int32_t* targets = part.targets->data();
+            for (size_t m = 0; m < part.count; ++m) {
+                const int32_t target = targets[m];
+                if (target < low || target >= high)
+                    continue; // another range's, or no vertex at all
+                const auto j = static_cast<size_t>(target);
+                Vector3& position = doc.model2.positions[j];
+                addWeighted(position, part.record->weight, part.record->deltas[m]);
+                if (part.selected)
+                    position.mark = true;
+                VertexLink& link = doc.model2.vertexLinks[j];
+                if (!link.changed) {
+                    link.changed = true;
+                    newlyChanged[r].push_back(target);
+                }
+                ++moved[r];
+            }
+        }
+    });
+    int64_t total = 0;
+    for (size_t r = 0; r < ranges; ++r) {
+        std::vector<int32_t>& list = doc.applicationCache.changedVertices;
+        list.insert(list.end(), newlyChanged[r].begin(), newlyChanged[r].end());
+        total += moved[r];
     }
-    return moved;
+    return total;
 }
 
 // Lists the faces of the vertices that became changed since the last call.
@@ -163,6 +209,51 @@ void refreshFaceNormals(MorphDocument& doc) {
 
 } // namespace
 
+namespace {
+
+// Record k's displacements at `weight` added onto model 1, its position map (if by position)
+// already built against the unmoved model.
+int64_t addRecordToModel1(MorphDocument& doc, size_t k, float weight) {
+    std::vector<Vector3>& positions = doc.model1.positions;
+    const MorphTarget& record = doc.MTList[k];
+    const bool byIndex = !record.byPosition;
+    if (byIndex && positions.size() != static_cast<size_t>(std::max(record.basept, 0)))
+        return 0; // made on a mesh of another vertex count
+    const std::vector<int32_t>& targets = byIndex ? record.indices : record.positionMap;
+    const size_t count = std::min(targets.size(), record.deltas.size());
+    int64_t moved = 0;
+    for (size_t m = 0; m < count; ++m) {
+        const int32_t target = targets[m];
+        if (!validVertex(doc.model1, target))
+            continue;
+        addWeighted(positions[static_cast<size_t>(target)], weight, record.deltas[m]);
+        ++moved;
+    }
+    return moved;
+}
+
+} // namespace
+
+int64_t applyAllToModel1(MorphDocument& doc) {
+    if (doc.model1.positions.empty())
+        return 0;
+    for (size_t k = 0; k < doc.MTList.size(); ++k)
+        if (doc.MTList[k].byPosition)
+            buildPositionMap(doc, static_cast<int32_t>(k));
+    int64_t moved = 0;
+    for (size_t k = 0; k < doc.MTList.size(); ++k)
+        moved += addRecordToModel1(doc, k, doc.MTList[k].weight);
+    return moved;
+}
+
+int64_t applyOneToModel1(MorphDocument& doc, size_t k, float weight) {
+    if (doc.model1.positions.empty() || k >= doc.MTList.size())
+        return 0;
+    if (doc.MTList[k].byPosition)
+        buildPositionMap(doc, static_cast<int32_t>(k));
+    return addRecordToModel1(doc, k, weight);
+}
+
 bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
     if (doc.model1.positions.empty() || doc.MTList.empty() || !doc.hasSelectedMT() ||
         doc.MTList[static_cast<size_t>(doc.selectedMT)].indices.empty())
@@ -177,15 +268,7 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
     // Vertices an earlier application moved are back at model 1's positions now.
     const bool restored = !doc.applicationCache.changedVertices.empty();
 
-    int64_t moved = 0;
-    for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        if (doc.selectedOnly && k != selected)
-            continue;
-        if (doc.MTList[k].byPosition)
-            moved += applyByPosition(doc, k, k == selected);
-        else
-            moved += applyByIndex(doc, k, k == selected);
-    }
+    const int64_t moved = moveVertices(doc, recordMoves(doc, selected));
     doc.mtApplied = true;
     view.followModelCentre();
     // Moving nothing is a failed application, but a model 2 that was rebuilt or restored must
@@ -195,8 +278,9 @@ bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
 
     if (moved > 0 || restored) {
         refreshFaceNormals(doc);
+        // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
         if (doc.shadingMode == 1)
-            computeSmoothNormals(doc.model2, true);
+            computeSmoothNormals(doc.model2, doc.applicationCache.changedVertices);
     }
     view.deleteDisplayLists();
     view.redraw();

@@ -20,6 +20,18 @@ MorphTarget combineMorphTargets(MorphDocument& doc, const std::string& name) {
     return currentShapeMorphTarget(doc, name);
 }
 
+MorphTarget combineOnModel1(MorphDocument& doc, const std::string& name) {
+    std::vector<Vector3> base = doc.model1.positions;
+    applyAllToModel1(doc);
+    CModel mixed;
+    mixed.positions = std::move(doc.model1.positions);
+    doc.model1.positions = std::move(base);
+    MorphTarget record = morphTargetBetween(doc.model1, mixed, doc.distanceFactor);
+    record.name = name;
+    record.target = name;
+    return record;
+}
+
 std::string uniqueMorphTargetName(const MorphTargetList& list, const std::string& base) {
     auto taken = [&](const std::string& name) {
         return std::any_of(list.begin(), list.end(),

@@ -16,6 +16,11 @@ MorphTarget currentShapeMorphTarget(const MorphDocument& doc, const std::string&
 // record. Model 2 holds the mix afterwards.
 MorphTarget combineMorphTargets(MorphDocument& doc, const std::string& name);
 
+// The batch tool's combine: the same record as combineMorphTargets, made on model 1 alone
+// (applyAllToModel1 on a copy of its positions). Model 1 keeps its shape, model 2 is untouched;
+// the records' position maps are built as the application builds them.
+MorphTarget combineOnModel1(MorphDocument& doc, const std::string& name);
+
 // `base` when no record of the list has that name, else "base 2", "base 3", ... (the first free).
 std::string uniqueMorphTargetName(const MorphTargetList& list, const std::string& base);
 

@@ -1,10 +1,14 @@
 #include "morph/position_map.h"
 
+#include "model/parallel_for.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace kalvex {
 namespace {
+
+constexpr size_t kMinQueriesPerThread = 8192;
 
 bool matches(const Vector3& stored, const Vector3& position, float tolerance) {
     // float - float rounds the difference to float, as the comparison requires
@@ -228,10 +232,12 @@ std::vector<int32_t> positionMapGrid(const std::vector<Vector3>& positions,
     Grid grid;
     if (!grid.build(positions, tolerance))
         return positionMapFullScan(positions, stored, tolerance);
-    std::vector<int32_t> map;
-    map.reserve(stored.size());
-    for (const Vector3& v : stored)
-        map.push_back(firstMatch(grid, v, tolerance));
+    // Each entry reads only the finished grid: ranges of them run side by side.
+    std::vector<int32_t> map(stored.size(), -1);
+    forEachRange(stored.size(), kMinQueriesPerThread, [&](size_t begin, size_t end) {
+        for (size_t m = begin; m < end; ++m)
+            map[m] = firstMatch(grid, stored[m], tolerance);
+    });
     return map;
 }
 

@@ -9,9 +9,10 @@ namespace {
 
 using MeshHolder = std::shared_ptr<CModel>;
 
-// Faces as a list of index sequences, or a 2-D integer array with one face per row.
-std::vector<std::vector<int32_t>> faceListArgument(py::handle faces) {
-    std::vector<std::vector<int32_t>> out;
+// Faces as a list of index sequences, or a 2-D integer array with one face per row; each face
+// keeps its few corners inline, as the model does.
+std::vector<IndexList> faceListArgument(py::handle faces) {
+    std::vector<IndexList> out;
     if (py::isinstance<py::array>(faces)) {
         py::array array = py::reinterpret_borrow<py::array>(faces);
         if (array.ndim() != 2)
@@ -27,13 +28,13 @@ std::vector<std::vector<int32_t>> faceListArgument(py::handle faces) {
     return out;
 }
 
-std::vector<std::vector<int32_t>> flatFacesArgument(py::handle indices, py::handle offsets) {
+std::vector<IndexList> flatFacesArgument(py::handle indices, py::handle offsets) {
     std::vector<int32_t> flat = indicesArgument(indices, "face_indices");
     std::vector<int32_t> starts = indicesArgument(offsets, "face_offsets");
     if (starts.empty() || starts.front() != 0 || static_cast<size_t>(starts.back()) != flat.size())
         throw py::value_error("face_offsets must start at 0 and end at len(face_indices) (" +
                               std::to_string(flat.size()) + "), one more entry than faces");
-    std::vector<std::vector<int32_t>> out;
+    std::vector<IndexList> out;
     for (size_t f = 0; f + 1 < starts.size(); ++f) {
         if (starts[f + 1] < starts[f])
             throw py::value_error("face_offsets must not decrease (entry " + std::to_string(f + 1) +
@@ -45,7 +46,7 @@ std::vector<std::vector<int32_t>> flatFacesArgument(py::handle indices, py::hand
 
 // The model the OBJ reader makes of a file with only v and f lines: every face in the group
 // "(NoName)" with the material "(NoName)".
-MeshHolder makeMesh(std::vector<Vector3> positions, std::vector<std::vector<int32_t>> faces,
+MeshHolder makeMesh(std::vector<Vector3> positions, std::vector<IndexList> faces,
                     std::string name) {
     for (size_t f = 0; f < faces.size(); ++f) {
         if (faces[f].empty())
@@ -141,7 +142,7 @@ void bindMesh(py::module_& module) {
                  if (flat && (indices.is_none() || offsets.is_none()))
                      throw py::type_error("face_indices and face_offsets go together");
                  auto list = flat              ? flatFacesArgument(indices, offsets)
-                             : faces.is_none() ? std::vector<std::vector<int32_t>>{}
+                             : faces.is_none() ? std::vector<IndexList>{}
                                                : faceListArgument(faces);
                  return makeMesh(std::move(rows), std::move(list), nameFromPython(name, "name"));
              }),

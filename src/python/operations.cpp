@@ -164,9 +164,11 @@ MorphTarget createRecord(const CModel& source, const CModel& target, float dista
     doc.distanceFactor = distanceFactor;
     copyPositions(doc.model1, source);
     copyPositions(doc.model2, target);
-    NullViewRefresh view;
-    createMorphTarget(doc, view);
-    MorphTarget& record = doc.MTList[static_cast<size_t>(doc.selectedMT)];
+    // Only the positions take part, and no application as the panel's follows, as kalvex-cli
+    // create.
+    doc.MTList.push_back(morphTargetBetween(doc.model1, doc.model2, doc.distanceFactor));
+    updateAllMaxDelta(doc.MTList);
+    MorphTarget& record = doc.MTList[0];
     if (record.deltas.empty())
         throw Failure("no vertex of " + targetLabel + " moved more than the tolerance " +
                       std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) + " from " +
@@ -185,13 +187,13 @@ std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
     const std::string baseLabel = meshLabel(base, "base");
     checkRecordsFit(doc.MTList, doc.model1, baseLabel,
                     "apply it with by_position=True to match its vertices by position");
-    NullViewRefresh view;
-    const bool moved = applyEveryMorphTarget(doc, view);
+    // The result is model 1 itself moved: no second model and no links, as kalvex-cli apply.
+    const bool moved = applyAllToModel1(doc) > 0;
     if (byPosition)
         checkByPosition(doc, baseLabel);
     if (!moved)
         throw Failure("no vertex of " + baseLabel + " was moved");
-    return std::move(doc.model2.positions);
+    return std::move(doc.model1.positions);
 }
 
 MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
@@ -245,7 +247,7 @@ MorphTarget combineRecords(const CModel& base, MorphTargetList records,
     requireVertices(base, "base");
     checkRecordsFit(doc.MTList, doc.model1, baseLabel,
                     "combine it with by_position=True to match its vertices by position");
-    MorphTarget mix = combineMorphTargets(doc, name);
+    MorphTarget mix = combineOnModel1(doc, name);
     if (byPosition)
         checkByPosition(doc, baseLabel);
     if (mix.indices.empty())

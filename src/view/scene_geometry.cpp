@@ -50,10 +50,31 @@ bool faceCornerNormal(const CModel& model, const Face& face, int32_t faceIndex, 
     return true;
 }
 
+// Upper bounds of the corners and fan triangles the faces can draw, so that a large model's
+// arrays are allocated once.
+struct DrawnSizes {
+    size_t corners = 0;
+    size_t triangles = 0;
+};
+
+DrawnSizes drawnSizeBound(const CModel& model) {
+    DrawnSizes sizes;
+    forEachDrawnFace(model, [&sizes](const Face& face, int32_t, size_t, size_t) {
+        const auto corners = static_cast<size_t>(cornersOf(face));
+        sizes.corners += corners;
+        sizes.triangles += corners >= 3 ? corners - 2 : 0;
+    });
+    return sizes;
+}
+
 } // namespace
 
 FaceArrays buildFaceArrays(const CModel& model, int32_t shadingMode) {
     FaceArrays arrays;
+    const DrawnSizes bound = drawnSizeBound(model);
+    arrays.positions.reserve(3 * bound.corners);
+    arrays.normals.reserve(3 * bound.corners);
+    arrays.triangles.reserve(3 * bound.triangles);
     forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex, size_t, size_t) {
         if (!tableHas(model.materials.size(), face.materialIndex))
             return;
@@ -98,6 +119,7 @@ void validCorners(const CModel& model, const Face& face, std::vector<uint32_t>& 
 
 ElementArrays buildLineArrays(const CModel& model) {
     ElementArrays arrays;
+    arrays.indices.reserve(2 * drawnSizeBound(model).corners);
     std::vector<uint32_t> corners;
     forEachDrawnFace(model, [&](const Face& face, int32_t, size_t, size_t) {
         validCorners(model, face, corners);
@@ -115,6 +137,7 @@ ElementArrays buildPointArrays(const CModel& model) {
     ElementArrays arrays;
     if (model.positions.empty())
         return arrays;
+    arrays.indices.reserve(drawnSizeBound(model).corners);
     std::vector<uint32_t> corners;
     forEachDrawnFace(model, [&](const Face& face, int32_t, size_t, size_t) {
         validCorners(model, face, corners);

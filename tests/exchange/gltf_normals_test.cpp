@@ -4,6 +4,7 @@
 #include "gltf_test_support.h"
 #include "model/mesh_preparation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -130,6 +131,54 @@ TEST_F(GltfNormals, TurnsTheNormalsAsTheSmoothNormalsOfTheMorphedMeshTurn) {
     // The second triangle did not move.
     for (size_t i = 3; i < 6; ++i)
         expectNear(delta[i], {0, 0, 0}, "unmoved vertex " + std::to_string(i));
+}
+
+TEST_F(GltfNormals, EachRecordIsAppliedToTheUnmovedMeshAlone) {
+    // A cube with a flat normal per face (three smoothing clusters at each corner): `a` moves a
+    // corner, `b` its neighbour too, by position. Each record's targets are the same wherever it
+    // stands in the list, as the export gives them for it alone.
+    CModel cube;
+    makeModel(cube, "cube.obj",
+              {{-1, -1, -1},
+               {1, -1, -1},
+               {1, 1, -1},
+               {-1, 1, -1},
+               {-1, -1, 1},
+               {1, -1, 1},
+               {1, 1, 1},
+               {-1, 1, 1}},
+              {{{0, 3, 2, 1}, {}, {0, 0, 0, 0}},
+               {{4, 5, 6, 7}, {}, {1, 1, 1, 1}},
+               {{0, 1, 5, 4}, {}, {2, 2, 2, 2}},
+               {{1, 2, 6, 5}, {}, {3, 3, 3, 3}},
+               {{2, 3, 7, 6}, {}, {4, 4, 4, 4}},
+               {{3, 0, 4, 7}, {}, {5, 5, 5, 5}}},
+              {}, {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}});
+    MorphTarget a = makeRecord("a", cube, {6}, {{0.5f, 0.2f, 0.7f}});
+    MorphTarget b = makeRecord("b", cube, {5, 6}, {{0, -0.5f, 0.5f}, {-0.3f, 0, 0}});
+    b.byPosition = true;
+    auto targetsOf = [&](const MorphTargetList& list, const std::string& name) {
+        EXPECT_TRUE(exportGltf(cube, list, file(name), {}));
+        const tinygltf::Model gltf = loadGltf(file(name));
+        std::vector<std::vector<Vector3>> targets;
+        for (const auto& target : gltf.meshes.at(0).primitives.at(0).targets)
+            for (const char* attribute : {"POSITION", "NORMAL"})
+                targets.push_back(readVec3(gltf, target.at(attribute)));
+        return targets;
+    };
+    const auto alone = targetsOf({a}, "a.gltf");
+    const auto bAlone = targetsOf({b}, "b.gltf");
+    const auto mixed = targetsOf({a, b, a, b}, "mixed.gltf");
+    ASSERT_EQ(alone.size(), 2u);
+    ASSERT_EQ(mixed.size(), 8u);
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t attribute = 0; attribute < 2; ++attribute)
+            EXPECT_EQ(mixed[2 * k + attribute], (k % 2 == 0 ? alone : bAlone)[attribute])
+                << "record " << k << ", attribute " << attribute;
+    // The normals turn where the corners moved.
+    const auto& normalDelta = mixed[3];
+    EXPECT_FALSE(std::all_of(normalDelta.begin(), normalDelta.end(),
+                             [](const Vector3& d) { return d == Vector3{}; }));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "morph/creation.h"
 #include "test_models.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kalvex {
@@ -304,6 +305,106 @@ TEST(ApplicationSteps, NormalsEqualAFullRecomputationAfterEveryStep) {
         ASSERT_EQ(doc.model2.faceNormals, reference.faceNormals) << step.weight;
         ASSERT_EQ(doc.model2.vertexLinks, reference.vertexLinks) << step.weight;
     }
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+// The batch tool's one-model application against the panel's: a by-index record with a
+// repeated and an outside index, a record of another vertex count, and a by-position record
+// whose stored positions are met by a vertex that an earlier record moves.
+TEST_F(CubeDocument, ApplicationOnModel1GivesModel2sPositions) {
+    doc.MTList.push_back(
+        cubeRecord("up", {6, 6, 9, 1}, {{0, 0.5f, 0}, {0.25f, 0, 0}, {1, 1, 1}, {0, 0, -0.1f}}));
+    MorphTarget other = cubeRecord("other", {2}, {{5, 5, 5}});
+    other.basept = 9;
+    doc.MTList.push_back(other);
+    MorphTarget byPosition = cubeRecord("side", {6, 0}, {{0, 0, 0.3f}, {0.7f, 0, 0}});
+    byPosition.byPosition = true;
+    doc.MTList.push_back(byPosition);
+    const float weights[] = {0.3f, 2.0f, 1.7f};
+    for (size_t k = 0; k < 3; ++k)
+        doc.MTList[k].weight = weights[k];
+    doc.selectedOnly = false;
+    doc.selectedMT = 0;
+    ASSERT_TRUE(applyMorphTargets(doc, view, weights[0]));
+
+    MorphDocument batch;
+    test::makeModel(batch.model1, "cube.obj", test::cubePositions(), test::cubeFaces());
+    batch.MTList = doc.MTList;
+    EXPECT_EQ(applyAllToModel1(batch), 5);
+    ASSERT_EQ(batch.model1.positions.size(), doc.model2.positions.size());
+    for (size_t j = 0; j < 8; ++j) {
+        Vector3 expected = doc.model2.positions[j];
+        expected.mark = false;
+        EXPECT_EQ(batch.model1.positions[j], expected) << j;
+    }
+    EXPECT_EQ(batch.MTList[2].positionMap, (std::vector<int32_t>{6, 0}));
+
+    MorphDocument empty;
+    empty.MTList = doc.MTList;
+    EXPECT_EQ(applyAllToModel1(empty), 0);
+}
+
+// An application large enough to be split over threads by vertex number: every vertex still
+// takes its displacements in list and entry order (records overlap and repeat vertices), the
+// normals stay those of a full recomputation, and the cache lists exactly the flagged vertices.
+TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
+    MorphDocument doc;
+    RecordingViewRefresh view;
+    makeWavyGrid(doc.model1, 300);
+    const auto count = static_cast<int32_t>(doc.model1.positions.size());
+    MorphTarget a, b;
+    for (int32_t v = 0; v < count; ++v) {
+        a.indices.push_back(v);
+        a.deltas.push_back({0.001f * static_cast<float>(v % 11), 0.3f, -0.2f});
+    }
+    for (int32_t v : {5, 5, count - 1, -1, count}) {
+        a.indices.push_back(v);
+        a.deltas.push_back({0.7f, 0.1f, 0.01f});
+    }
+    for (int32_t v = count - 1; v >= 0; v -= 2) {
+        b.indices.push_back(v);
+        b.deltas.push_back({-0.3f, 0.05f, 0.9f});
+    }
+    a.vertices.resize(a.indices.size());
+    b.vertices.resize(b.indices.size());
+    a.basept = b.basept = count;
+    a.weight = 0.37f;
+    b.weight = -1.3f;
+    doc.MTList = {a, b};
+    doc.selectedOnly = false;
+    doc.selectedMT = 1;
+    doc.rebuildApplied = true;
+    ASSERT_TRUE(applyMorphTargets(doc, view, b.weight));
+    ASSERT_TRUE(applyMorphTargets(doc, view, 0.8f)); // a step: undo, then apply again
+    doc.MTList[1].weight = 0.8f;
+
+    MorphDocument batch;
+    batch.model1.assign(doc.model1);
+    batch.MTList = doc.MTList;
+    applyAllToModel1(batch);
+    for (size_t v = 0; v < batch.model1.positions.size(); ++v) {
+        Vector3 expected = doc.model2.positions[v];
+        expected.mark = false;
+        ASSERT_EQ(batch.model1.positions[v], expected) << v;
+    }
+    CModel reference;
+    reference.assign(doc.model2);
+    computeFaceNormals(reference);
+    computeSmoothNormals(reference, true);
+    EXPECT_EQ(doc.model2.faceNormals, reference.faceNormals);
+    EXPECT_EQ(doc.model2.vertexLinks, reference.vertexLinks);
+    std::vector<int32_t> listed = doc.applicationCache.changedVertices;
+    std::sort(listed.begin(), listed.end());
+    std::vector<int32_t> flagged;
+    for (size_t v = 0; v < doc.model2.vertexLinks.size(); ++v)
+        if (doc.model2.vertexLinks[v].changed)
+            flagged.push_back(static_cast<int32_t>(v));
+    EXPECT_EQ(listed, flagged);
 }
 
 } // namespace

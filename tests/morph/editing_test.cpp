@@ -255,6 +255,27 @@ TEST(Combine, EqualsApplyThenCreate) {
     EXPECT_EQ(mix.basept, 15);
 }
 
+TEST(Combine, OnModel1AloneGivesTheSameRecordAndKeepsTheBase) {
+    for (const bool byPosition : {false, true}) {
+        MorphDocument doc, lean;
+        symmetricGrid(doc.model1);
+        symmetricGrid(lean.model1);
+        doc.MTList.push_back(recordOn(doc.model1, {{1, {0.25f, 0, 0}}, {7, {0, 1, 0}}}, "a"));
+        doc.MTList.push_back(recordOn(doc.model1, {{7, {0, -0.5f, 0.5f}}, {9, {1, 1, 1}}}, "b"));
+        doc.MTList[0].weight = 0.5f;
+        doc.MTList[1].weight = 2.0f;
+        for (MorphTarget& record : doc.MTList)
+            record.byPosition = byPosition;
+        lean.MTList = doc.MTList;
+        const MorphTarget expected = combineMorphTargets(doc, "Mix");
+        const MorphTarget mix = combineOnModel1(lean, "Mix");
+        EXPECT_EQ(mix, expected) << byPosition;
+        EXPECT_EQ(lean.model1.positions, doc.model1.positions) << byPosition;
+        for (size_t k = 0; k < doc.MTList.size(); ++k)
+            EXPECT_EQ(lean.MTList[k].positionMap, doc.MTList[k].positionMap) << byPosition;
+    }
+}
+
 TEST(Combine, UniqueNamesCountOn) {
     MorphTargetList list(3);
     EXPECT_EQ(uniqueMorphTargetName(list, "Mix"), "Mix");

@@ -59,6 +59,19 @@ TEST(PositionMap, GridGivesTheFullScanMapOnLatticesAndDuplicates) {
     }
 }
 
+// Enough stored positions that the look-ups run in ranges on several threads.
+TEST(PositionMap, ManyStoredPositionsGiveTheFullScanMap) {
+    std::mt19937 random(11);
+    const float t = 0.1f;
+    std::vector<Vector3> points = latticeWithDuplicates(t, random);
+    std::vector<Vector3> queries;
+    while (queries.size() < 50000) {
+        std::vector<Vector3> more = queriesAround(points, t, random);
+        queries.insert(queries.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(positionMapGrid(points, queries, t), positionMapFullScan(points, queries, t));
+}
+
 TEST(PositionMap, ExactlyTApartDoesNotMatch) {
     const float t = 0.5f;
     std::vector<Vector3> points = {{0, 0, 0}, {0.5f, 0, 0}, {0.25f, 0, 0}};
