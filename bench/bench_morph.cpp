@@ -65,7 +65,6 @@ BENCHMARK(BM_PositionMapGrid200k)->Unit(benchmark::kMillisecond);
 // of the first 30% of columns, applied once so that the steps measured are trackbar steps.
 struct TrackbarInput {
     MorphDocument doc;
-    NullViewRefresh view;
 };
 
 TrackbarInput& trackbarInput() {
@@ -90,7 +89,7 @@ TrackbarInput& trackbarInput() {
         updateMaxDelta(record);
         in.doc.MTList.push_back(std::move(record));
         in.doc.rebuildApplied = true;
-        applyMorphTargets(in.doc, in.view, 0.05f);
+        applyMorphTargets(in.doc, 0.05f);
         return in;
     }();
     return input;
@@ -122,8 +121,7 @@ void BM_TrackbarStep1M(benchmark::State& state) {
     for (auto _ : state) {
         step = (step + 1) % 21;
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(
-            applyMorphTargets(in.doc, in.view, static_cast<float>(step) / 20.0f));
+        benchmark::DoNotOptimize(applyMorphTargets(in.doc, static_cast<float>(step) / 20.0f));
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count();
     }

@@ -62,7 +62,7 @@ bool sameModel(const CModel& a, const CModel& b) {
         if (x.size() != y.size())
             return false;
         for (size_t i = 0; i < x.size(); ++i)
-            if (std::memcmp(&x[i], &y[i], 3 * sizeof(float)) != 0 || x[i].mark != y[i].mark)
+            if (std::memcmp(&x[i], &y[i], sizeof(Vector3)) != 0)
                 return false;
         return true;
     };

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of build-asan/ for SECONDS each (default 60), seeded from fuzz/corpus/.
+# Runs every fuzz target of build-fuzz/ for SECONDS each (default 60), seeded from fuzz/corpus/.
 # A crash leaves its input in fuzz/crashes/ to be kept as a regression fixture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 mkdir -p fuzz/crashes
 shopt -s nullglob
-targets=(build-asan/fuzz/fuzz_*)
+targets=(build-fuzz/fuzz/fuzz_*)
 if ((${#targets[@]} == 0)); then echo "fuzz: no fuzz targets built"; exit 0; fi
 # assimp's own leaks on the FBX files it refuses are not the import's (see the file).
 export LSAN_OPTIONS=suppressions=$PWD/tests/exchange/lsan_assimp.supp

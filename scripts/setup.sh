@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what Kalvex needs on Debian 12 (only what is missing) and builds it into build/.
-# Usage: scripts/setup.sh [--asan]   (--asan also builds build-asan/ with the sanitizers and fuzzers)
+# Usage: scripts/setup.sh [--asan] [--tsan]
+#   --asan  also builds build-asan/ (AddressSanitizer and UndefinedBehaviorSanitizer, clang) and
+#           build-fuzz/ (the libFuzzer targets, optimised, with the same sanitizers)
+#   --tsan  also builds build-tsan/: the configuration without the GUI, under ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,11 +38,43 @@ if [ ! -f tools/node_modules/gltf-validator/package.json ]; then
   (cd tools && npm install --silent --no-audit --no-fund >/dev/null 2>&1) || echo "setup: warning: gltf-validator could not be installed"
 fi
 
-jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_GUI=ON -DKALVEX_BENCH=ON >/dev/null
+asan=0 tsan=0
+for option in "$@"; do
+  case $option in
+    --asan) asan=1 ;;
+    --tsan) tsan=1 ;;
+    *) echo "setup: unknown option $option" >&2; exit 2 ;;
+  esac
+done
+
+# Configures a build folder: with Ninja when new, else with the generator it was made with.
+configure() {
+  local dir=$1
+  shift
+  local generator=(-G Ninja)
+  [ -f "$dir/CMakeCache.txt" ] && generator=()
+  cmake -S . -B "$dir" "${generator[@]}" --no-warn-unused-cli "$@" >/dev/null
+}
+# The core and the batch tool never need Qt or OpenGL: without the GUI they must not be found.
+no_gui=(-DKALVEX_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON)
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+# Optimised with the assertions kept: -O2 for the fuzzers' speed, -O1 as ThreadSanitizer advises.
+
+jobs=${KALVEX_JOBS:-$(nproc)}
+configure build -DCMAKE_BUILD_TYPE=Release -DKALVEX_GUI=ON -DKALVEX_BENCH=ON
 cmake --build build -j "$jobs"
-if [ "${1:-}" = "--asan" ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKALVEX_GUI=ON -DKALVEX_BENCH=OFF >/dev/null
+if ((asan)); then
+  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON "${clang[@]}" \
+    -DKALVEX_GUI=ON -DKALVEX_BENCH=OFF
   cmake --build build-asan -j "$jobs"
+  configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" -DKALVEX_SANITIZE=ON -DKALVEX_FUZZ=ON "${clang[@]}" \
+    "${no_gui[@]}" -DKALVEX_TESTS=OFF -DKALVEX_BENCH=OFF
+  cmake --build build-fuzz -j "$jobs" --target fuzzers
+fi
+if ((tsan)); then
+  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" -DKALVEX_SANITIZE=thread "${clang[@]}" "${no_gui[@]}" \
+    -DKALVEX_BENCH=OFF
+  cmake --build build-tsan -j "$jobs"
 fi

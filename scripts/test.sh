@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up and runs all tests: the release build, then the sanitizer build with a
-# bounded fuzzing run of every reader.
+# Sets everything up and runs all tests: the release build, the sanitizer build, the build without
+# the GUI under ThreadSanitizer, then a bounded fuzzing run of every reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --asan
-jobs=$(nproc)
+# Tests that would skip for want of a tool (the glTF validator) fail instead.
+export CI=${CI:-1}
+scripts/setup.sh --asan --tsan
+jobs=${KALVEX_JOBS:-$(nproc)}
 # One X server for every GUI test of the run (the view tests render headless through EGL).
 x=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
@@ -19,5 +21,7 @@ echo "== tests (release)"
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "${x[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^bench'
+echo "== tests (without the GUI, ThreadSanitizer)"
+ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 echo "== fuzzing (bounded)"
-scripts/fuzz.sh 60
+scripts/fuzz.sh "${KALVEX_FUZZ_SECONDS:-60}"

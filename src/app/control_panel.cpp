@@ -88,8 +88,8 @@ int32_t clampedNumber(int64_t number) {
 
 ControlPanel::ControlPanel(CViewer& viewer, ShellState& shell, ViewRefresh& view, QWidget* parent)
     : QFrame(parent), viewer_(viewer), shell_(shell), view_(view) {
-    application = [](MorphDocument& doc, ViewRefresh& refresh, float weight) {
-        return applyMorphTargets(doc, refresh, weight);
+    application = [](CViewer& viewer, ViewRefresh& refresh, float weight) {
+        return kalvex::applyWeight(viewer, refresh, weight);
     };
     setObjectName("panelWindow");
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -321,7 +321,7 @@ void ControlPanel::createMT() {
     const int32_t selectedBefore = viewer_.selectedMT;
     bool created = false;
     runStep("MTを作成しています...", [this, &created](ViewRefresh& refresh) {
-        created = createMorphTarget(viewer_, refresh);
+        created = kalvex::createMT(viewer_, refresh);
     });
     if (created) {
         shell_.listHistory.record(std::move(before), selectedBefore);

@@ -7,6 +7,7 @@
 #include "app/info_pane.h"
 #include "app/shell_state.h"
 #include "view/viewer.h"
+#include "view/viewer_refresh.h"
 
 #include <QFrame>
 #include <functional>
@@ -56,7 +57,7 @@ public:
     // Creation and application run through the runner when one is set (else on this thread).
     void setStepRunner(StepRunner* runner) { runner_ = runner; }
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
-    std::function<bool(MorphDocument&, ViewRefresh&, float)> application;
+    std::function<ApplicationOutcome(CViewer&, ViewRefresh&, float)> application;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -17,9 +17,19 @@ constexpr const char* kError = "Error";
 constexpr const char* kNoData = "No Data Exist.";
 constexpr const char* kSaveError = "File Save Error";
 constexpr const char* kOpenError = "File Open Error";
+constexpr const char* kWrongExtension = "未対応の拡張子のファイルです。";
 
 void showError(FileCommandContext& context, const char* text, std::string detail = {}) {
     context.messages.show({MessageOwner::View, text, kError, std::move(detail)});
+}
+
+// A path that lost the command's extension is refused aloud: nothing is read or written.
+bool refuseOtherExtension(FileCommandContext& context, const char* extension) {
+    const std::string& path = context.shell.filePath;
+    if (hasExtension(path, extension))
+        return false;
+    showError(context, kWrongExtension, path);
+    return true;
 }
 
 } // namespace
@@ -80,7 +90,7 @@ bool selectedRecordHasDeltas(const MorphDocument& doc) {
 } // namespace
 
 bool loadObj(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
+    CViewer& doc = context.doc;
     const std::string& path = context.shell.filePath;
     bool replaced = false;
     FileResult result;
@@ -90,7 +100,7 @@ bool loadObj(FileCommandContext& context) {
         LoadScope scope(context, path);
         CModel loaded;
         if (!hasExtension(path, ".obj")) {
-            failure = "未対応の拡張子のファイルです。";
+            failure = kWrongExtension;
             result.error = path;
         } else if (result = readObj(loaded, path); !result) {
             failure = "ファイル読み込みに失敗しました。";
@@ -136,9 +146,9 @@ bool saveObj(FileCommandContext& context) {
         showError(context, kNoData);
         return false;
     }
-    const std::string& path = context.shell.filePath;
-    if (!hasExtension(path, ".obj"))
+    if (refuseOtherExtension(context, ".obj"))
         return false;
+    const std::string& path = context.shell.filePath;
     if (FileResult result = writeObj(model, path); !result) {
         showError(context, kSaveError, result.error);
         return false;
@@ -150,26 +160,23 @@ bool saveObj(FileCommandContext& context) {
 }
 
 bool loadMorphTarget(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
+    CViewer& doc = context.doc;
     const std::string& path = context.shell.filePath;
     bool appended = false;
-    MorphTarget record;
-    if (hasExtension(path, ".omt")) {
-        reset(record);
+    if (!refuseOtherExtension(context, ".omt")) {
+        MorphTargetList read; // the one record, named after the file, as every reader gives it
         FileResult result;
         {
             LoadScope scope(context, path);
-            result = readOmt(record, path);
+            result = readMorphTargetFile(read, path);
         }
-        if (result && !hasRecordContent(record))
+        if (result && !hasRecordContent(read.front()))
             result = checkMorphTargetsUsable({}, 0, path);
         if (!result) {
             showError(context, kOpenError, result.error);
         } else {
-            record.name = recordNameFromPath(path);
-            updateMaxDelta(record);
             context.shell.listHistory.record(doc.MTList, doc.selectedMT);
-            doc.MTList.push_back(std::move(record));
+            doc.MTList.push_back(std::move(read.front()));
             doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
             appended = true;
         }
@@ -186,9 +193,9 @@ bool saveMorphTarget(FileCommandContext& context) {
         showError(context, kNoData);
         return false;
     }
-    const std::string& path = context.shell.filePath;
-    if (!hasExtension(path, ".omt"))
+    if (refuseOtherExtension(context, ".omt"))
         return false;
+    const std::string& path = context.shell.filePath;
     if (FileResult result = writeOmt(doc.MTList[static_cast<size_t>(doc.selectedMT)], path);
         !result) {
         showError(context, kSaveError, result.error);
@@ -205,9 +212,9 @@ bool saveMorphTargetList(FileCommandContext& context) {
         showError(context, kNoData);
         return false;
     }
+    if (refuseOtherExtension(context, ".lmt"))
+        return false;
     const std::string& path = context.shell.filePath;
-    if (!hasExtension(path, ".lmt"))
-        return true;
     if (FileResult result = writeLmt(doc.MTList, path); !result) {
         showError(context, kSaveError, result.error);
         return false;
@@ -218,16 +225,16 @@ bool saveMorphTargetList(FileCommandContext& context) {
 }
 
 bool loadMorphTargetList(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
+    CViewer& doc = context.doc;
+    if (refuseOtherExtension(context, ".lmt"))
+        return false;
     const std::string& path = context.shell.filePath;
-    if (!hasExtension(path, ".lmt"))
-        return true;
     // Read into a list of its own, so that a file that fails to read keeps the current one.
     MorphTargetList loaded;
     FileResult result;
     {
         LoadScope scope(context, path);
-        result = readLmt(loaded, path);
+        result = readMorphTargetFile(loaded, path);
     }
     if (result)
         result = checkMorphTargetsUsable(loaded, 0, path);
@@ -242,7 +249,6 @@ bool loadMorphTargetList(FileCommandContext& context) {
     context.shell.listFileName = std::string(fileNamePart(path));
     context.shell.listHistory.record(std::move(doc.MTList), doc.selectedMT);
     doc.MTList = std::move(loaded);
-    updateAllMaxDelta(doc.MTList);
     doc.selectedMT = 0;
     doc.rebuildApplied = true;
     context.view.deleteDisplayLists();

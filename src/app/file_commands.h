@@ -1,13 +1,14 @@
 #pragma once
 // The six file commands. Each works on ShellState::filePath (put there by a dialog or a drop),
-// checks its extension once more, reads or writes, reports its own failures in boxes owned by
-// the view, and brings selection, pivot, flags, normals and display lists in line. The panel
-// refresh after a load is the caller's.
+// checks its extension once more (another one is refused in a box, nothing read or written),
+// reads or writes, reports its own failures in boxes owned by the view, and brings selection,
+// pivot, flags, normals and display lists in line. The panel refresh after a load is the caller's.
 
 #include "app/message_presenter.h"
 #include "app/shell_state.h"
 #include "formats/file_result.h"
-#include "morph/morph_document.h"
+#include "view/viewer.h"
+#include "view/viewer_refresh.h"
 
 #include <functional>
 #include <string>
@@ -25,7 +26,7 @@ public:
 };
 
 struct FileCommandContext {
-    MorphDocument& doc;
+    CViewer& doc; // the document, with the view's current slot and picks
     ShellState& shell;
     ViewRefresh& view;
     MessagePresenter& messages;
@@ -46,11 +47,11 @@ bool saveObj(FileCommandContext& context);
 bool loadMorphTarget(FileCommandContext& context);
 // Writes the selected record. True when the file was written.
 bool saveMorphTarget(FileCommandContext& context);
-// Writes the whole list; true also when the path lost its ".lmt" (nothing is written then).
+// Writes the whole list. True when the file was written.
 bool saveMorphTargetList(FileCommandContext& context);
 // Replaces the list by the .lmt file's records. A file that fails to read, holds no record
 // content, or whose replacing of a changed list is not confirmed leaves the list as it was. True
-// also when the path lost its ".lmt" (nothing changes then).
+// when the list was replaced.
 bool loadMorphTargetList(FileCommandContext& context);
 
 // A load's warnings: a notice, and one line each in the information log.

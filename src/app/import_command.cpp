@@ -25,7 +25,7 @@ FileResult readScene(FileCommandContext& context, const std::string& path, Impor
 } // namespace
 
 bool runSceneImport(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
+    CViewer& doc = context.doc;
     ImportedScene scene;
     const FileResult result = readScene(context, context.shell.filePath, scene);
     if (!result) {

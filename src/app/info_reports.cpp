@@ -1,6 +1,7 @@
 #include "app/info_reports.h"
 
 #include "morph/reports.h"
+#include "view/picking.h"
 
 #include <cstdio>
 

@@ -1,7 +1,6 @@
 #include "app/list_edits.h"
 
 #include "app/panel_actions.h"
-#include "model/mesh_preparation.h"
 #include "morph/application.h"
 #include "morph/combine.h"
 #include "morph/mirror.h"
@@ -30,16 +29,14 @@ bool selectedFitsModel1(const MorphDocument& doc) {
 // As the panel does after a change of the list: the selected record's weight applied again, or,
 // for an emptied list, "MT_Applied" back to model 1's shape.
 void applyAsThePanelDoes(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
-    doc.rebuildApplied = true;
+    CViewer& doc = context.doc;
     if (!doc.MTList.empty()) {
-        applyMorphTargets(doc, context.view, selectedWeight(doc));
-    } else if (doc.mtApplied) {
-        doc.model2.assign(doc.model1);
-        doc.model2.name = "MT_Applied";
-        clearChangedFlags(doc.model2);
-        doc.applicationCache.invalidate();
+        reapplyAfterListChange(doc, context.view);
+        return;
     }
+    doc.rebuildApplied = true; // for the list the next edit brings
+    if (doc.mtApplied)
+        resetModel2(doc);
     context.view.deleteDisplayLists();
     context.view.redraw();
 }

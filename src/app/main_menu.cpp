@@ -120,13 +120,17 @@ void MainMenu::refreshChecks() {
     };
     for (const auto& [id, flag] : flags)
         actions_.at(id)->setChecked(displayFlag(viewer_, flag));
-    const int shadingIds[] = {kShadingFlat, kShadingSmooth, kShadingFileNormals};
-    if (viewer_.shadingMode >= 0 && viewer_.shadingMode <= 2)
-        for (int mode = 0; mode < 3; ++mode)
-            actions_.at(shadingIds[mode])->setChecked(viewer_.shadingMode == mode);
-    const int pivotIds[] = {kPivotOrigin, kPivotModelCentre, kPivotSelection};
-    for (int mode = 0; mode < 3; ++mode)
-        actions_.at(pivotIds[mode])->setChecked(viewer_.pivotMode == mode);
+    const std::pair<int, ShadingMode> shadings[] = {
+        {kShadingFlat, ShadingMode::Flat},
+        {kShadingSmooth, ShadingMode::SmoothRecomputed},
+        {kShadingFileNormals, ShadingMode::SmoothFromFile}};
+    for (const auto& [id, mode] : shadings)
+        actions_.at(id)->setChecked(viewer_.shadingMode == mode);
+    const std::pair<int, PivotMode> pivots[] = {{kPivotOrigin, PivotMode::Origin},
+                                                {kPivotModelCentre, PivotMode::ModelCentre},
+                                                {kPivotSelection, PivotMode::Selection}};
+    for (const auto& [id, mode] : pivots)
+        actions_.at(id)->setChecked(viewer_.pivotMode == mode);
 
     const bool savable = viewer_.hasSelectedMT() &&
                          !viewer_.MTList[static_cast<size_t>(viewer_.selectedMT)].deltas.empty();

@@ -291,7 +291,7 @@ void MainWindow::runMenuCommand(int id) {
     case kPivotOrigin:
     case kPivotModelCentre:
     case kPivotSelection:
-        setPivotMode(viewer_, id - kPivotOrigin);
+        setPivotMode(viewer_, static_cast<PivotMode>(id - kPivotOrigin));
         return;
     case kFitWholeObject:
         fitWholeObjectAndReport();
@@ -299,7 +299,7 @@ void MainWindow::runMenuCommand(int id) {
     case kShadingFlat:
     case kShadingSmooth:
     case kShadingFileNormals:
-        setShadingMode(viewer_, id - kShadingFlat);
+        setShadingMode(viewer_, static_cast<ShadingMode>(id - kShadingFlat));
         return;
     default:
         return;

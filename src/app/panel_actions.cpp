@@ -1,6 +1,6 @@
 #include "app/panel_actions.h"
 
-#include "model/mesh_preparation.h"
+#include "formats/text_scan.h"
 #include "morph/application.h"
 #include "morph/refusals.h"
 
@@ -51,40 +51,50 @@ bool selectMT(MorphDocument& doc, ViewRefresh& view, int32_t index) {
     return true;
 }
 
-void setByPosition(MorphDocument& doc, ViewRefresh& view, int32_t index, bool flag) {
-    if (index < 0 || static_cast<size_t>(index) >= doc.MTList.size())
-        return;
-    doc.MTList[static_cast<size_t>(index)].byPosition = flag;
-    doc.rebuildApplied = true;
-    applyMorphTargets(doc, view, selectedWeight(doc));
+ApplicationOutcome applyWeight(CViewer& viewer, ViewRefresh& view, float weight) {
+    const ApplicationOutcome outcome =
+        applyMorphTargets(viewer, weight, applicationOptionsFor(viewer));
+    followApplication(view, outcome);
+    return outcome;
+}
+
+bool createMT(CViewer& viewer, ViewRefresh& view) {
+    const CreationOutcome outcome = createMorphTarget(viewer, applicationOptionsFor(viewer));
+    showCreatedTarget(viewer, view, outcome);
+    return outcome.created;
+}
+
+void reapplyAfterListChange(CViewer& viewer, ViewRefresh& view) {
+    followApplication(view, applyMorphTargets(viewer, selectedWeight(viewer),
+                                              applicationOptionsFor(viewer, true)));
     view.deleteDisplayLists();
     view.redraw();
 }
 
-void setSelectedOnly(MorphDocument& doc, ViewRefresh& view, bool flag) {
-    doc.selectedOnly = flag;
-    if (doc.MTList.empty())
+void setByPosition(CViewer& viewer, ViewRefresh& view, int32_t index, bool flag) {
+    if (index < 0 || static_cast<size_t>(index) >= viewer.MTList.size())
         return;
-    doc.rebuildApplied = true;
-    applyMorphTargets(doc, view, selectedWeight(doc));
-    view.deleteDisplayLists();
-    view.redraw();
+    viewer.MTList[static_cast<size_t>(index)].byPosition = flag;
+    reapplyAfterListChange(viewer, view);
 }
 
-void deleteSelectedMT(MorphDocument& doc, ViewRefresh& view) {
-    if (doc.MTList.empty())
+void setSelectedOnly(CViewer& viewer, ViewRefresh& view, bool flag) {
+    viewer.selectedOnly = flag;
+    if (viewer.MTList.empty())
         return;
-    eraseMorphTarget(doc.MTList, doc.selectedMT);
-    doc.selectedMT = 0;
-    if (!doc.MTList.empty()) {
-        doc.rebuildApplied = true;
-        applyMorphTargets(doc, view, doc.MTList[0].weight);
-    } else {
-        doc.model2.assign(doc.model1);
-        doc.model2.name = "MT_Applied";
-        clearChangedFlags(doc.model2);
-        doc.applicationCache.invalidate();
+    reapplyAfterListChange(viewer, view);
+}
+
+void deleteSelectedMT(CViewer& viewer, ViewRefresh& view) {
+    if (viewer.MTList.empty())
+        return;
+    eraseMorphTarget(viewer.MTList, viewer.selectedMT);
+    viewer.selectedMT = 0;
+    if (!viewer.MTList.empty()) {
+        reapplyAfterListChange(viewer, view); // the first record's weight
+        return;
     }
+    resetModel2(viewer);
     view.deleteDisplayLists();
     view.redraw();
 }
@@ -119,7 +129,7 @@ std::string refusedApplicationLine(const MorphDocument& doc) {
 
 namespace {
 
-// Skips the blanks atof and atoi skip, and a '+' that from_chars would not take.
+// Skips the blanks atoi skips, and takes the sign.
 std::string_view numericStart(std::string_view text, bool& negative) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
@@ -136,22 +146,7 @@ std::string_view numericStart(std::string_view text, bool& negative) {
 } // namespace
 
 double numberFromText(std::string_view text) {
-    bool negative = false;
-    text = numericStart(text, negative);
-    if (text.empty() || text[0] == '+' || text[0] == '-')
-        return 0.0;
-    double value = 0.0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Like strtod: too large gives infinity, too small (a negative exponent) gives 0.
-        std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
-        size_t e = number.find_first_of("eE");
-        bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (error != std::errc()) {
-        return 0.0;
-    }
-    return negative ? -value : value;
+    return scanDouble(text);
 }
 
 int32_t integerFromText(std::string_view text) {

@@ -23,7 +23,7 @@ std::string selectedRecordName(const MorphDocument& doc) {
 
 } // namespace
 
-std::string proposedSavePath(FileDialogKind kind, const MorphDocument& doc, const ShellState& shell,
+std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const ShellState& shell,
                              bool wholeList) {
     std::string base, extension;
     switch (kind) {

@@ -109,7 +109,7 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
 
     std::exception_ptr failure;
     std::atomic<bool> done{false};
-    std::thread worker([&] {
+    std::jthread worker([&] {
         try {
             work(forwarded);
         } catch (...) {

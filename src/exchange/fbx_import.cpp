@@ -19,7 +19,7 @@ Vector3 transformed(const aiMatrix4x4& m, const aiVector3D& v, bool translate) {
     const double x = v.x, y = v.y, z = v.z, w = translate ? 1.0 : 0.0;
     return {static_cast<float>(m.a1 * x + m.a2 * y + m.a3 * z + m.a4 * w),
             static_cast<float>(m.b1 * x + m.b2 * y + m.b3 * z + m.b4 * w),
-            static_cast<float>(m.c1 * x + m.c2 * y + m.c3 * z + m.c4 * w), false};
+            static_cast<float>(m.c1 * x + m.c2 * y + m.c3 * z + m.c4 * w)};
 }
 
 Vector3 unit(const Vector3& v) {
@@ -27,7 +27,7 @@ Vector3 unit(const Vector3& v) {
     if (!(length > 0.0) || !std::isfinite(length))
         return v;
     return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
-            static_cast<float>(v.z / length), false};
+            static_cast<float>(v.z / length)};
 }
 
 bool nodeHasShapes(const aiScene& scene, const aiNode& node) {
@@ -194,7 +194,7 @@ private:
             return;
         }
         for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-            out_.texCoords.push_back({uv[v].x, uv[v].y, 0.0f, false});
+            out_.texCoords.push_back({uv[v].x, uv[v].y, 0.0f});
     }
 
     // The target of a channel name, made when it is first met; parts without it stay at 0.

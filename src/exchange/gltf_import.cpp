@@ -86,7 +86,7 @@ Vector3 transformPoint(const Matrix& m, const Vector3& p, bool translate) {
     const double x = p.x, y = p.y, z = p.z, w = translate ? 1.0 : 0.0;
     return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12] * w),
             static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13] * w),
-            static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14] * w), false};
+            static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14] * w)};
 }
 
 // Normals go through the inverse transpose of the linear part, then back to unit length.
@@ -119,14 +119,14 @@ Vector3 unit(const Vector3& v) {
     if (!(length > 0.0) || !std::isfinite(length))
         return v;
     return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
-            static_cast<float>(v.z / length), false};
+            static_cast<float>(v.z / length)};
 }
 
 std::vector<Vector3> asVectors(const std::vector<float>& f, int components) {
     std::vector<Vector3> out(f.size() / static_cast<size_t>(components));
     for (size_t i = 0; i < out.size(); ++i) {
         const float* p = &f[i * static_cast<size_t>(components)];
-        out[i] = {p[0], p[1], components > 2 ? p[2] : 0.0f, false};
+        out[i] = {p[0], p[1], components > 2 ? p[2] : 0.0f};
     }
     return out;
 }
@@ -310,7 +310,7 @@ private:
             if (components == 3)
                 table.push_back(unit(transformPoint(normalTransform_, v, false)));
             else
-                table.push_back({v.x, 1.0f - v.y, 0.0f, false});
+                table.push_back({v.x, 1.0f - v.y, 0.0f});
         }
         return true;
     }

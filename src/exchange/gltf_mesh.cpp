@@ -94,7 +94,7 @@ public:
             vertex.normal =
                 key.normal >= 0 ? fileNormal : unitOrZero(cornerNormal(model_, faceIndex, corner));
             if (isZero(vertex.normal))
-                vertex.normal = {0.0f, 0.0f, 1.0f, false};
+                vertex.normal = {0.0f, 0.0f, 1.0f};
         }
         if (key.texCoord >= 0) {
             const Vector3& t = model_.texCoords[static_cast<size_t>(key.texCoord)];
@@ -126,7 +126,7 @@ Vector3 unitOrZero(const Vector3& v) {
     if (!(length > 0.0) || !std::isfinite(length))
         return {};
     return {static_cast<float>(x / length), static_cast<float>(y / length),
-            static_cast<float>(z / length), false};
+            static_cast<float>(z / length)};
 }
 
 bool isZero(const Vector3& v) {

@@ -1,6 +1,7 @@
 #include "exchange/gltf_targets.h"
 
 #include "model/mesh_preparation.h"
+#include "model/moved_part.h"
 #include "model/parallel_for.h"
 #include "morph/application.h"
 #include "morph/refusals.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr size_t kMinVerticesPerRange = 65536;
 
 Vector3 difference(const Vector3& a, const Vector3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z, false};
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
 // The exported normal n turned by the rotation that takes s0 to s1 (both unit), minus n, so that
@@ -37,8 +38,7 @@ Vector3 normalDelta(const Vector3& n, const Vector3& s0, const Vector3& s1) {
     const double rx = nx * c + (ay * nz - az * ny) + ax * dot;
     const double ry = ny * c + (az * nx - ax * nz) + ay * dot;
     const double rz = nz * c + (ax * ny - ay * nx) + az * dot;
-    return {static_cast<float>(rx - nx), static_cast<float>(ry - ny), static_cast<float>(rz - nz),
-            false};
+    return {static_cast<float>(rx - nx), static_cast<float>(ry - ny), static_cast<float>(rz - nz)};
 }
 
 // Why application moved nothing with this record, and what the caller of the export can do.
@@ -65,64 +65,38 @@ bool samePlace(const Vector3& a, const Vector3& b) {
 }
 
 // Model 1 made what model 2 would be after one record's application at weight 1: the moved
-// positions, the normals of the faces at a vertex whose position changed, and the clusters of
-// those faces' vertices. The rest of model 2 would equal model 1 bit for bit (the same positions
-// give the same normals), so only that part is computed; restore() computes it again from the
-// unmoved positions, which gives model 1's own normals and clusters back exactly.
+// positions and the normals and clusters of their moved part. The rest of model 2 would equal
+// model 1 bit for bit (the same positions give the same normals), so only that part is
+// computed; restore() computes it again from the unmoved positions, which gives model 1's own
+// normals and clusters back exactly.
 class LocalApplication {
 public:
-    LocalApplication(CModel& model, const std::vector<Vector3>& base)
-        : model_(model), base_(base), faceListed_(model.faces.size(), 0),
-          vertexListed_(model.positions.size(), 0) {}
+    LocalApplication(CModel& model, const std::vector<Vector3>& base) : model_(model), base_(base) {
+        part_.reset(model);
+    }
 
     // After the record's displacements were added to model 1's positions.
     void refresh() {
         const std::vector<Vector3>& positions = model_.positions;
-        for (size_t v = 0; v < positions.size(); ++v) {
-            if (samePlace(positions[v], base_[v]))
-                continue;
-            for (const CornerRef& ref : model_.vertexLinks[v].corners) {
-                const auto face = static_cast<size_t>(ref.faceIndex);
-                if (faceListed_[face])
-                    continue;
-                faceListed_[face] = 1;
-                faces_.push_back(ref.faceIndex);
-            }
-        }
-        for (int32_t face : faces_)
-            for (int32_t v : model_.faces[static_cast<size_t>(face)].positionIndices) {
-                uint8_t& listed = vertexListed_[static_cast<size_t>(v)];
-                if (listed)
-                    continue;
-                listed = 1;
-                vertices_.push_back(v);
-            }
-        computeFaceNormals(model_, faces_);
-        computeSmoothNormals(model_, vertices_);
+        for (size_t v = 0; v < positions.size(); ++v)
+            if (!samePlace(positions[v], base_[v]))
+                part_.add(model_, static_cast<int32_t>(v));
+        refreshMovedPart(model_, part_, true);
     }
 
-    // Whether the smooth normals at position v differ from model 1's.
-    bool reclustered(int32_t v) const { return vertexListed_[static_cast<size_t>(v)] != 0; }
+    // Whether the smooth normals at position v may differ from model 1's.
+    bool reclustered(int32_t v) const { return part_.hasVertex(v); }
 
     void restore() {
         model_.positions = base_;
-        computeFaceNormals(model_, faces_);
-        computeSmoothNormals(model_, vertices_);
-        for (int32_t face : faces_)
-            faceListed_[static_cast<size_t>(face)] = 0;
-        for (int32_t v : vertices_)
-            vertexListed_[static_cast<size_t>(v)] = 0;
-        faces_.clear();
-        vertices_.clear();
+        refreshMovedPart(model_, part_, true);
+        part_.clear();
     }
 
 private:
     CModel& model_;
     const std::vector<Vector3>& base_;
-    std::vector<uint8_t> faceListed_;
-    std::vector<uint8_t> vertexListed_;
-    std::vector<int32_t> faces_;
-    std::vector<int32_t> vertices_;
+    MovedPart part_;
 };
 
 // The unit smooth normal of every glTF vertex on the unmoved model.

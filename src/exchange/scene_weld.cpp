@@ -93,7 +93,7 @@ public:
             if (sameFloats(table_[static_cast<size_t>(it->second)], value))
                 return it->second;
         const auto index = static_cast<int32_t>(table_.size());
-        table_.push_back({value.x, value.y, value.z, false});
+        table_.push_back({value.x, value.y, value.z});
         byHash_.emplace(hash, index);
         return index;
     }
@@ -177,7 +177,7 @@ void addRecords(const SceneMesh& mesh, const std::vector<uint32_t>& representati
                 continue;
             record.indices.push_back(static_cast<int32_t>(v));
             record.vertices.push_back(out.model.positions[v]);
-            record.deltas.push_back({d.x, d.y, d.z, false});
+            record.deltas.push_back({d.x, d.y, d.z});
         }
         updateMaxDelta(record);
         out.records.push_back(std::move(record));

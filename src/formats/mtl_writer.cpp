@@ -4,6 +4,7 @@
 #include "formats/mtl_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/text_scan.h"
+#include "model/fixed_text.h"
 
 #include <sys/stat.h>
 

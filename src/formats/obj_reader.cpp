@@ -5,8 +5,10 @@
 #include "model/parallel_for.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 // The two passes run over chunks of whole lines, on several threads when the text is large.
@@ -29,20 +31,37 @@ bool consumeChar(std::string_view& text, char c) {
     return true;
 }
 
+// consumeInt for a face index. A number beyond the 32-bit range would wrap into a valid index
+// (4294967297 to 1); it becomes the lowest int32_t instead, which lies outside every table.
+bool consumeIndex(std::string_view& text, int32_t& value) {
+    const std::string_view before = text;
+    if (!consumeInt(text, value))
+        return false;
+    std::string_view number = before.substr(0, before.size() - text.size());
+    if (number.size() < 10) // nine digits at most: no overflow
+        return true;
+    while (number.front() != '-' && (number.front() < '0' || number.front() > '9'))
+        number.remove_prefix(1); // white space and '+', which from_chars does not take
+    int32_t exact = 0;
+    if (std::from_chars(number.data(), number.data() + number.size(), exact).ec != std::errc())
+        value = std::numeric_limits<int32_t>::min();
+    return true;
+}
+
 // Scans one token as sscanf with the shape's pattern would ("%d", "%d/%d", "%d//%d",
 // "%d/%d/%d"): converts from the left and stops at the first part that does not match, leaving
 // that part and those after it as they were.
 void scanToken(std::string_view token, TokenShape shape, int32_t& v, int32_t& vt, int32_t& vn) {
-    if (!consumeInt(token, v) || shape == TokenShape::V || !consumeChar(token, '/'))
+    if (!consumeIndex(token, v) || shape == TokenShape::V || !consumeChar(token, '/'))
         return;
     if (shape == TokenShape::VN) {
         if (consumeChar(token, '/'))
-            consumeInt(token, vn);
+            consumeIndex(token, vn);
         return;
     }
-    if (!consumeInt(token, vt) || shape == TokenShape::VT || !consumeChar(token, '/'))
+    if (!consumeIndex(token, vt) || shape == TokenShape::VT || !consumeChar(token, '/'))
         return;
-    consumeInt(token, vn);
+    consumeIndex(token, vn);
 }
 
 // How many of "%d/%d/%d" convert.
@@ -281,7 +300,7 @@ void ChunkReader::readRecord(std::vector<Vector3>& table, size_t& count,
                              const Statement& statement) {
     float values[3] = {0.0f, 0.0f, 0.0f};
     scanNameFloats(statement.tail, values, 3);
-    table[count++] = {values[0], values[1], values[2], false};
+    table[count++] = {values[0], values[1], values[2]};
 }
 
 void ChunkReader::readFace(const Statement& statement, int64_t lineNumber) {

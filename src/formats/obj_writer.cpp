@@ -1,6 +1,7 @@
 #include "formats/obj_writer.h"
 
 #include "formats/atomic_file.h"
+#include "model/fixed_text.h"
 #include "model/parallel_for.h"
 
 #include <charconv>
@@ -11,41 +12,13 @@
 namespace kalvex {
 namespace {
 
-// Room for one "%f" number: a float's largest value has 39 integer digits.
-constexpr size_t kNumberRoom = 64;
-
-// printf("%f") of a float widened to double, as characters at p. Below 9e12 the value times 1e6
-// is exact in a double (24-bit mantissa times 15625 * 2^6), so rounding it to an integer (ties
-// to even, as printf in the default rounding mode) gives printf's digits; other values go
-// through std::to_chars, which is exact too, only slower.
-char* writeFixed6(char* p, float value) {
-    double x = value;
-    if (!(std::fabs(x) < 9.0e12))
-        return std::to_chars(p, p + kNumberRoom, x, std::chars_format::fixed, 6).ptr;
-    double scaled = std::fabs(x) * 1.0e6;
-    auto units = static_cast<uint64_t>(scaled);
-    double fraction = scaled - static_cast<double>(units);
-    if (fraction > 0.5 || (fraction == 0.5 && (units & 1u)))
-        ++units;
-    if (std::signbit(x))
-        *p++ = '-';
-    p = std::to_chars(p, p + kNumberRoom, units / 1000000u).ptr;
-    *p++ = '.';
-    auto micro = static_cast<uint32_t>(units % 1000000u);
-    for (int digit = 5; digit >= 0; --digit) {
-        p[digit] = static_cast<char>('0' + micro % 10u);
-        micro /= 10u;
-    }
-    return p + 6;
-}
-
 char* writeInt(char* p, int64_t value) {
     return std::to_chars(p, p + 24, value).ptr;
 }
 
 void appendRecords(std::string& out, const std::vector<Vector3>& table, size_t begin, size_t end,
                    std::string_view keyword, bool withZ) {
-    char line[4 * kNumberRoom];
+    char line[4 * kFixed6Room];
     out.reserve(out.size() + (end - begin) * (withZ ? 40 : 28));
     for (size_t i = begin; i < end; ++i) {
         const Vector3& record = table[i];
@@ -179,11 +152,6 @@ void addRecordBlock(PieceList& pieces, const std::vector<Vector3>& table, std::s
 }
 
 } // namespace
-
-void appendFixed6(std::string& out, float value) {
-    char number[kNumberRoom];
-    out.append(number, static_cast<size_t>(writeFixed6(number, value) - number));
-}
 
 std::vector<std::string> objTextPieces(const CModel& model, int threads) {
     PieceList pieces;

@@ -25,7 +25,4 @@ std::vector<std::string> objTextPieces(const CModel& model, int threads = 0);
 // Saves atomically: an existing file is replaced only by a completely written one.
 FileResult writeObj(const CModel& model, const std::string& path);
 
-// A float as printf("%f") prints it widened to double.
-void appendFixed6(std::string& out, float value);
-
 } // namespace kalvex

@@ -1,6 +1,7 @@
 #include "formats/omt_format.h"
 
 #include "formats/atomic_file.h"
+#include "model/fixed_text.h"
 
 #include <cctype>
 #include <charconv>
@@ -10,14 +11,6 @@ namespace {
 
 constexpr std::string_view kEnd = "\r\n";
 constexpr std::string_view kHeader = "#Created by Kalvex\r\n";
-
-// printf("%f"): the exact decimal value of the float, rounded to six decimals.
-void appendFixed6(std::string& out, float value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                std::chars_format::fixed, 6);
-    out.append(buffer, result.ptr);
-}
 
 void appendInt(std::string& out, int64_t value) {
     char buffer[24];
@@ -47,7 +40,7 @@ void appendCountComment(std::string& out, size_t count, std::string_view what) {
 Vector3 scanVector(std::string_view value) {
     float xyz[3] = {0.0f, 0.0f, 0.0f};
     scanFloats(value, xyz, 3);
-    return {xyz[0], xyz[1], xyz[2], false};
+    return {xyz[0], xyz[1], xyz[2]};
 }
 
 } // namespace

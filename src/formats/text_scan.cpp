@@ -1,5 +1,7 @@
 #include "formats/text_scan.h"
 
+#include "model/parallel_for.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -12,7 +14,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -331,12 +332,7 @@ FileResult readWholeFile(const std::string& path, FileBytes& contents, int threa
             outcomes[slice] =
                 readSlice(fd, contents.data.get() + begin, end - begin, static_cast<off_t>(begin));
         };
-        std::vector<std::thread> pool;
-        for (size_t slice = 1; slice < slices; ++slice)
-            pool.emplace_back(work, slice);
-        work(0);
-        for (std::thread& thread : pool)
-            thread.join();
+        forEachIndex(slices, static_cast<int>(slices), work);
         outcome = 0;
         for (int sliceOutcome : outcomes)
             if (sliceOutcome != 0)

@@ -70,7 +70,6 @@ Vector3 faceNormal(const CModel& model, const Face& face) {
         sum = add(sum, normal);
         unitInPlace(sum);
     }
-    sum.mark = false;
     return sum;
 }
 
@@ -115,7 +114,6 @@ Vector3 normalisedFaceNormal(const CModel& model, int32_t faceIndex) {
     if (faceIndex >= 0 && static_cast<size_t>(faceIndex) < model.faceNormals.size())
         n = model.faceNormals[static_cast<size_t>(faceIndex)];
     unitInPlace(n);
-    n.mark = false;
     return n;
 }
 
@@ -135,7 +133,6 @@ void clusterVertex(const CModel& model, const AngleTest& angleTest, VertexLink& 
             link.corners[r].clusterIndex = static_cast<int32_t>(k);
             normal = add(normal, n);
             unitInPlace(normal);
-            normal.mark = false;
             matched = true;
         }
         if (!matched) {
@@ -280,7 +277,6 @@ Vector3 cornerNormal(const CModel& model, int32_t faceIndex, int32_t corner) {
         static_cast<size_t>(found->clusterIndex) >= link.clusters.size())
         return {};
     Vector3 normal = link.clusters[static_cast<size_t>(found->clusterIndex)].normal;
-    normal.mark = false;
     return normal;
 }
 

@@ -73,7 +73,7 @@ int32_t CModel::lookup(NameIndex& index, const Table& table, std::string_view na
     return it->second;
 }
 
-int32_t CModel::findMaterial(std::string_view wanted) const {
+int32_t CModel::findMaterial(std::string_view wanted) {
     return lookup(materialIndex_, materials, wanted);
 }
 
@@ -87,7 +87,7 @@ int32_t CModel::findOrAddMaterial(std::string_view wanted) {
     return static_cast<int32_t>(materials.size() - 1);
 }
 
-Group* CModel::findGroup(std::string_view wanted) const {
+Group* CModel::findGroup(std::string_view wanted) {
     int32_t found = lookup(groupIndex_, groups, wanted);
     return found < 0 ? nullptr : groups[static_cast<size_t>(found)].get();
 }

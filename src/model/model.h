@@ -19,9 +19,6 @@ struct Vector3 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
-    // On model positions: moved by the selected morph target. False on every record read or
-    // computed.
-    bool mark = false;
 
     bool operator==(const Vector3&) const = default;
 };
@@ -75,6 +72,7 @@ struct VertexLink {
     InlineList<CornerRef, 6> corners;
     InlineList<NormalCluster, 1> clusters; // smoothing clusters, filled by computeSmoothNormals
     bool changed = false;                  // moved by morph application since clearChangedFlags
+    bool marked = false; // moved by the selected morph target in the last application
 
     bool operator==(const VertexLink&) const = default;
 };
@@ -95,9 +93,11 @@ public:
     // Deep copy of every table except smoothAngle; the copy shares no Group with `other`.
     CModel& assign(const CModel& other);
 
-    int32_t findMaterial(std::string_view name) const;
+    // The lookups extend the name indices, so they are not const: a const model can be read by
+    // several threads at once.
+    int32_t findMaterial(std::string_view name);
     int32_t findOrAddMaterial(std::string_view name);
-    Group* findGroup(std::string_view name) const;
+    Group* findGroup(std::string_view name);
     Group* findOrAddGroup(std::string_view name);
 
     std::string name;
@@ -122,8 +122,8 @@ private:
     };
     template <class Table>
     static int32_t lookup(NameIndex& index, const Table& table, std::string_view name);
-    mutable NameIndex materialIndex_;
-    mutable NameIndex groupIndex_;
+    NameIndex materialIndex_;
+    NameIndex groupIndex_;
 };
 
 } // namespace kalvex

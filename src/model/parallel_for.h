@@ -1,6 +1,6 @@
 #pragma once
-// Work split over a few threads for large meshes and files. Each index is handled exactly once, so
-// work whose items write only their own entries gives the same result as a plain loop.
+// The one way work is split over threads, for large meshes and files. Each index is handled exactly
+// once, so work whose items write only their own entries gives the same result as a plain loop.
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,14 @@
 
 namespace kalvex {
 
+// Every hardware thread of the machine: for a pass that has the machine to itself.
+inline int hardwareThreadCount() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // The machine's hardware threads, at most 8 (the program shares the machine).
 inline int defaultThreadCount() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return std::min(hardwareThreadCount(), 8);
 }
 
 // Runs work(i) for every i < count on up to `threads` threads, the calling one included; the
@@ -40,12 +45,14 @@ template <class Work> void forEachIndex(size_t count, int threads, const Work& w
             next = count;
         }
     };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < workers; ++t)
-        pool.emplace_back(run);
-    run();
-    for (std::thread& thread : pool)
-        thread.join();
+    {
+        // Joined on leaving the block, also when starting a thread throws.
+        std::vector<std::jthread> pool;
+        pool.reserve(workers - 1);
+        for (size_t t = 1; t < workers; ++t)
+            pool.emplace_back(run);
+        run();
+    }
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -1,6 +1,7 @@
 #include "morph/application.h"
 
 #include "model/mesh_preparation.h"
+#include "model/moved_part.h"
 #include "model/parallel_for.h"
 #include "morph/position_map.h"
 
@@ -12,25 +13,6 @@ namespace {
 
 // Below this many vertex moves per thread, threads cost more than they save.
 constexpr size_t kMinMovesPerThread = 32768;
-
-void rebuildModel2(MorphDocument& doc) {
-    doc.model2.assign(doc.model1);
-    doc.model2.name = "MT_Applied";
-    // A model 1 that was never prepared brings no links; application needs one per position.
-    if (doc.model2.vertexLinks.size() != doc.model2.positions.size())
-        buildVertexLinks(doc.model2);
-    clearChangedFlags(doc.model2);
-    for (MorphTarget& record : doc.MTList)
-        record.positionMap.clear();
-    doc.rebuildApplied = false;
-
-    ApplicationCache& cache = doc.applicationCache;
-    cache.invalidate();
-    cache.valid = true;
-    cache.model2Positions = doc.model2.positions.data();
-    cache.positionCount = doc.model2.positions.size();
-    cache.faceCount = doc.model2.faces.size();
-}
 
 // Model 2 no longer has model 1's shape (or links): only a rebuild makes the undo step sound.
 bool model2OutOfStep(const MorphDocument& doc) {
@@ -71,10 +53,12 @@ bool undoFromCache(MorphDocument& doc) {
     if (!agree)
         return false;
     // The listed vertices are distinct: ranges of them are restored side by side.
+    const auto& marks = doc.model1.vertexLinks;
     forEachRange(changed.size(), kMinMovesPerThread, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             const auto j = static_cast<size_t>(changed[k]);
             doc.model2.positions[j] = doc.model1.positions[j];
+            doc.model2.vertexLinks[j].marked = j < marks.size() && marks[j].marked;
         }
     });
     return true;
@@ -156,9 +140,9 @@ int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) 
                 const auto j = static_cast<size_t>(target);
                 Vector3& position = doc.model2.positions[j];
                 addWeighted(position, part.record->weight, part.record->deltas[m]);
-                if (part.selected)
-                    position.mark = true;
                 VertexLink& link = doc.model2.vertexLinks[j];
+                if (part.selected)
+                    link.marked = true;
                 if (!link.changed) {
                     link.changed = true;
                     newlyChanged[r].push_back(target);
@@ -176,38 +160,54 @@ int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) 
     return total;
 }
 
-// Lists the faces of the vertices that became changed since the last call.
-void extendAffectedFaces(MorphDocument& doc) {
+// Extends the moved part by the vertices that became changed since the last call.
+void extendMovedPart(MorphDocument& doc) {
     ApplicationCache& cache = doc.applicationCache;
     const CModel& m2 = doc.model2;
-    cache.faceListed.resize(m2.faces.size(), 0);
-    for (; cache.verticesWithFaces < cache.changedVertices.size(); ++cache.verticesWithFaces) {
-        const auto j = static_cast<size_t>(cache.changedVertices[cache.verticesWithFaces]);
-        for (const CornerRef& corner : m2.vertexLinks[j].corners) {
-            auto face = static_cast<size_t>(corner.faceIndex);
-            if (face >= m2.faces.size() || cache.faceListed[face])
-                continue;
-            cache.faceListed[face] = 1;
-            cache.affectedFaces.push_back(corner.faceIndex);
-        }
+    if (!cache.movedPart.fits(m2)) {
+        cache.movedPart.reset(m2);
+        cache.verticesInPart = 0;
     }
+    for (; cache.verticesInPart < cache.changedVertices.size(); ++cache.verticesInPart)
+        cache.movedPart.add(m2, cache.changedVertices[cache.verticesInPart]);
 }
 
-// Every face normal as a full recomputation would give it: the faces that use no changed vertex
-// have model 1's positions, so their normals stand; after a rebuild all are computed once.
-void refreshFaceNormals(MorphDocument& doc) {
+// Every face normal, and with `clusters` every cluster, as a full recomputation would give
+// them: outside the moved part model 2 has model 1's positions and face normals, so model 1's
+// clusters stand there; after a rebuild the face normals are all computed once.
+void refreshNormals(MorphDocument& doc, bool clusters) {
     ApplicationCache& cache = doc.applicationCache;
     CModel& m2 = doc.model2;
-    extendAffectedFaces(doc);
+    extendMovedPart(doc);
     if (cache.faceNormalsFresh && m2.faceNormals.size() == m2.faces.size()) {
-        computeFaceNormals(m2, cache.affectedFaces);
+        computeFaceNormals(m2, cache.movedPart.faces());
     } else {
         computeFaceNormals(m2);
         cache.faceNormalsFresh = true;
     }
+    if (clusters)
+        computeSmoothNormals(m2, cache.movedPart.vertices());
 }
 
 } // namespace
+
+void resetModel2(MorphDocument& doc) {
+    doc.model2.assign(doc.model1);
+    doc.model2.name = "MT_Applied";
+    // A model 1 that was never prepared brings no links; application needs one per position.
+    if (doc.model2.vertexLinks.size() != doc.model2.positions.size())
+        buildVertexLinks(doc.model2);
+    clearChangedFlags(doc.model2);
+    for (MorphTarget& record : doc.MTList)
+        record.positionMap.clear();
+
+    ApplicationCache& cache = doc.applicationCache;
+    cache.invalidate();
+    cache.valid = true;
+    cache.model2Positions = doc.model2.positions.data();
+    cache.positionCount = doc.model2.positions.size();
+    cache.faceCount = doc.model2.faces.size();
+}
 
 namespace {
 
@@ -254,46 +254,55 @@ int64_t applyOneToModel1(MorphDocument& doc, size_t k, float weight) {
     return addRecordToModel1(doc, k, weight);
 }
 
-bool applyMorphTargets(MorphDocument& doc, ViewRefresh& view, float weight) {
+ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
+                                     const ApplicationOptions& options) {
+    ApplicationOutcome outcome;
     if (doc.model1.positions.empty() || doc.MTList.empty() || !doc.hasSelectedMT() ||
-        doc.MTList[static_cast<size_t>(doc.selectedMT)].indices.empty())
-        return false;
+        doc.MTList[static_cast<size_t>(doc.selectedMT)].indices.empty()) {
+        // A rebuild asked for is owed to the next application that gets this far.
+        if (options.rebuild)
+            doc.rebuildApplied = true;
+        return outcome;
+    }
 
-    const bool rebuilt = doc.rebuildApplied || model2OutOfStep(doc);
-    if (rebuilt)
-        rebuildModel2(doc);
+    const bool rebuilt = options.rebuild || doc.rebuildApplied || model2OutOfStep(doc);
+    if (rebuilt) {
+        resetModel2(doc);
+        doc.rebuildApplied = false;
+    }
     const auto selected = static_cast<size_t>(doc.selectedMT);
     doc.MTList[selected].weight = weight;
     undoPreviousResult(doc);
     // Vertices an earlier application moved are back at model 1's positions now.
     const bool restored = !doc.applicationCache.changedVertices.empty();
 
-    const int64_t moved = moveVertices(doc, recordMoves(doc, selected));
+    outcome.moves = moveVertices(doc, recordMoves(doc, selected));
     doc.mtApplied = true;
-    view.followModelCentre();
+    outcome.evaluated = true;
+    outcome.rebuilt = rebuilt;
     // Moving nothing is a failed application, but a model 2 that was rebuilt or restored must
     // not keep the normals and the picture of the previous result.
-    if (moved == 0 && !rebuilt && !restored)
-        return false;
-
-    if (moved > 0 || restored) {
-        refreshFaceNormals(doc);
-        // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
-        if (doc.shadingMode == 1)
-            computeSmoothNormals(doc.model2, doc.applicationCache.changedVertices);
-    }
-    view.deleteDisplayLists();
-    view.redraw();
-    return moved > 0;
+    outcome.changed = outcome.moves > 0 || rebuilt || restored;
+    // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
+    if (outcome.moves > 0 || restored)
+        refreshNormals(doc, options.clusters);
+    return outcome;
 }
 
-bool applyEveryMorphTarget(MorphDocument& doc, ViewRefresh& view) {
+void refreshModel2Clusters(MorphDocument& doc) {
+    const ApplicationCache& cache = doc.applicationCache;
+    // Applications keep the moved part and the face normals current in every case.
+    if (cacheMatches(cache, doc.model2) && cache.faceNormalsFresh &&
+        cache.movedPart.fits(doc.model2))
+        computeSmoothNormals(doc.model2, cache.movedPart.vertices());
+}
+
+ApplicationOutcome applyEveryMorphTarget(MorphDocument& doc) {
     if (doc.MTList.empty())
-        return false;
+        return {};
     doc.selectedOnly = false;
-    doc.rebuildApplied = true;
     doc.selectedMT = 0;
-    return applyMorphTargets(doc, view, doc.MTList[0].weight);
+    return applyMorphTargets(doc, doc.MTList[0].weight, {.rebuild = true});
 }
 
 } // namespace kalvex

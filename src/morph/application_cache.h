@@ -1,7 +1,10 @@
 #pragma once
 // Bookkeeping that keeps one application step proportional to the vertices it moves: the
-// vertices whose `changed` flag application has set since model 2 was rebuilt, and the faces
-// that use them. It mirrors the flags and never decides a result; a rebuild of model 2 empties it.
+// vertices whose `changed` flag application has set since model 2 was rebuilt, and the part of
+// model 2 whose normals and clusters they make stale. It mirrors the flags and never decides a
+// result; a rebuild of model 2 empties it.
+
+#include "model/moved_part.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,18 +20,16 @@ struct ApplicationCache {
     size_t faceCount = 0;
 
     std::vector<int32_t> changedVertices; // every vertex of model 2 with `changed` set
-    std::vector<int32_t> affectedFaces;   // every face that uses one of them, each once
-    std::vector<uint8_t> faceListed;      // per face: already in affectedFaces
-    size_t verticesWithFaces = 0;         // changedVertices[0..this) have their faces listed
-    bool faceNormalsFresh = false;        // model 2's face normals match its positions but for
-                                          // the affected faces
+    MovedPart movedPart;                  // what changedVertices[0..verticesInPart) make stale
+    size_t verticesInPart = 0;
+    bool faceNormalsFresh = false; // model 2's face normals match its positions but for the
+                                   // faces of movedPart
 
     void invalidate() {
         valid = false;
         changedVertices.clear();
-        affectedFaces.clear();
-        faceListed.clear();
-        verticesWithFaces = 0;
+        movedPart.clear();
+        verticesInPart = 0;
         faceNormalsFresh = false;
     }
 };

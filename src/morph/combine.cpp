@@ -15,8 +15,7 @@ MorphTarget currentShapeMorphTarget(const MorphDocument& doc, const std::string&
 }
 
 MorphTarget combineMorphTargets(MorphDocument& doc, const std::string& name) {
-    NullViewRefresh view;
-    applyEveryMorphTarget(doc, view);
+    applyEveryMorphTarget(doc);
     return currentShapeMorphTarget(doc, name);
 }
 

@@ -1,7 +1,5 @@
 #include "morph/creation.h"
 
-#include "morph/application.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -26,10 +24,9 @@ MorphTarget morphTargetBetween(const CModel& sourceModel, const CModel& targetMo
         if (!(std::fabs(dx) > tolerance || std::fabs(dy) > tolerance || std::fabs(dz) > tolerance))
             continue;
         Vector3 vertex = source[i];
-        vertex.mark = false;
         record.indices.push_back(static_cast<int32_t>(i));
         record.vertices.push_back(vertex);
-        record.deltas.push_back({dx, dy, dz, false});
+        record.deltas.push_back({dx, dy, dz});
     }
     record.basept = static_cast<int32_t>(source.size());
     record.source = sourceModel.name;
@@ -39,25 +36,19 @@ MorphTarget morphTargetBetween(const CModel& sourceModel, const CModel& targetMo
     return record;
 }
 
-bool createMorphTarget(MorphDocument& doc, ViewRefresh& view) {
+CreationOutcome createMorphTarget(MorphDocument& doc, ApplicationOptions options) {
     const auto& source = doc.model1.positions;
     const auto& target = doc.model2.positions;
     if (source.empty() || target.empty() || source.size() != target.size())
-        return false;
+        return {};
 
     MorphTarget record = morphTargetBetween(doc.model1, doc.model2, doc.distanceFactor);
     doc.MTList.push_back(std::move(record));
     doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
     updateAllMaxDelta(doc.MTList);
 
-    doc.rebuildApplied = true;
-    applyMorphTargets(doc, view, doc.MTList.back().weight);
-
-    doc.currentSlot = 1;
-    view.reapplyPivotMode();
-    view.redraw();
-    doc.selection[1].clear();
-    return true;
+    options.rebuild = true;
+    return {true, applyMorphTargets(doc, doc.MTList.back().weight, options)};
 }
 
 } // namespace kalvex

@@ -1,17 +1,25 @@
 #pragma once
 // Creation of a morph target from the two model slots (the panel's "MT作成").
 
+#include "morph/application.h"
 #include "morph/morph_document.h"
 
 #include <string>
 
 namespace kalvex {
 
+// What a creation did, for the view and the shell to follow.
+struct CreationOutcome {
+    bool created = false;
+    ApplicationOutcome application; // of the new record at weight 0, model 2 rebuilt
+    explicit operator bool() const { return created; }
+};
+
 // Appends a record of the vertices that moved from model 1 to model 2 by more than
-// matchTolerance on some axis (strictly), selects it and applies it with weight 0; then shows
-// model 2 (currentSlot 1), re-applies the pivot mode, redraws and clears model 2's selection.
-// False, with nothing changed, unless both models have the same, non-zero number of positions.
-bool createMorphTarget(MorphDocument& doc, ViewRefresh& view);
+// matchTolerance on some axis (strictly), selects it and applies it with weight 0, model 2
+// rebuilt (`options` say how to keep its normals). Nothing is changed unless both models have
+// the same, non-zero number of positions. Showing model 2 afterwards is the view's.
+CreationOutcome createMorphTarget(MorphDocument& doc, ApplicationOptions options = {});
 
 // The record of that creation without touching the document: the vertices (up to the smaller
 // count) that moved from `source` to `target` by more than matchTolerance(source, factor) on some

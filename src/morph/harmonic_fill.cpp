@@ -145,7 +145,7 @@ bool HarmonicFill::fill(std::vector<Vector3>& values) const {
     for (Eigen::Index i = 0; i < n; ++i)
         values[static_cast<size_t>(unknowns_[static_cast<size_t>(i)])] = {
             static_cast<float>(solution(i, 0)), static_cast<float>(solution(i, 1)),
-            static_cast<float>(solution(i, 2)), false};
+            static_cast<float>(solution(i, 2))};
     return true;
 }
 

@@ -15,7 +15,6 @@ namespace {
 Vector3 reflected(Vector3 p, Axis axis) {
     float& c = coordinate(p, axis);
     c = c == 0.0f ? 0.0f : -c;
-    p.mark = false;
     return p;
 }
 

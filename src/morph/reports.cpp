@@ -1,24 +1,11 @@
 #include "morph/reports.h"
 
-#include <cstdio>
+#include "model/fixed_text.h"
 
 namespace kalvex {
 namespace {
 
 constexpr std::string_view kEnd = "\r\n";
-
-std::string fixed6(float value) {
-    char buffer[64];
-    int n = std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
-    if (n < 0)
-        return {};
-    if (static_cast<size_t>(n) < sizeof buffer)
-        return std::string(buffer, static_cast<size_t>(n));
-    std::string large(static_cast<size_t>(n) + 1, '\0'); // values near FLT_MAX print 40+ digits
-    std::snprintf(large.data(), large.size(), "%f", static_cast<double>(value));
-    large.resize(static_cast<size_t>(n));
-    return large;
-}
 
 void appendRecordLines(std::string& out, const MorphTarget& record) {
     out += record.name;
@@ -28,20 +15,6 @@ void appendRecordLines(std::string& out, const MorphTarget& record) {
     out += kEnd;
     out += " tgt <" + record.target + ">";
     out += kEnd;
-}
-
-// The face a selection names (group g, position f within it), or null when it does not exist.
-const Face* selectedFace(const CModel& model, const SelectionRecord& selection) {
-    uint32_t g = selection.names[2], f = selection.names[3];
-    if (g >= model.groups.size())
-        return nullptr;
-    const Group& group = *model.groups[g];
-    if (f >= group.faceIndices.size())
-        return nullptr;
-    int32_t face = group.faceIndices[f];
-    if (face < 0 || static_cast<size_t>(face) >= model.faces.size())
-        return nullptr;
-    return &model.faces[static_cast<size_t>(face)];
 }
 
 } // namespace
@@ -60,32 +33,6 @@ std::string loadReport(const CModel& model) {
         out += "  : " + material.name + "\r\n";
     out += kEnd;
     return out;
-}
-
-std::string selectionReport(const MorphDocument& doc) {
-    const SelectionRecord& selection = doc.selection[doc.currentSlot == 1 ? 1 : 0];
-    const CModel& model = doc.currentModel();
-    uint32_t kind = selection.kind();
-    if (kind != kPickFace && kind != kPickLine && kind != kPickPoint)
-        return {};
-    const Face* face = selectedFace(model, selection);
-    if (!face)
-        return {};
-    if (kind == kPickFace)
-        return "*sel Face: " + std::to_string(selection.names[3]) + "\r\n";
-    const auto& corners = face->positionIndices;
-    uint32_t k = selection.names[4];
-    if (corners.empty() || k >= corners.size())
-        return {};
-    int32_t v = corners[k];
-    if (kind == kPickLine)
-        return "*sel Line: " + std::to_string(v) + "-" +
-               std::to_string(corners[(k + 1) % corners.size()]) + "\r\n";
-    if (v < 0 || static_cast<size_t>(v) >= model.positions.size())
-        return {};
-    const Vector3& p = model.positions[static_cast<size_t>(v)];
-    return "*sel Point: " + std::to_string(v) + " (" + fixed6(p.x) + ", " + fixed6(p.y) + ", " +
-           fixed6(p.z) + ")\r\n";
 }
 
 std::string listReport(const MorphTargetList& list) {

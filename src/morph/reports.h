@@ -13,8 +13,6 @@ namespace kalvex {
 
 // "*** Load OBJ File ***": name, counts, group and material names.
 std::string loadReport(const CModel& model);
-// One "*sel ..." line for the current slot's selection; empty when nothing (valid) is selected.
-std::string selectionReport(const MorphDocument& doc);
 // "*** Load MTList ***": every record with its delta count, basept, source and target.
 std::string listReport(const MorphTargetList& list);
 // "*** Add MT ***" for the selected record; empty when the selection is not a valid index.

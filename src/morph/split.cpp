@@ -61,7 +61,6 @@ SplitResult splitMorphTarget(const CModel& source, const MorphTarget& record, Ax
         if (v < 0 || static_cast<size_t>(v) >= n)
             continue;
         Vector3 vertex = source.positions[static_cast<size_t>(v)];
-        vertex.mark = false;
         const double w = splitWeight(coordinate(vertex, axis), bandWidth);
         const Vector3& d = record.deltas[m];
         Vector3 left, right;

@@ -7,7 +7,6 @@
 #include <embree3/rtcore.h>
 #include <limits>
 #include <memory>
-#include <thread>
 
 namespace kalvex {
 namespace {
@@ -39,7 +38,7 @@ Vector3 unitOrZero(const Point3& v) {
     if (!(length > 1e-30) || !std::isfinite(length))
         return {};
     return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
-            static_cast<float>(v.z / length), false};
+            static_cast<float>(v.z / length)};
 }
 
 // Barycentric weights of the point of triangle abc closest to p (Ericson, Real-Time Collision
@@ -81,7 +80,7 @@ std::array<double, 3> closestWeights(const Point3& p, const Point3& a, const Poi
 // chunk(begin, end) over [0, count) in ranges of `size`, on every hardware thread: the pass
 // has the machine to itself.
 template <class Chunk> void forEachChunk(size_t count, size_t size, const Chunk& chunk) {
-    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = hardwareThreadCount();
     forEachIndex((count + size - 1) / size, threads,
                  [&](size_t c) { chunk(c * size, std::min(count, (c + 1) * size)); });
 }
@@ -384,7 +383,7 @@ void SurfaceSearch::closestPoints(const std::vector<Vector3>& points,
     // Blocks between progress calls, each spread over every hardware thread in small chunks; a
     // chunk's points are neighbours in the file most often, so each one's match is the next
     // one's hint.
-    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = hardwareThreadCount();
     constexpr size_t kChunk = 1024;
     const size_t block = std::max<size_t>(size_t{1} << 16, points.size() / 32);
     for (size_t begin = 0; begin < points.size(); begin += block) {

@@ -75,7 +75,7 @@ std::vector<Vector3> sourceDisplacements(const CModel& source, const MorphTarget
             continue;
         Vector3& sum = d[static_cast<size_t>(v)];
         const Vector3& delta = record.deltas[m];
-        sum = {sum.x + delta.x, sum.y + delta.y, sum.z + delta.z, false};
+        sum = {sum.x + delta.x, sum.y + delta.y, sum.z + delta.z};
     }
     return d;
 }
@@ -89,7 +89,7 @@ Vector3 blend(const SurfacePoint& at, const std::vector<Vector3>& d) {
         y += w * v.y;
         z += w * v.z;
     }
-    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), false};
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
 
 bool exceeds(const Vector3& d, float tolerance) {
@@ -179,7 +179,6 @@ void keepMoved(MorphTarget& out, const CModel& target, float tolerance, int thre
         std::copy(deltas[r].begin(), deltas[r].end(), out.deltas.begin() + first[r]);
         for (size_t m = first[r]; m < first[r + 1]; ++m) {
             Vector3 position = target.positions[static_cast<size_t>(out.indices[m])];
-            position.mark = false;
             out.vertices[m] = position;
         }
     });
@@ -256,7 +255,7 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
     query.minCosine = minCosineFor(options.maxAngleDegrees);
     // The target's normals on a thread of their own while the tree is built.
     std::vector<Vector3> normals;
-    std::thread normalsThread([&] { normals = vertexNormals(target); });
+    std::jthread normalsThread([&] { normals = vertexNormals(target); });
     SurfaceSearch search(source, triangles);
     normalsThread.join();
     if (!search.error().empty())
@@ -291,7 +290,7 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
 
     // One record on all threads; several one per thread, in rounds that report progress.
     result.records.resize(records.size());
-    const auto threads = static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto threads = static_cast<size_t>(hardwareThreadCount());
     const int threadsPerRecord = records.size() == 1 ? static_cast<int>(threads) : 1;
     for (size_t begin = 0; begin < records.size(); begin += threads) {
         const size_t end = std::min(records.size(), begin + threads);

@@ -45,8 +45,6 @@ void requireExtension(const std::string& path, const char* extension, const char
 void copyPositions(CModel& into, const CModel& from) {
     into.name = from.name;
     into.positions = from.positions;
-    for (Vector3& v : into.positions)
-        v.mark = false;
 }
 
 // A mesh without vertices is refused as the batch tool refuses such a file.
@@ -85,7 +83,6 @@ MorphDocument documentFor(const CModel& base, MorphTargetList records,
     const std::vector<float> perRecord = weightPerRecord(weights, records.size(), 1.0f);
     MorphDocument doc;
     doc.distanceFactor = distanceFactor;
-    doc.shadingMode = 0; // the positions are the result; the normals of model 2 are not needed
     for (size_t k = 0; k < records.size(); ++k) {
         records[k].weight = perRecord[k];
         records[k].byPosition = byPosition;

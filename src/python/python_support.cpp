@@ -104,7 +104,7 @@ std::vector<Vector3> vectorsArgument(py::handle value, const char* what) {
     auto rows = array.unchecked<float, 2>();
     std::vector<Vector3> out(static_cast<size_t>(rows.shape(0)));
     for (py::ssize_t i = 0; i < rows.shape(0); ++i)
-        out[static_cast<size_t>(i)] = {rows(i, 0), rows(i, 1), rows(i, 2), false};
+        out[static_cast<size_t>(i)] = {rows(i, 0), rows(i, 1), rows(i, 2)};
     return out;
 }
 

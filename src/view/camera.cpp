@@ -1,6 +1,7 @@
 #include "view/camera.h"
 
 #include "model/mesh_preparation.h"
+#include "view/matrix4.h"
 #include "view/model_access.h"
 
 #include <GL/gl.h>
@@ -95,7 +96,7 @@ std::array<float, 3> trackballPoint(float x, float y, float width, float height)
 }
 
 void beginRotate(CViewer& viewer, ViewPoint point) {
-    viewer.dragMode = 1;
+    viewer.dragMode = DragMode::Rotate;
     const std::array<float, 3> t =
         trackballPoint(point.x, point.y, static_cast<float>(viewer.viewportWidth),
                        static_cast<float>(viewer.viewportHeight));
@@ -105,11 +106,11 @@ void beginRotate(CViewer& viewer, ViewPoint point) {
 void beginPan(CViewer& viewer, ViewPoint point) {
     viewer.lastMouseX = point.x;
     viewer.lastMouseY = point.y;
-    viewer.dragMode = 2;
+    viewer.dragMode = DragMode::Pan;
 }
 
 void endDrag(CViewer& viewer) {
-    viewer.dragMode = 0;
+    viewer.dragMode = DragMode::None;
 }
 
 namespace {
@@ -150,17 +151,6 @@ bool zoomStep(CViewer& viewer, ViewPoint point) {
     return true;
 }
 
-// out = a * b, column-major 4 x 4.
-void multiply(const float* a, const float* b, float* out) {
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + row] * b[column * 4 + k];
-            out[column * 4 + row] = sum;
-        }
-}
-
 ViewPoint lastMouse(const CViewer& viewer) {
     return {viewer.lastMouseX, viewer.lastMouseY};
 }
@@ -169,11 +159,11 @@ ViewPoint lastMouse(const CViewer& viewer) {
 
 bool dragTo(CViewer& viewer, ViewPoint point) {
     bool moved = false;
-    if (viewer.dragMode == 1 && viewer.allowRotate)
+    if (viewer.dragMode == DragMode::Rotate && viewer.allowRotate)
         moved = rotateStep(viewer, point);
-    else if (viewer.dragMode == 2 && viewer.allowPan)
+    else if (viewer.dragMode == DragMode::Pan && viewer.allowPan)
         moved = panStep(viewer, point);
-    else if (viewer.dragMode == 3 && viewer.allowZoom)
+    else if (viewer.dragMode == DragMode::Zoom && viewer.allowZoom)
         moved = zoomStep(viewer, point);
     if (moved)
         requestRedraw(viewer);
@@ -213,18 +203,17 @@ void rotateView(CViewer& viewer, float angleDegrees, float axisX, float axisY, f
     turn[12] = p.x - (turn[0] * p.x + turn[4] * p.y + turn[8] * p.z);
     turn[13] = p.y - (turn[1] * p.x + turn[5] * p.y + turn[9] * p.z);
     turn[14] = p.z - (turn[2] * p.x + turn[6] * p.y + turn[10] * p.z);
-    float result[16];
-    multiply(turn, viewer.rotation, result);
-    std::copy(result, result + 16, viewer.rotation);
+    const std::array<float, 16> result = matrixProduct(turn, viewer.rotation);
+    std::copy(result.begin(), result.end(), viewer.rotation);
 }
 
 void wheelZoom(CViewer& viewer, int delta, ViewPoint point) {
     const int q = delta / 3;
     viewer.lastMouseX = point.x;
     viewer.lastMouseY = point.y;
-    viewer.dragMode = 3;
+    viewer.dragMode = DragMode::Zoom;
     dragTo(viewer, ViewPoint{static_cast<int16_t>(point.x - q), static_cast<int16_t>(point.y - q)});
-    viewer.dragMode = 0;
+    viewer.dragMode = DragMode::None;
 }
 
 Vector3 toEye(const CViewer& viewer, const Vector3& p) {
@@ -261,7 +250,7 @@ Vector3 selectionPoint(const CViewer& viewer) {
         if (corners == 0)
             return {};
         const float n = static_cast<float>(corners);
-        return Vector3{sum.x / n, sum.y / n, sum.z / n, false};
+        return Vector3{sum.x / n, sum.y / n, sum.z / n};
     }
     case kPickLine: {
         // Corner j first: once it exists, j + 1 cannot overflow.
@@ -271,26 +260,25 @@ Vector3 selectionPoint(const CViewer& viewer) {
         const Vector3* b = cornerPosition(model, *face, (j + 1) % corners);
         if (b == nullptr)
             return {};
-        return Vector3{(a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f, (a->z + b->z) * 0.5f, false};
+        return Vector3{(a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f, (a->z + b->z) * 0.5f};
     }
     case kPickPoint: {
         const Vector3* a = cornerPosition(model, *face, j);
         if (a == nullptr)
             return {};
-        return Vector3{a->x, a->y, a->z, false};
+        return *a;
     }
     default:
         return {};
     }
 }
 
-void setPivotMode(CViewer& viewer, int32_t mode) {
+void setPivotMode(CViewer& viewer, PivotMode mode) {
     Vector3 p;
-    if (mode == 1)
+    if (mode == PivotMode::ModelCentre)
         p = boundsCentre(viewer.currentModel());
-    else if (mode == 2)
+    else if (mode == PivotMode::Selection)
         p = selectionPoint(viewer);
-    p.mark = false;
     // Through the old pair, so the picture stays where it is.
     viewer.pivotEye = toEye(viewer, p);
     viewer.pivotModel = p;
@@ -301,14 +289,13 @@ void fitWholeObject(CViewer& viewer) {
     Vector3 min;
     Vector3 max;
     getBounds(viewer.currentModel(), min, max);
-    const Vector3 centre{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f,
-                         false};
+    const Vector3 centre{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
     const Vector3 eye = toEye(viewer, centre);
     viewer.viewCentre.x = eye.x;
     viewer.viewCentre.y = eye.y;
-    viewer.dragMode = 2;
+    viewer.dragMode = DragMode::Pan;
     dragTo(viewer, lastMouse(viewer));
-    viewer.dragMode = 0;
+    viewer.dragMode = DragMode::None;
 
     const float side =
         std::max({std::fabs(max.x - min.x), std::fabs(max.y - min.y), std::fabs(max.z - min.z)});
@@ -317,9 +304,9 @@ void fitWholeObject(CViewer& viewer) {
     if (mean > 0)
         viewer.scale =
             side != 0.0f ? static_cast<float>(mean / (side * 1.2)) : static_cast<float>(mean);
-    viewer.dragMode = 3;
+    viewer.dragMode = DragMode::Zoom;
     dragTo(viewer, lastMouse(viewer));
-    viewer.dragMode = 0;
+    viewer.dragMode = DragMode::None;
 }
 
 } // namespace kalvex

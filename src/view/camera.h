@@ -47,11 +47,11 @@ void loadViewMatrices(const CViewer& viewer);
 // The unit trackball vector of a client point in a width x height view.
 std::array<float, 3> trackballPoint(float x, float y, float width, float height);
 
-// Left button down: dragMode 1 and the trackball vector of the point.
+// Left button down: a rotate drag and the trackball vector of the point.
 void beginRotate(CViewer& viewer, ViewPoint point);
-// Middle button down: lastMouse = point, dragMode 2.
+// Middle button down: lastMouse = point, a pan drag.
 void beginPan(CViewer& viewer, ViewPoint point);
-// Left or middle button up: dragMode 0. (Releasing the mouse grab is the shell's.)
+// Left or middle button up: no drag. (Releasing the mouse grab is the shell's.)
 void endDrag(CViewer& viewer);
 // Mouse move: one rotate, pan or zoom step of the drag in progress. Returns true (and calls
 // requestRedraw) when the view must repaint; false with no drag or a closed gate.
@@ -59,18 +59,18 @@ bool dragTo(CViewer& viewer, ViewPoint point);
 // rotation <- T(pivotEye) R(angle, axis) T(-pivotEye) rotation; a zero axis composes nothing.
 // Angle in degrees, the axis need not be unit.
 void rotateView(CViewer& viewer, float angleDegrees, float axisX, float axisY, float axisZ);
-// Wheel: scale *= 2^(0.002 * trunc(delta / 3)); ends any drag (dragMode 0). Requests a redraw
+// Wheel: scale *= 2^(0.002 * trunc(delta / 3)); ends any drag. Requests a redraw
 // when the zoom step ran.
 void wheelZoom(CViewer& viewer, int delta, ViewPoint point);
 
-// The image of a model point under rotation, through the pivot pair; mark false.
+// The image of a model point under rotation, through the pivot pair.
 Vector3 toEye(const CViewer& viewer, const Vector3& p);
 // The model point of the current slot's selection (face mean, edge midpoint, corner); the origin
 // for no selection or one that names nothing in the current model.
 Vector3 selectionPoint(const CViewer& viewer);
-// Rotation centre 0 origin, 1 current model's box centre, 2 selection point; keeps the picture
-// in place. Does not redraw.
-void setPivotMode(CViewer& viewer, int32_t mode);
+// Sets the rotation centre (the origin, the current model's box centre or the selection point),
+// keeping the picture in place. Does not redraw.
+void setPivotMode(CViewer& viewer, PivotMode mode);
 // Centres and scales the current model's box in the view; the rotation stays. Requests a redraw.
 void fitWholeObject(CViewer& viewer);
 

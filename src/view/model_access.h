@@ -3,7 +3,7 @@
 // taken from the model is compared with its table before use.
 
 #include "model/model.h"
-#include "morph/morph_document.h"
+#include "view/viewer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,12 +59,12 @@ inline const Vector3* cornerPosition(const CModel& model, const Face& face, int3
     return &model.positions[index];
 }
 
-inline size_t slotIndex(const MorphDocument& doc) {
-    return doc.currentSlot == 1 ? 1 : 0;
+inline size_t slotIndex(const CViewer& viewer) {
+    return viewer.currentSlot == 1 ? 1 : 0;
 }
 
-inline const SelectionRecord& currentSelection(const MorphDocument& doc) {
-    return doc.selection[slotIndex(doc)];
+inline const SelectionRecord& currentSelection(const CViewer& viewer) {
+    return viewer.selection[slotIndex(viewer)];
 }
 
 // The face a selection names in the model, or null for a stale or empty selection.

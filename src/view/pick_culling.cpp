@@ -1,5 +1,6 @@
 #include "view/pick_culling.h"
 
+#include "view/matrix4.h"
 #include "view/model_access.h"
 
 #include <GL/gl.h>
@@ -19,18 +20,6 @@ constexpr float kWideMargin = 1.2f;
 constexpr uint8_t kAllOutside = 0xFF;
 constexpr uint8_t kFaceBits = 0x0F;
 constexpr uint8_t kWideBits = 0xF0;
-
-std::array<float, 16> product(const float* a, const float* b) {
-    std::array<float, 16> out{};
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + row] * b[column * 4 + k];
-            out[column * 4 + row] = sum;
-        }
-    return out;
-}
 
 // Outcode bits of a point against the face region (low half) and the wide region (high half);
 // 0 is inside, or unknown.
@@ -121,7 +110,7 @@ PickCulling::PickCulling(const CModel& model, const PickTopology& topology) {
     float modelview[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    clipFromModel_ = product(projection, modelview);
+    clipFromModel_ = matrixProduct(projection, modelview);
     build(model, topology);
 }
 

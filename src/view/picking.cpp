@@ -1,5 +1,7 @@
 #include "view/picking.h"
 
+#include "model/fixed_text.h"
+#include "morph/reports.h"
 #include "view/model_access.h"
 #include "view/pick_culling.h"
 
@@ -225,8 +227,8 @@ SelectionRecord chooseHit(std::span<const uint32_t> buffer, int count) {
 bool pickAt(CViewer& viewer, ViewPoint point) {
     if (pick(viewer, point.x, point.y) <= 0)
         return false;
-    if (viewer.pivotMode == 2)
-        setPivotMode(viewer, 2);
+    if (viewer.pivotMode == PivotMode::Selection)
+        setPivotMode(viewer, PivotMode::Selection);
     requestRedraw(viewer);
     return true;
 }
@@ -284,6 +286,32 @@ int32_t selectPositionByNumber(CViewer& viewer, int32_t number) {
         }
     }
     return -1;
+}
+
+std::string selectionReport(const CViewer& viewer) {
+    const SelectionRecord& selection = currentSelection(viewer);
+    const CModel& model = viewer.currentModel();
+    uint32_t kind = selection.kind();
+    if (kind != kPickFace && kind != kPickLine && kind != kPickPoint)
+        return {};
+    const Face* face = selectedFace(model, selection);
+    if (!face)
+        return {};
+    if (kind == kPickFace)
+        return "*sel Face: " + std::to_string(selection.names[3]) + "\r\n";
+    const auto& corners = face->positionIndices;
+    uint32_t k = selection.names[4];
+    if (corners.empty() || k >= corners.size())
+        return {};
+    int32_t v = corners[k];
+    if (kind == kPickLine)
+        return "*sel Line: " + std::to_string(v) + "-" +
+               std::to_string(corners[(k + 1) % corners.size()]) + "\r\n";
+    if (v < 0 || static_cast<size_t>(v) >= model.positions.size())
+        return {};
+    const Vector3& p = model.positions[static_cast<size_t>(v)];
+    return "*sel Point: " + std::to_string(v) + " (" + fixed6(p.x) + ", " + fixed6(p.y) + ", " +
+           fixed6(p.z) + ")\r\n";
 }
 
 } // namespace kalvex

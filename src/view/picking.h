@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace kalvex {
 
@@ -37,5 +38,8 @@ int32_t selectedPositionIndex(const CViewer& viewer);
 // position and beyond the last to 0. Returns the selected number and requests a redraw, or -1
 // with the selection unchanged when no face uses it.
 int32_t selectPositionByNumber(CViewer& viewer, int32_t number);
+
+// One "*sel ..." line for the current slot's selection; empty when nothing (valid) is selected.
+std::string selectionReport(const CViewer& viewer);
 
 } // namespace kalvex

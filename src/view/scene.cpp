@@ -1,5 +1,6 @@
 #include "view/scene.h"
 
+#include "morph/application.h"
 #include "view/camera.h"
 #include "view/model_access.h"
 #include "view/scene_geometry.h"
@@ -11,7 +12,7 @@
 
 namespace kalvex {
 
-static_assert(sizeof(Vector3) == 16 && offsetof(Vector3, x) == 0,
+static_assert(sizeof(Vector3) == 3 * sizeof(float) && offsetof(Vector3, x) == 0,
               "positions are handed to GL as a strided vertex array");
 
 namespace {
@@ -347,7 +348,10 @@ bool displayFlag(const CViewer& viewer, DisplayFlag flag) {
     return viewer.*flagMember(flag);
 }
 
-void setShadingMode(CViewer& viewer, int32_t mode) {
+void setShadingMode(CViewer& viewer, ShadingMode mode) {
+    // Applications in the other modes left model 2's clusters as they were.
+    if (mode == ShadingMode::SmoothRecomputed && viewer.shadingMode != mode)
+        refreshModel2Clusters(viewer);
     viewer.shadingMode = mode;
     deleteDisplayLists(viewer);
     requestRedraw(viewer);

@@ -44,8 +44,9 @@ void toggleDisplayFlag(CViewer& viewer, DisplayFlag flag);
 // The value of one switch (for the menu check marks).
 bool displayFlag(const CViewer& viewer, DisplayFlag flag);
 
-// 0 flat, 1 smooth recomputed, 2 smooth from the file's normals: stores it, deletes the current
-// slot's lists and requests a redraw.
-void setShadingMode(CViewer& viewer, int32_t mode);
+// Stores the mode, deletes the current slot's lists and requests a redraw. Turning to the
+// recomputed smooth shading first brings model 2's clusters in line with what applications in
+// the other modes moved.
+void setShadingMode(CViewer& viewer, ShadingMode mode);
 
 } // namespace kalvex

@@ -20,8 +20,10 @@ void push3(std::vector<float>& out, float a, float b, float c) {
     out.push_back(c);
 }
 
-float markShade(const Vector3& p) {
-    return p.mark ? 0.9f : 0.6f;
+// Brighter where the selected morph target moved the position.
+float markShade(const CModel& model, int32_t v) {
+    const bool marked = tableHas(model.vertexLinks.size(), v) && model.vertexLinks[v].marked;
+    return marked ? 0.9f : 0.6f;
 }
 
 // The file's normal of one corner; false when the corner or its normal index does not exist.
@@ -37,12 +39,13 @@ bool fileNormal(const CModel& model, const Face& face, int32_t corner, Vector3& 
 
 // The lighting normal of one corner; false leaves the corner out.
 bool faceCornerNormal(const CModel& model, const Face& face, int32_t faceIndex, int32_t corner,
-                      int32_t shadingMode, Vector3& normal) {
-    if (shadingMode == 1) {
+                      ShadingMode shadingMode, Vector3& normal) {
+    if (shadingMode == ShadingMode::SmoothRecomputed) {
         normal = cornerNormal(model, faceIndex, corner);
         return true;
     }
-    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty())
+    if (shadingMode == ShadingMode::SmoothFromFile && !model.normals.empty() &&
+        !face.normalIndices.empty())
         return fileNormal(model, face, corner, normal);
     if (!tableHas(model.faceNormals.size(), face.faceNormalIndex))
         return false;
@@ -69,7 +72,7 @@ DrawnSizes drawnSizeBound(const CModel& model) {
 
 } // namespace
 
-FaceArrays buildFaceArrays(const CModel& model, int32_t shadingMode) {
+FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode) {
     FaceArrays arrays;
     const DrawnSizes bound = drawnSizeBound(model);
     arrays.positions.reserve(3 * bound.corners);
@@ -146,23 +149,24 @@ ElementArrays buildPointArrays(const CModel& model) {
         arrays.indices.insert(arrays.indices.end(), corners.begin(), corners.end());
     });
     arrays.colours.reserve(model.positions.size() * 3);
-    for (const Vector3& p : model.positions) {
-        const float c = markShade(p);
+    for (size_t v = 0; v < model.positions.size(); ++v) {
+        const float c = markShade(model, static_cast<int32_t>(v));
         push3(arrays.colours, c, 0.4f, c);
     }
     return arrays;
 }
 
-bool displayNormal(const CModel& model, int32_t faceIndex, int32_t corner, int32_t shadingMode,
+bool displayNormal(const CModel& model, int32_t faceIndex, int32_t corner, ShadingMode shadingMode,
                    Vector3& normal) {
     const Face& face = model.faces[faceIndex];
-    if (shadingMode == 2 && !model.normals.empty() && !face.normalIndices.empty())
+    if (shadingMode == ShadingMode::SmoothFromFile && !model.normals.empty() &&
+        !face.normalIndices.empty())
         return fileNormal(model, face, corner, normal);
     normal = cornerNormal(model, faceIndex, corner);
     return true;
 }
 
-SegmentArrays buildNormalArrays(const CModel& model, int32_t shadingMode) {
+SegmentArrays buildNormalArrays(const CModel& model, ShadingMode shadingMode) {
     SegmentArrays arrays;
     if (model.positions.empty())
         return arrays;
@@ -182,7 +186,7 @@ SegmentArrays buildNormalArrays(const CModel& model, int32_t shadingMode) {
             Vector3 n;
             if (p == nullptr || !displayNormal(model, faceIndex, j, shadingMode, n))
                 continue;
-            const float c = markShade(*p);
+            const float c = markShade(model, face.positionIndices[j]);
             push3(arrays.vertices, p->x, p->y, p->z);
             push3(arrays.vertices, p->x + length * n.x, p->y + length * n.y, p->z + length * n.z);
             push3(arrays.colours, c, 0.4f, 0.4f);

@@ -39,18 +39,18 @@ struct SegmentArrays {
     std::vector<float> colours;  // 3 per end
 };
 
-FaceArrays buildFaceArrays(const CModel& model, int32_t shadingMode);
+FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode);
 // Each polygon's outline as segment pairs; shared edges appear once per face.
 ElementArrays buildLineArrays(const CModel& model);
 // One element per corner use, coloured by the position's mark.
 ElementArrays buildPointArrays(const CModel& model);
-SegmentArrays buildNormalArrays(const CModel& model, int32_t shadingMode);
+SegmentArrays buildNormalArrays(const CModel& model, ShadingMode shadingMode);
 // The displacement lines of the selected morph target, empty when there is none.
 SegmentArrays buildMorphTargetArrays(const CViewer& viewer);
 
 // The normal of one corner as the normals display shows it (recomputed unless shading mode 2 has
 // the file's normals); false when that normal's index is outside its table.
-bool displayNormal(const CModel& model, int32_t faceIndex, int32_t corner, int32_t shadingMode,
+bool displayNormal(const CModel& model, int32_t faceIndex, int32_t corner, ShadingMode shadingMode,
                    Vector3& normal);
 
 } // namespace kalvex

@@ -1,6 +1,7 @@
 #pragma once
-// The one viewer of the run: the morph document (models, list, flags) plus the camera, lights,
-// display lists and display switches of the 3D view. Owned by the entry point, handed by reference.
+// The one viewer of the run: the morph document (models, list, flags) plus the view's own state:
+// the slot shown, the last pick of each slot, the shading, the camera, lights, display lists and
+// display switches of the 3D view. Owned by the entry point, handed by reference.
 // The GL context, the window and the status bar belong to the shell; the view reaches them only
 // through the callbacks it is given.
 
@@ -13,6 +14,37 @@
 #include <vector>
 
 namespace kalvex {
+
+inline constexpr uint32_t kPickPoint = 6912;
+inline constexpr uint32_t kPickLine = 6913;
+inline constexpr uint32_t kPickFace = 6914;
+
+// The name stack of the last pick of one slot: 0, kind, group, face in group, corner, unused.
+struct SelectionRecord {
+    std::array<uint32_t, 10> names{};
+
+    void clear() { names.fill(0); }
+    bool empty() const { return names[1] == 0; }
+    uint32_t kind() const { return names[1]; }
+    bool operator==(const SelectionRecord&) const = default;
+};
+
+// The normals the faces are lit with.
+enum class ShadingMode : int32_t {
+    Flat = 0,             // the face normal
+    SmoothRecomputed = 1, // the smoothing cluster of the corner (application keeps them current)
+    SmoothFromFile = 2,   // the file's corner normals
+};
+
+// The rotation centre.
+enum class PivotMode : int32_t {
+    Origin = 0,
+    ModelCentre = 1, // the current model's box centre
+    Selection = 2,   // the point of the current slot's selection
+};
+
+// What a mouse drag does.
+enum class DragMode : int32_t { None = 0, Rotate = 1, Pan = 2, Zoom = 3 };
 
 struct LightRecord {
     bool enabled = false;
@@ -43,10 +75,18 @@ struct PickTopology;
 struct CViewer : MorphDocument {
     CViewer();
 
+    CModel& currentModel() { return currentSlot == 1 ? model2 : model1; }
+    const CModel& currentModel() const { return currentSlot == 1 ? model2 : model1; }
+    void clearCurrentSelection() { selection[currentSlot == 1 ? 1 : 0].clear(); }
+
+    std::array<SelectionRecord, 2> selection{};
+    int32_t currentSlot = 0; // 1: model 2, anything else: model 1
+    ShadingMode shadingMode = ShadingMode::SmoothRecomputed;
+
     uint32_t axesList = 0;
     int32_t viewportWidth = 0;
     int32_t viewportHeight = 0;
-    int32_t dragMode = 0; // 0 none, 1 rotate, 2 pan, 3 zoom
+    DragMode dragMode = DragMode::None;
     int16_t lastMouseX = 0;
     int16_t lastMouseY = 0;
     float trackballVector[3] = {0, 0, 0};
@@ -72,7 +112,7 @@ struct CViewer : MorphDocument {
     bool pickPoints = true;
     bool pickLines = true;
     bool pickFaces = true;
-    int32_t pivotMode = 1; // 0 origin, 1 model centre, 2 selected point
+    PivotMode pivotMode = PivotMode::ModelCentre;
 
     // Set by initGLState, cleared by releaseGL: whether the shell's context carries our state.
     bool glReady = false;

@@ -6,8 +6,8 @@
 namespace kalvex {
 
 void ViewerRefresh::followModelCentre() {
-    if (viewer_.pivotMode == 1)
-        setPivotMode(viewer_, 1);
+    if (viewer_.pivotMode == PivotMode::ModelCentre)
+        setPivotMode(viewer_, PivotMode::ModelCentre);
 }
 
 void ViewerRefresh::reapplyPivotMode() {
@@ -20,6 +20,34 @@ void ViewerRefresh::deleteDisplayLists() {
 
 void ViewerRefresh::redraw() {
     requestRedraw(viewer_);
+}
+
+} // namespace kalvex
+
+namespace kalvex {
+
+ApplicationOptions applicationOptionsFor(const CViewer& viewer, bool rebuild) {
+    return {.rebuild = rebuild, .clusters = viewer.shadingMode == ShadingMode::SmoothRecomputed};
+}
+
+void followApplication(ViewRefresh& view, const ApplicationOutcome& outcome) {
+    if (!outcome.evaluated)
+        return;
+    view.followModelCentre();
+    if (!outcome.changed)
+        return;
+    view.deleteDisplayLists();
+    view.redraw();
+}
+
+void showCreatedTarget(CViewer& viewer, ViewRefresh& view, const CreationOutcome& outcome) {
+    if (!outcome)
+        return;
+    followApplication(view, outcome.application);
+    viewer.currentSlot = 1;
+    view.reapplyPivotMode();
+    view.redraw();
+    viewer.selection[1].clear();
 }
 
 } // namespace kalvex

@@ -3,6 +3,7 @@
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
+#include "app/panel_actions.h"
 #include "formats/obj_reader.h"
 #include "gui_fixture.h"
 #include "morph/application.h"
@@ -248,7 +249,7 @@ TEST_F(DailyUse, TrackbarMovesDuringAStepCoalesce) {
     std::atomic<bool> moved{false};
     int shownPosition = -1;
     std::string shownWeight;
-    window->panel()->application = [&](MorphDocument& doc, ViewRefresh& view, float weight) {
+    window->panel()->application = [&](CViewer& viewer, ViewRefresh& view, float weight) {
         applied.push_back(weight);
         if (applied.size() == 1) {
             QMetaObject::invokeMethod(
@@ -264,7 +265,7 @@ TEST_F(DailyUse, TrackbarMovesDuringAStepCoalesce) {
                 Qt::QueuedConnection);
             waitFor(moved); // a slow step: the user goes on meanwhile
         }
-        return applyMorphTargets(doc, view, weight);
+        return applyWeight(viewer, view, weight);
     };
     trackbar->setFocus();
     QTest::keyClick(trackbar, Qt::Key_Right);
@@ -298,12 +299,12 @@ TEST_F(DailyUse, LongStepsShowProgressAndHoldTheView) {
             waitFor(seen);
             refresh.redraw();
             refresh.deleteDisplayLists(); // made on the window thread while this one waits
-            EXPECT_EQ(view.listsDeleted, 1);
-            EXPECT_EQ(view.redraws, 0); // after the step
+            EXPECT_EQ(view.count("deleteDisplayLists"), 1);
+            EXPECT_EQ(view.count("redraw"), 0); // after the step
         },
         view);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(view.redraws, 1);
+    EXPECT_EQ(view.count("redraw"), 1);
     EXPECT_EQ(window->findChild<QProgressDialog*>("stepProgress"), nullptr);
     EXPECT_FALSE(runner.running());
 }

@@ -9,6 +9,7 @@
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
 #include "recorders.h"
+#include "support/scratch.h"
 #include "view/viewer.h"
 
 #include <filesystem>
@@ -35,19 +36,7 @@ struct Shell {
     }
 };
 
-std::filesystem::path scratchDir(const std::string& name) {
-    auto dir = std::filesystem::path(KALVEX_BINARY_DIR) / "tests" / "app_scratch" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::slurp;
 
 TEST(LoadObj, FillsTheCurrentSlotAndPreparesIt) {
     Shell s;
@@ -63,16 +52,21 @@ TEST(LoadObj, FillsTheCurrentSlotAndPreparesIt) {
     EXPECT_TRUE(s.viewer.selection[1].empty());
     EXPECT_FALSE(s.viewer.mtApplied);
     EXPECT_TRUE(s.viewer.rebuildApplied);
-    EXPECT_EQ(s.view.followed, 1);
-    EXPECT_EQ(s.view.listsDeleted, 1);
-    EXPECT_GE(s.view.redraws, 1);
+    EXPECT_EQ(s.view.count("followModelCentre"), 1);
+    EXPECT_EQ(s.view.count("deleteDisplayLists"), 1);
+    EXPECT_GE(s.view.count("redraw"), 1);
     EXPECT_TRUE(s.messages.shown.empty());
 }
 
 struct RefusedLoad {
     const char* file;
     const char* text;
+    const char* detail; // the line below the text, "$" standing for the file's path
 };
+
+std::string withPath(std::string pattern, const std::string& path) {
+    return pattern.replace(pattern.find('$'), 1, path);
+}
 
 class LoadObjRefused : public testing::TestWithParam<RefusedLoad> {};
 
@@ -87,19 +81,23 @@ TEST_P(LoadObjRefused, KeepsTheModelButStillFollowsUp) {
     EXPECT_EQ(s.messages.shown[0].text, GetParam().text);
     EXPECT_EQ(s.messages.shown[0].caption, "Error");
     EXPECT_EQ(s.messages.shown[0].owner, MessageOwner::View);
+    EXPECT_EQ(s.messages.shown[0].detail,
+              withPath(GetParam().detail, kData + "/" + GetParam().file));
     EXPECT_EQ(s.viewer.model1.name, "plane.obj");
     EXPECT_EQ(s.viewer.selection[0].kind(), kPickFace);
     EXPECT_FALSE(s.viewer.mtApplied);
     EXPECT_EQ(s.viewer.model1.faceNormals.size(), 1u); // prepared again
-    EXPECT_EQ(s.view.followed, 2);
-    EXPECT_EQ(s.view.listsDeleted, 1);
+    EXPECT_EQ(s.view.count("followModelCentre"), 2);
+    EXPECT_EQ(s.view.count("deleteDisplayLists"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadObjRefused,
-    testing::Values(RefusedLoad{"broken.obj", "ファイル読み込みに失敗しました。"},
-                    RefusedLoad{"missing.obj", "ファイル読み込みに失敗しました。"},
-                    RefusedLoad{"lift.omt", "未対応の拡張子のファイルです。"}));
+    testing::Values(RefusedLoad{"broken.obj", "ファイル読み込みに失敗しました。",
+                                "$:2: unsupported statement \"vp\""},
+                    RefusedLoad{"missing.obj", "ファイル読み込みに失敗しました。",
+                                "cannot open $: No such file or directory"},
+                    RefusedLoad{"lift.omt", "未対応の拡張子のファイルです。", "$"}));
 
 TEST(LoadObj, FacesLeftOutAreToldInABoxAndTheLog) {
     Shell s;
@@ -113,38 +111,98 @@ TEST(LoadObj, FacesLeftOutAreToldInABoxAndTheLog) {
 }
 
 TEST(LoadObj, CapitalExtensionLoads) {
-    auto dir = scratchDir("capital");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     std::filesystem::copy_file(kData + "/plane.obj", dir / "PLANE.OBJ");
     Shell s;
     EXPECT_TRUE(s.load((dir / "PLANE.OBJ").string()));
 }
 
-TEST(SaveObj, NothingToSave) {
+struct CommandCase {
+    const char* command;
+    bool (*run)(FileCommandContext&);
+    const char* file;
+};
+
+class NothingToSave : public testing::TestWithParam<CommandCase> {};
+
+// An empty model, and a list whose selected record has no displacement.
+TEST_P(NothingToSave, SaysSoAndWritesNothing) {
     Shell s;
-    s.shell.filePath = (scratchDir("empty") / "out.obj").string();
-    EXPECT_FALSE(saveObj(s.context));
+    s.viewer.MTList.resize(1);
+    test::ScratchFolder scratch;
+    s.shell.filePath = scratch.file(GetParam().file);
+    EXPECT_FALSE(GetParam().run(s.context));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
-    EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
+    EXPECT_EQ(s.messages.shown[0].caption, "Error");
+    EXPECT_EQ(s.messages.shown[0].detail, "");
+    EXPECT_EQ(scratch.entryCount(), 0u);
 }
 
-TEST(SaveObj, WritesTheCurrentSlotAndSilentlySkipsAnotherExtension) {
+INSTANTIATE_TEST_SUITE_P(Commands, NothingToSave,
+                         testing::Values(CommandCase{"saveObj", saveObj, "out.obj"},
+                                         CommandCase{"saveMorphTarget", saveMorphTarget, "a.omt"},
+                                         CommandCase{"saveMorphTargetList", saveMorphTargetList,
+                                                     "a.lmt"},
+                                         CommandCase{"exportGltfFile", exportGltfFile, "none.glb"}),
+                         [](const auto& info) { return std::string(info.param.command); });
+
+TEST(SaveObj, WritesTheCurrentSlot) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
-    auto dir = scratchDir("save");
-    s.shell.filePath = (dir / "out.txt").string();
-    EXPECT_FALSE(saveObj(s.context));
-    EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     s.shell.filePath = (dir / "out.obj").string();
     EXPECT_TRUE(saveObj(s.context));
-    EXPECT_NE(fileText(dir / "out.obj").find("f 1 2 3 4"), std::string::npos);
+    EXPECT_NE(slurp(dir / "out.obj").find("f 1 2 3 4"), std::string::npos);
     EXPECT_TRUE(s.messages.shown.empty());
 }
+
+// `file`: one of another kind, there to be read or to be written over.
+class FileCommandOtherExtension : public testing::TestWithParam<CommandCase> {};
+
+// A command given a path of another kind says so, and reads and writes nothing.
+TEST_P(FileCommandOtherExtension, IsRefusedInABox) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    s.messages.shown.clear();
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
+    const auto path = dir / GetParam().file;
+    std::filesystem::copy_file(kData + "/" + GetParam().file, path);
+    const std::string before = slurp(path);
+    s.shell.filePath = path.string();
+
+    EXPECT_FALSE(GetParam().run(s.context));
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "未対応の拡張子のファイルです。");
+    EXPECT_EQ(s.messages.shown[0].caption, "Error");
+    EXPECT_EQ(s.messages.shown[0].owner, MessageOwner::View);
+    EXPECT_EQ(s.messages.shown[0].detail, path.string());
+    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    EXPECT_EQ(s.viewer.model1.name, "plane.obj");
+    ASSERT_EQ(s.viewer.MTList.size(), 1u);
+    EXPECT_EQ(s.viewer.MTList[0].name, "lift");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FileCommandOtherExtension,
+    testing::Values(CommandCase{"saveObj", saveObj, "lift.omt"},
+                    CommandCase{"loadMorphTarget", loadMorphTarget, "plane.obj"},
+                    CommandCase{"saveMorphTarget", saveMorphTarget, "plane.obj"},
+                    CommandCase{"saveMorphTargetList", saveMorphTargetList, "lift.omt"},
+                    CommandCase{"loadMorphTargetList", loadMorphTargetList, "lift.omt"}),
+    [](const auto& info) { return std::string(info.param.command); });
 
 TEST(SaveObj, AFailedWriteSaysSo) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
-    s.shell.filePath = (scratchDir("nodir") / "missing" / "out.obj").string();
+    test::ScratchFolder scratch;
+    s.shell.filePath = (scratch.path() / "missing" / "out.obj").string();
     EXPECT_FALSE(saveObj(s.context));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "File Save Error");
@@ -172,7 +230,7 @@ TEST(LoadMorphTarget, AFailedReadKeepsTheListButStillDropsTheLists) {
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "File Open Error");
     EXPECT_TRUE(s.viewer.rebuildApplied);
-    EXPECT_EQ(s.view.listsDeleted, 1);
+    EXPECT_EQ(s.view.count("deleteDisplayLists"), 1);
 }
 
 TEST(LoadMorphTargetList, AFailedReadKeepsTheList) {
@@ -194,7 +252,8 @@ TEST(MorphTargetFiles, ListRoundTripReplacesTheList) {
     s.shell.filePath = kData + "/lift.omt";
     ASSERT_TRUE(loadMorphTarget(s.context));
     ASSERT_TRUE(loadMorphTarget(s.context));
-    auto dir = scratchDir("list");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     s.shell.filePath = (dir / "both.lmt").string();
     EXPECT_TRUE(saveMorphTargetList(s.context));
     s.shell.filePath = (dir / "one.omt").string();
@@ -212,34 +271,11 @@ TEST(MorphTargetFiles, ListRoundTripReplacesTheList) {
     EXPECT_TRUE(t.messages.shown.empty());
 }
 
-TEST(MorphTargetFiles, NothingToSave) {
-    Shell s;
-    s.viewer.MTList.resize(1); // a record without deltas
-    auto dir = scratchDir("nothing");
-    s.shell.filePath = (dir / "a.omt").string();
-    EXPECT_FALSE(saveMorphTarget(s.context));
-    s.shell.filePath = (dir / "a.lmt").string();
-    EXPECT_FALSE(saveMorphTargetList(s.context));
-    ASSERT_EQ(s.messages.shown.size(), 2u);
-    EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
-    EXPECT_EQ(s.messages.shown[1].text, "No Data Exist.");
-    EXPECT_TRUE(std::filesystem::is_empty(dir));
-}
-
-TEST(MorphTargetFiles, OtherExtensionsChangeNothing) {
-    Shell s;
-    s.shell.filePath = kData + "/plane.obj";
-    EXPECT_TRUE(loadMorphTargetList(s.context));
-    EXPECT_FALSE(loadMorphTarget(s.context));
-    EXPECT_TRUE(s.viewer.MTList.empty());
-    EXPECT_TRUE(s.messages.shown.empty());
-}
-
 TEST(InfoReports, ViewReportHasThreeDecimals) {
     CViewer viewer;
     ShellState shell;
     viewer.scale = 145.8333f;
-    viewer.viewCentre = {1.5f, -2.0f, 0.0f, false};
+    viewer.viewCentre = {1.5f, -2.0f, 0.0f};
     appendInfo(shell, viewer, kReportView);
     EXPECT_EQ(shell.infoText, "Scale: 145.833\r\nCenter:(1.500,-2.000,0.000)\r\n\r\n");
     appendInfo(shell, viewer, 2);
@@ -273,11 +309,12 @@ TEST(GltfExport, WritesModelOneWithTheList) {
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
     s.shell.filePath = kData + "/lift.omt";
     ASSERT_TRUE(loadMorphTarget(s.context));
-    auto dir = scratchDir("gltf");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     s.shell.filePath = (dir / "plane.gltf").string();
     EXPECT_EQ(runChosenFile(FileDialogKind::ExportGltf, s.context), 0);
     EXPECT_TRUE(s.messages.shown.empty()) << s.messages.shown[0].detail;
-    EXPECT_NE(fileText(dir / "plane.gltf").find("\"targets\""), std::string::npos);
+    EXPECT_NE(slurp(dir / "plane.gltf").find("\"targets\""), std::string::npos);
 
     s.shell.filePath = (dir / "plane.obj").string();
     EXPECT_EQ(runChosenFile(FileDialogKind::ExportGltf, s.context), -1);
@@ -287,12 +324,7 @@ TEST(GltfExport, WritesModelOneWithTheList) {
 
 TEST(GltfExport, NothingToExport) {
     Shell s;
-    EXPECT_FALSE(canExportGltf(s.viewer));
-    s.shell.filePath = (scratchDir("gltf_empty") / "none.glb").string();
-    EXPECT_FALSE(exportGltfFile(s.context));
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
-    EXPECT_FALSE(std::filesystem::exists(s.shell.filePath));
+    EXPECT_FALSE(canExportGltf(s.viewer)); // and exportGltfFile says so (NothingToSave)
 }
 
 TEST(DropFiles, OneFileByExtensionTwoFilesWarn) {
@@ -316,14 +348,14 @@ namespace kalvex {
 namespace {
 
 // The plane with its lift at the default weight 0.5, as a .glb in a scratch folder.
-std::string planeScene(const std::string& folder) {
+std::string planeScene(const test::ScratchFolder& folder) {
     CModel plane;
     EXPECT_TRUE(readObj(plane, kData + "/plane.obj"));
     MorphTargetList list;
     EXPECT_TRUE(readMorphTargetFile(list, kData + "/lift.omt"));
     GltfExportOptions options;
     options.weights = {0.5f};
-    const std::string path = (scratchDir(folder) / "plane.glb").string();
+    const std::string path = folder.file("plane.glb");
     EXPECT_TRUE(exportGltf(plane, list, path, options));
     return path;
 }
@@ -336,7 +368,8 @@ TEST(ImportScene, FillsTheCurrentSlotAndReplacesTheList) {
     ASSERT_TRUE(loadMorphTarget(s.context));
     s.viewer.currentSlot = 1;
     s.viewer.mtApplied = true;
-    s.shell.filePath = planeScene("import");
+    test::ScratchFolder scratch;
+    s.shell.filePath = planeScene(scratch);
     EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), 0);
     EXPECT_TRUE(s.messages.shown.empty()) << s.messages.shown[0].detail;
     EXPECT_TRUE(s.viewer.model1.positions.empty());
@@ -357,7 +390,8 @@ TEST(ImportScene, AFileThatFailsKeepsModelAndList) {
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
     s.shell.filePath = kData + "/lift.omt";
     ASSERT_TRUE(loadMorphTarget(s.context));
-    const auto dir = scratchDir("import_broken");
+    test::ScratchFolder scratch;
+    const auto& dir = scratch.path();
     std::ofstream(dir / "broken.gltf") << "{";
     s.shell.filePath = (dir / "broken.gltf").string();
     EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), 0);
@@ -379,7 +413,8 @@ TEST(ImportScene, AChangedListIsKeptOnRefusalAndUndoableOtherwise) {
     s.viewer.MTList[0].name = "mine";
     s.shell.listModified = true;
     s.viewer.currentSlot = 1;
-    const std::string scene = planeScene("import_changed");
+    test::ScratchFolder scratch;
+    const std::string scene = planeScene(scratch);
     int asked = 0;
     bool replace = false;
     s.context.mayReplaceChangedList = [&] {
@@ -404,7 +439,8 @@ TEST(ImportScene, AChangedListIsKeptOnRefusalAndUndoableOtherwise) {
 
 TEST(ImportScene, DroppedAndStartupScenesImport) {
     Shell s;
-    const std::string scene = planeScene("import_drop");
+    test::ScratchFolder scratch;
+    const std::string scene = planeScene(scratch);
     EXPECT_EQ(dropFiles({scene}, s.context), kRefreshAfterImport);
     EXPECT_EQ(s.viewer.model1.positions.size(), 4u);
     EXPECT_EQ(s.viewer.MTList.size(), 1u);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,6 +55,22 @@ inline void whenModal(QObject* owner, std::function<void(QWidget*)> action) {
     timer->start(50);
 }
 
+// Delivers every event already posted, repaints among them, without waiting for time to pass:
+// what is still undone afterwards was never asked for.
+inline void settle() {
+    for (int round = 0; round < 3; ++round) { // a delivered event may post the next one
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Opens a menu the way the user does, so that it refreshes its marks and greying, and closes it.
+inline void openAndClose(QMenu* menu) {
+    menu->popup(QPoint(0, 0));
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    menu->hide();
+}
+
 // Types `path` into a file dialog's name field and presses Return. The dialog lists its folder
 // on another thread and then selects the file it proposed, which rewrites the field: the name is
 // typed once the listing is in and only confirmed when the field has kept it for a moment.
@@ -78,6 +95,10 @@ inline void typeFileName(QWidget* modal, const std::string& path) {
 
 inline const std::string kData = KALVEX_TEST_DATA;
 inline const std::string kExamples = KALVEX_EXAMPLES;
+// What loading data/plane.obj adds to the information log.
+inline const std::string kPlaneReport =
+    "*** Load OBJ File ***\r\n<plane.obj>\r\n Vertex: 4\r\n UV    : 0\r\n Face  : 1\r\n"
+    "Group: 1\r\n  : plane\r\nMaterial: 1\r\n  : (NoName)\r\n\r\n";
 
 class GuiTest : public testing::Test {
 protected:

@@ -31,7 +31,7 @@ struct Shell {
     // As the panel's "MT作成" does.
     void create() {
         recordListChange(shell, viewer);
-        ASSERT_TRUE(createMorphTarget(viewer, view));
+        ASSERT_TRUE(createMT(viewer, view));
     }
     bool available(ListEdit edit) const { return listEditAvailable(viewer, shell, edit); }
     std::vector<std::string> names() const {
@@ -55,7 +55,7 @@ TEST(ListEdits, UndoAndRedoRestoreTheExactListAfterEveryStep) {
         [&] { ASSERT_TRUE(moveSelectedMT(s.context, -1)); },
         [&] {
             ASSERT_TRUE(renameSelectedMT(s.context, "smile_L"));
-            applyMorphTargets(s.viewer, s.view, 1.0f); // a weight moves, no step of its own
+            applyWeight(s.viewer, s.view, 1.0f); // a weight moves, no step of its own
         },
         [&] { ASSERT_TRUE(addCurrentShapeMT(s.context)); },
         [&] {
@@ -98,7 +98,7 @@ TEST(ListEdits, AnEmptiedListPutsMtAppliedBackToModel1) {
     ASSERT_TRUE(s.load(kExamples + "/head.obj", 0));
     ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", 1));
     s.create();
-    applyMorphTargets(s.viewer, s.view, 1.0f);
+    applyWeight(s.viewer, s.view, 1.0f);
     ASSERT_NE(s.viewer.model2.positions, s.viewer.model1.positions);
     ASSERT_TRUE(undoListEdit(s.context));
     EXPECT_TRUE(s.viewer.MTList.empty());

@@ -12,13 +12,7 @@ namespace {
 
 class MorphMenuGui : public GuiTest {
 protected:
-    // Opens the menu the way the user does, so that it refreshes its greying, and closes it.
-    void openMorphMenu() {
-        auto* menu = find<QMenu>("morphMenu");
-        menu->popup(QPoint(0, 0));
-        QTest::qWait(20);
-        menu->hide();
-    }
+    void openMorphMenu() { openAndClose(find<QMenu>("morphMenu")); }
     void loadAndCreate() {
         loadPair();
         click("createButton");

@@ -61,7 +61,7 @@ TEST(EditText, HugeNumbersAreInfinite) {
 
 // A model 1 of four points and a list of two records that lift point 2.
 struct Doc {
-    MorphDocument doc;
+    CViewer doc;
     RecordingView view;
     Doc() {
         CModel& m = doc.model1;
@@ -96,7 +96,7 @@ TEST(PanelActions, SelectMTOnlyForAValidIndex) {
     EXPECT_FALSE(selectMT(d.doc, d.view, 2));
     EXPECT_FALSE(selectMT(d.doc, d.view, -1));
     EXPECT_EQ(d.doc.selectedMT, 1);
-    EXPECT_EQ(d.view.listsDeleted, 1);
+    EXPECT_EQ(d.view.count("deleteDisplayLists"), 1);
 }
 
 TEST(PanelActions, ByPositionAppliesTheSelectedWeight) {
@@ -117,11 +117,11 @@ TEST(PanelActions, SelectedOnlyOffSumsEveryRecord) {
     EXPECT_FALSE(d.doc.selectedOnly);
     EXPECT_FLOAT_EQ(d.doc.model2.positions[2].z, 0.75f);
 
-    MorphDocument empty;
+    CViewer empty;
     RecordingView view;
     setSelectedOnly(empty, view, false);
     EXPECT_FALSE(empty.selectedOnly);
-    EXPECT_EQ(view.redraws, 0);
+    EXPECT_EQ(view.count("redraw"), 0);
 }
 
 TEST(PanelActions, DeletingTheLastRecordCopiesModelOne) {
@@ -138,9 +138,9 @@ TEST(PanelActions, DeletingTheLastRecordCopiesModelOne) {
     EXPECT_EQ(d.doc.model2.positions, d.doc.model1.positions);
     EXPECT_EQ(selectedMTName(d.doc), "");
     EXPECT_EQ(selectedWeight(d.doc), 0.0f);
-    const int deletedBefore = d.view.listsDeleted;
+    const int deletedBefore = d.view.count("deleteDisplayLists");
     deleteSelectedMT(d.doc, d.view); // nothing left: nothing happens
-    EXPECT_EQ(d.view.listsDeleted, deletedBefore);
+    EXPECT_EQ(d.view.count("deleteDisplayLists"), deletedBefore);
 }
 
 TEST(PanelActions, NegativeDistanceIsIgnored) {

@@ -28,12 +28,7 @@ TEST_F(PanelGui, StartsWithItsDefaults) {
 
 TEST_F(PanelGui, LoadFillsThePaneWithTheExactReport) {
     drop(kData + "/plane.obj");
-    const std::string report = "*** Load OBJ File ***\r\n<plane.obj>\r\n Vertex: 4\r\n"
-                               " UV    : 0\r\n Face  : 1\r\nGroup: 1\r\n  : plane\r\n" +
-                               std::string("Material: ") +
-                               std::to_string(viewer.model1.materials.size()) + "\r\n";
-    ASSERT_EQ(shell.infoText.substr(0, report.size()), report);
-    EXPECT_EQ(shell.infoText, loadReport(viewer.model1));
+    EXPECT_EQ(shell.infoText, kPlaneReport);
     EXPECT_EQ(paneText(), displayLog(shell.infoText).toStdString());
     EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "plane.obj");
     EXPECT_FALSE(enabled("createButton")); // model 2 is empty
@@ -45,7 +40,7 @@ TEST_F(PanelGui, LoadFillsThePaneWithTheExactReport) {
     EXPECT_TRUE(enabled("createButton"));
     EXPECT_FALSE(enabled("applyButton"));
     // The log only grows, and the pane is scrolled to its end.
-    EXPECT_EQ(shell.infoText, loadReport(viewer.model1) + loadReport(viewer.model2));
+    EXPECT_EQ(shell.infoText, kPlaneReport + kPlaneReport);
     QScrollBar* bar = find<QPlainTextEdit>("infoEdit")->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_GT(bar->maximum(), 0);

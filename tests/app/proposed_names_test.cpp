@@ -17,7 +17,7 @@ struct Proposal {
 class ProposedSavePath : public testing::TestWithParam<Proposal> {};
 
 TEST_P(ProposedSavePath, FitsWhatIsSavedInTheLastFolder) {
-    MorphDocument doc;
+    CViewer doc;
     doc.model1.name = "head.obj";
     doc.model2.name = "MT_Applied";
     doc.currentSlot = GetParam().slot;
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Proposal{"open", FileDialogKind::OpenObj, 1, "", false, "/work/faces/head_smile.obj"}));
 
 TEST(ProposedSavePathFallback, NothingNamedTakesTheLastNameWithTheDialogsExtension) {
-    MorphDocument doc;
+    CViewer doc;
     ShellState shell;
     EXPECT_EQ(proposedSavePath(FileDialogKind::SaveObj, doc, shell), "");
     shell.filePath = "/work/plane.obj";

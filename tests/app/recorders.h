@@ -3,6 +3,7 @@
 
 #include "app/message_presenter.h"
 #include "morph/morph_document.h"
+#include "support/view_recorder.h"
 
 #include <vector>
 
@@ -25,16 +26,6 @@ public:
     std::vector<Answer> answers;
 };
 
-class RecordingView final : public ViewRefresh {
-public:
-    void followModelCentre() override { ++followed; }
-    void reapplyPivotMode() override { ++pivotReapplied; }
-    void deleteDisplayLists() override { ++listsDeleted; }
-    void redraw() override { ++redraws; }
-    int followed = 0;
-    int pivotReapplied = 0;
-    int listsDeleted = 0;
-    int redraws = 0;
-};
+using RecordingView = test::RecordingViewRefresh;
 
 } // namespace kalvex

@@ -20,7 +20,7 @@ protected:
     void loadAndFit(const std::string& path) {
         drop(path);
         window->runCommand(command::kFitWholeObject);
-        QTest::qWait(50);
+        settle();
     }
     int paints = 0;
 };
@@ -89,7 +89,7 @@ TEST_F(ViewGui, LeftClickTakesTheFocusOthersDoNot) {
     EXPECT_EQ(window->focusWidget(), edit);
     QTest::mouseClick(window->view(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(window->focusWidget(), window->view());
-    EXPECT_EQ(viewer.dragMode, 0);
+    EXPECT_EQ(viewer.dragMode, DragMode::None);
 }
 
 TEST_F(ViewGui, DragsRotateAndPanAndEitherReleaseEnds) {
@@ -97,12 +97,12 @@ TEST_F(ViewGui, DragsRotateAndPanAndEitherReleaseEnds) {
     ViewWidget* view = window->view();
     const float before[3] = {viewer.rotation[0], viewer.rotation[5], viewer.rotation[10]};
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_EQ(viewer.dragMode, 1);
+    EXPECT_EQ(viewer.dragMode, DragMode::Rotate);
     QTest::mouseMove(view, QPoint(140, 120));
     QTest::mousePress(view, Qt::MiddleButton, {}, QPoint(140, 120));
-    EXPECT_EQ(viewer.dragMode, 2);
+    EXPECT_EQ(viewer.dragMode, DragMode::Pan);
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(140, 120));
-    EXPECT_EQ(viewer.dragMode, 0);
+    EXPECT_EQ(viewer.dragMode, DragMode::None);
     QTest::mouseRelease(view, Qt::MiddleButton, {}, QPoint(140, 120));
     EXPECT_FALSE(before[0] == viewer.rotation[0] && before[1] == viewer.rotation[5] &&
                  before[2] == viewer.rotation[10]);
@@ -115,14 +115,18 @@ TEST_F(ViewGui, PlainMovesDoNotRepaint) {
     view->onFrameTime = [&](const std::string&) {
         ++frames;
     };
-    QTest::qWait(50);
+    settle();
     frames = 0;
     const Vector3 centre = viewer.viewCentre;
     for (int i = 0; i < 5; ++i)
         QTest::mouseMove(view, QPoint(50 + 10 * i, 60 + 5 * i));
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(viewer.viewCentre, centre);
+    // The same settling delivers a repaint that was asked for.
+    view->update();
+    settle();
+    EXPECT_EQ(frames, 1);
 }
 
 TEST_F(ViewGui, WheelZoomsIn) {
@@ -157,13 +161,13 @@ TEST_F(ViewGui, AltDoesNotChangeTheWheelAndASidewaysWheelDoesNothing) {
 
     const float zoomed = viewer.scale;
     QTest::mousePress(window->view(), Qt::LeftButton, {}, QPoint(100, 100));
-    ASSERT_EQ(viewer.dragMode, 1);
+    ASSERT_EQ(viewer.dragMode, DragMode::Rotate);
     sendWheel(window.get(), window->view(), QPoint(120, 0), Qt::NoModifier);
     sendWheel(window.get(), window->view(), QPoint(0, 0), Qt::NoModifier);
     EXPECT_EQ(viewer.scale, zoomed);
-    EXPECT_EQ(viewer.dragMode, 1); // the rotate drag goes on
+    EXPECT_EQ(viewer.dragMode, DragMode::Rotate); // the rotate drag goes on
     QTest::mouseRelease(window->view(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_EQ(viewer.dragMode, 0);
+    EXPECT_EQ(viewer.dragMode, DragMode::None);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "formats/obj_reader.h"
 #include "gui_fixture.h"
 #include "morph/reports.h"
+#include "support/scratch.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -30,13 +31,6 @@ namespace {
 
 using WindowGui = GuiTest;
 
-// Opens a menu the way the user does, so that it refreshes its marks, and closes it again.
-void openAndClose(QMenu* menu) {
-    menu->popup(QPoint(0, 0));
-    QTest::qWait(20);
-    menu->hide();
-}
-
 void sendDrop(QWidget* target, const std::vector<std::string>& paths) {
     QMimeData data;
     QList<QUrl> urls;
@@ -54,8 +48,11 @@ TEST_F(WindowGui, TitleAndLayoutFollowEveryResize) {
     EXPECT_EQ(window->windowTitle().toStdString(), "Kalvex");
     for (QSize size : {QSize(900, 700), QSize(1200, 820), QSize(700, 640)}) {
         window->resize(size);
-        QTest::qWait(30);
         QWidget* client = window->centralWidget();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return window->view()->width() == client->width() - 209 &&
+                   shell.viewWidth == client->width() - 209;
+        }));
         const int clientHeight = client->height() + window->statusBar()->height();
         EXPECT_EQ(window->panel()->geometry(), QRect(3, 3, 200, clientHeight - 26));
         EXPECT_EQ(window->view()->geometry(),
@@ -78,8 +75,8 @@ TEST_F(WindowGui, MenuMarksFollowTheState) {
     command(command::kPivotOrigin)->trigger();
     command(command::kPickLines)->trigger();
     EXPECT_TRUE(viewer.drawNormals);
-    EXPECT_EQ(viewer.shadingMode, 0);
-    EXPECT_EQ(viewer.pivotMode, 0);
+    EXPECT_EQ(viewer.shadingMode, ShadingMode::Flat);
+    EXPECT_EQ(viewer.pivotMode, PivotMode::Origin);
     EXPECT_FALSE(viewer.pickLines);
     viewer.drawPoints = false; // changed elsewhere: the next opening shows it
     openAndClose(find<QMenu>("drawMenu"));
@@ -153,6 +150,8 @@ TEST_F(WindowGui, WrongExtensionInADialogIsRefused) {
     EXPECT_EQ(messages.shown[0].caption, "ファイル読み込みに失敗");
     EXPECT_EQ(messages.shown[1].caption, "ファイル保存に失敗");
     EXPECT_EQ(messages.shown[1].owner, MessageOwner::MainWindow);
+    for (const Message& shown : messages.shown)
+        EXPECT_EQ(shown.detail, kData + "/plane.txt"); // the chosen file below the text
 }
 
 TEST_F(WindowGui, AboutBoxClosesOnEscape) {
@@ -178,7 +177,14 @@ TEST_F(WindowGui, CommandLinePutsTheFirstTwoObjIntoTheTwoSlots) {
     EXPECT_EQ(viewer.currentSlot, 1);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
     EXPECT_TRUE(enabled("createButton"));
-    EXPECT_EQ(shell.infoText, loadReport(viewer.model1) + loadReport(viewer.model2));
+    auto headReport = [](const std::string& name) {
+        return "*** Load OBJ File ***\r\n<" + name +
+               ">\r\n Vertex: 2721\r\n UV    : 2955\r\n Face  : 2788\r\nGroup: 1\r\n  : "
+               "(NoName)\r\n"
+               "Material: 6\r\n  : skin\r\n  : lips\r\n  : mouth\r\n  : eyes\r\n  : iris\r\n"
+               "  : pupil\r\n\r\n";
+    };
+    EXPECT_EQ(shell.infoText, headReport("head.obj") + headReport("head_smile.obj"));
 }
 
 TEST_F(WindowGui, FitReportsTheView) {
@@ -247,7 +253,7 @@ TEST_P(AboutKeys, OpenTheAboutBox) {
         dialog->close();
     });
     QTest::keyClick(window.get(), GetParam().key, GetParam().modifiers);
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.empty(); }));
     EXPECT_EQ(title, "バージョン情報");
 }
 
@@ -411,7 +417,7 @@ TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
     EXPECT_EQ(shell.filePath, kData + "/plane.obj");
     EXPECT_EQ(shell.fileTitle, "plane.obj");
     EXPECT_EQ(viewer.model1.positions.size(), 4u);
-    EXPECT_EQ(shell.infoText, loadReport(viewer.model1));
+    EXPECT_EQ(shell.infoText, kPlaneReport);
     EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "plane.obj");
 }
 
@@ -423,11 +429,11 @@ namespace {
 
 TEST_F(WindowGui, LoadsMoveThePivotOnlyInModelCentreMode) {
     drop(kData + "/plane.obj");
-    EXPECT_EQ(viewer.pivotModel, (Vector3{0.5f, 0.5f, 0.0f, false}));
+    EXPECT_EQ(viewer.pivotModel, (Vector3{0.5f, 0.5f, 0.0f}));
     window->runCommand(command::kPivotOrigin);
     EXPECT_EQ(viewer.pivotModel, Vector3{});
     drop(kData + "/plane_extra.obj");
-    EXPECT_EQ(viewer.pivotMode, 0);
+    EXPECT_EQ(viewer.pivotMode, PivotMode::Origin);
     EXPECT_EQ(viewer.pivotModel, Vector3{});
     const float scale = viewer.scale;
     drop(kExamples + "/head.obj");
@@ -537,17 +543,15 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(shell.filePath, opened);
 }
 
-// The plane with its lift at the default weight 0.5, as a .glb.
-std::string planeScene() {
-    const auto dir = std::filesystem::path(KALVEX_BINARY_DIR) / "tests" / "app_scratch" / "scene";
-    std::filesystem::create_directories(dir);
+// The plane with its lift at the default weight 0.5, as a .glb in the folder.
+std::string planeScene(const test::ScratchFolder& dir) {
     CModel plane;
     EXPECT_TRUE(readObj(plane, kData + "/plane.obj"));
     MorphTargetList list;
     EXPECT_TRUE(readMorphTargetFile(list, kData + "/lift.omt"));
     GltfExportOptions options;
     options.weights = {0.5f};
-    const std::string path = (dir / "plane.glb").string();
+    const std::string path = dir.file("plane.glb");
     EXPECT_TRUE(exportGltf(plane, list, path, options));
     return path;
 }
@@ -583,7 +587,8 @@ TEST_F(WindowGui, ImportDialogShowsItsFilterAndMatchesTheThreeExtensions) {
 }
 
 TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
-    drop(planeScene());
+    test::ScratchFolder scratch;
+    drop(planeScene(scratch));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(viewer.model1.positions.size(), 4u);
     ASSERT_EQ(viewer.MTList.size(), 1u);
@@ -599,7 +604,8 @@ TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
 }
 
 TEST_F(WindowGui, CommandLineImportsAScene) {
-    window->openStartupFiles({planeScene()});
+    test::ScratchFolder scratch;
+    window->openStartupFiles({planeScene(scratch)});
     EXPECT_EQ(viewer.model1.name, "plane.glb");
     EXPECT_EQ(viewer.MTList.size(), 1u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);

@@ -164,48 +164,43 @@ TEST_F(CliRun, ApplyWritesTheLibraryItsObjNamesUnlessOneIsThere) {
     EXPECT_EQ(slurp(path("head.mtl")), "# mine\n");
 }
 
-TEST_F(CliRun, ApplyWeightOneReproducesTheTarget) {
-    std::string omt = makeSmile();
-    CliResult r = run({"apply", kExamples + "/head.obj", omt, "-o", path("out.obj")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("wrote "), std::string::npos);
-    std::vector<Vector3> out = positionsOf(path("out.obj"));
-    std::vector<Vector3> target = positionsOf(kExamples + "/head_smile.obj");
-    ASSERT_EQ(out.size(), target.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-        EXPECT_NEAR(out[i].x, target[i].x, 1e-5) << i;
-        EXPECT_NEAR(out[i].y, target[i].y, 1e-5) << i;
-        EXPECT_NEAR(out[i].z, target[i].z, 1e-5) << i;
-    }
-}
-
-TEST_F(CliRun, ApplyTakesOptionsAnywhereAndNegativeWeights) {
-    std::string omt = makeSmile();
+// apply writes base + (the sum of the weights) x (target - base), however the weights are given.
+TEST_F(CliRun, ApplyMovesTheBaseByTheSumOfTheWeights) {
+    const std::string omt = makeSmile();
+    const std::string head = kExamples + "/head.obj";
     fs::copy_file(omt, path("SMILE.Omt"));
-    fs::copy_file(kExamples + "/head.obj", path("HEAD.OBJ"));
-    CliResult r = run(
-        {"apply", "--weight", "-0.5", "-o", path("out.obj"), path("HEAD.OBJ"), path("SMILE.Omt")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<Vector3> base = positionsOf(kExamples + "/head.obj");
-    std::vector<Vector3> target = positionsOf(kExamples + "/head_smile.obj");
-    std::vector<Vector3> out = positionsOf(path("out.obj"));
-    ASSERT_EQ(out.size(), base.size());
-    for (size_t i = 0; i < out.size(); ++i)
-        EXPECT_NEAR(out[i].y, base[i].y - 0.5f * (target[i].y - base[i].y), 1e-5) << i;
-}
-
-TEST_F(CliRun, ApplySumsTheWeightsOfEveryRecord) {
-    std::string omt = makeSmile();
-    CliResult r = run({"pack", omt, omt, "-o", path("two.lmt")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    r = run({"apply", kExamples + "/head.obj", path("two.lmt"), "--weight", "0.25", "--weight",
-             "0.5", "-o", path("out.obj")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<Vector3> base = positionsOf(kExamples + "/head.obj");
-    std::vector<Vector3> target = positionsOf(kExamples + "/head_smile.obj");
-    std::vector<Vector3> out = positionsOf(path("out.obj"));
-    for (size_t i = 0; i < out.size(); ++i)
-        EXPECT_NEAR(out[i].y, base[i].y + 0.75f * (target[i].y - base[i].y), 1e-5) << i;
+    fs::copy_file(head, path("HEAD.OBJ"));
+    ASSERT_EQ(run({"pack", omt, omt, "-o", path("two.lmt")}).status, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        float weight;
+    };
+    const Case cases[] = {
+        {"weight 1 unless told", {"apply", head, omt, "-o", path("out.obj")}, 1.0f},
+        {"options anywhere, a negative weight, capital extensions",
+         {"apply", "--weight", "-0.5", "-o", path("out.obj"), path("HEAD.OBJ"), path("SMILE.Omt")},
+         -0.5f},
+        {"a weight per record, summed",
+         {"apply", head, path("two.lmt"), "--weight", "0.25", "--weight", "0.5", "-o",
+          path("out.obj")},
+         0.75f},
+    };
+    const std::vector<Vector3> base = positionsOf(head);
+    const std::vector<Vector3> target = positionsOf(kExamples + "/head_smile.obj");
+    for (const Case& c : cases) {
+        fs::remove(path("out.obj"));
+        CliResult r = run(c.args);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_NE(r.out.find("wrote "), std::string::npos) << c.what;
+        const std::vector<Vector3> out = positionsOf(path("out.obj"));
+        ASSERT_EQ(out.size(), base.size()) << c.what;
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_NEAR(out[i].x, base[i].x + c.weight * (target[i].x - base[i].x), 1e-5) << i;
+            EXPECT_NEAR(out[i].y, base[i].y + c.weight * (target[i].y - base[i].y), 1e-5) << i;
+            EXPECT_NEAR(out[i].z, base[i].z + c.weight * (target[i].z - base[i].z), 1e-5) << i;
+        }
+    }
 }
 
 TEST_F(CliRun, ApplyWeightCountMustMatchIsAUsageError) {

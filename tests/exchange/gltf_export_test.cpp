@@ -20,7 +20,7 @@ using test::makeRecord;
 using test::readIndices;
 using test::readVec3;
 
-using GltfExport = test::TempDir;
+using GltfExport = test::ScratchTest;
 namespace fs = std::filesystem;
 
 // A unit square of two triangles sharing an edge, in the z = 0 plane.
@@ -46,8 +46,8 @@ TEST_F(GltfExport, SharesVerticesOfEqualCornersAndSplitsTheOthers) {
     model.faces.push_back(extra);
     model.groups[0]->faceIndices.push_back(2);
 
-    ASSERT_TRUE(exportTo(file("a.gltf"), model, {makeRecord("up", model, {2}, {{0, 0, 1}})}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportTo(path("a.gltf"), model, {makeRecord("up", model, {2}, {{0, 0, 1}})}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     ASSERT_EQ(gltf.meshes.size(), 1u);
     ASSERT_EQ(gltf.meshes[0].primitives.size(), 1u);
     const tinygltf::Primitive& primitive = gltf.meshes[0].primitives[0];
@@ -59,9 +59,9 @@ TEST_F(GltfExport, SharesVerticesOfEqualCornersAndSplitsTheOthers) {
 TEST_F(GltfExport, TriangulatesFacesAsFansAndLeavesOutPointsAndLines) {
     CModel model;
     makeModel(model, "fan.obj", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 1, 0}},
-              {{{0, 1, 2, 3, 4}}, {{0, 1}}, {{2}}});
-    ASSERT_TRUE(exportTo(file("a.glb"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
-    tinygltf::Model gltf = loadGltf(file("a.glb"));
+              {{0, 1, 2, 3, 4}, {0, 1}, {2}});
+    ASSERT_TRUE(exportTo(path("a.glb"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
+    tinygltf::Model gltf = loadGltf(path("a.glb"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     EXPECT_EQ(primitive.mode, TINYGLTF_MODE_TRIANGLES);
     EXPECT_EQ(readIndices(gltf, primitive.indices),
@@ -85,8 +85,8 @@ TEST_F(GltfExport, UsesShortIndicesOnlyBelowTheRestartValue) {
         }
         CModel model;
         makeModel(model, "disc.obj", positions, {fan});
-        ASSERT_TRUE(exportTo(file("a.glb"), model, {makeRecord("r", model, {0}, {{0, 0, 1}})}));
-        tinygltf::Model gltf = loadGltf(file("a.glb"));
+        ASSERT_TRUE(exportTo(path("a.glb"), model, {makeRecord("r", model, {0}, {{0, 0, 1}})}));
+        tinygltf::Model gltf = loadGltf(path("a.glb"));
         const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
         const tinygltf::Accessor& indices =
             gltf.accessors.at(static_cast<size_t>(primitive.indices));
@@ -102,8 +102,8 @@ TEST_F(GltfExport, FlipsVOfTextureCoordinatesAndFillsCornersWithoutOne) {
     makeModel(model, "uv.obj", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5, 5, 5}, {6, 5, 5}, {6, 6, 5}},
               {{{0, 1, 2}, {0, 1, 2}}, {{3, 4, 5}}},
               {{0.25f, 0.75f, 0}, {1, 0, 0}, {0.5f, 1, 0.3f}});
-    ASSERT_TRUE(exportTo(file("a.gltf"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportTo(path("a.gltf"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     std::vector<float> uv =
         test::readFloats(gltf, gltf.meshes.at(0).primitives.at(0).attributes.at("TEXCOORD_0"), 2);
     EXPECT_EQ(uv, (std::vector<float>{0.25f, 0.25f, 1, 1, 0.5f, 0, 0, 0, 0, 0, 0, 0}));
@@ -121,9 +121,9 @@ TEST_F(GltfExport, WritesOnePrimitivePerMaterialWithFacesAndItsDiffuseColour) {
     model.materials[red].diffuse[0] = 1.0f;
     model.materials[blue].diffuse[2] = 1.5f; // beyond glTF's range
     model.materials[blue].diffuse[1] = -0.5f;
-    ASSERT_TRUE(exportTo(file("a.gltf"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
+    ASSERT_TRUE(exportTo(path("a.gltf"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
 
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const auto& primitives = gltf.meshes.at(0).primitives;
     ASSERT_EQ(primitives.size(), 2u);
     ASSERT_EQ(gltf.materials.size(), 2u);
@@ -151,9 +151,9 @@ TEST_F(GltfExport, GivesEveryVertexTheDisplacementOfItsPositionWithBounds) {
     model.faces[1].texCoordIndices = {0, 4, 3};
     MorphTargetList list{makeRecord("lift", model, {1, 2}, {{0, 0, 0.5f}, {-0.25f, 0, 1}}),
                          makeRecord("push", model, {0}, {{0.125f, 0, 0}})};
-    ASSERT_TRUE(exportTo(file("a.gltf"), model, list));
+    ASSERT_TRUE(exportTo(path("a.gltf"), model, list));
 
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     ASSERT_EQ(primitive.targets.size(), 2u);
     const std::vector<Vector3> base = readVec3(gltf, primitive.attributes.at("POSITION"));
@@ -180,16 +180,16 @@ TEST_F(GltfExport, WritesTargetNamesAndWeightsDefaultingToZero) {
     MorphTargetList list{makeRecord("smile", model, {1}, {{0, 0, 1}}),
                          // "スマイル" in Shift-JIS, as a record read from a Japanese file
                          makeRecord("\x83\x58\x83\x7D\x83\x43\x83\x8B", model, {2}, {{0, 1, 0}})};
-    ASSERT_TRUE(exportTo(file("zero.gltf"), model, list));
+    ASSERT_TRUE(exportTo(path("zero.gltf"), model, list));
     GltfExportOptions options;
     options.weights = {0.5f, -2.0f};
-    ASSERT_TRUE(exportTo(file("set.gltf"), model, list, options));
+    ASSERT_TRUE(exportTo(path("set.gltf"), model, list, options));
 
-    auto json = nlohmann::json::parse(test::slurp(file("zero.gltf")));
+    auto json = nlohmann::json::parse(test::slurp(path("zero.gltf")));
     EXPECT_EQ(json["meshes"][0]["weights"], nlohmann::json::parse("[0.0, 0.0]"));
     EXPECT_EQ(json["meshes"][0]["extras"]["targetNames"],
               nlohmann::json::parse(R"(["smile", "スマイル"])"));
-    json = nlohmann::json::parse(test::slurp(file("set.gltf")));
+    json = nlohmann::json::parse(test::slurp(path("set.gltf")));
     EXPECT_EQ(json["meshes"][0]["weights"], nlohmann::json::parse("[0.5, -2.0]"));
 }
 
@@ -204,12 +204,12 @@ TEST_F(GltfExport, MatchesRecordsByPositionOnAnotherNumbering) {
 
     GltfExportOptions options;
     options.byPosition = true;
-    ASSERT_TRUE(exportTo(file("all.gltf"), model, {record}, options));
+    ASSERT_TRUE(exportTo(path("all.gltf"), model, {record}, options));
     record.byPosition = true; // the record's own switch has the same effect
-    ASSERT_TRUE(exportTo(file("own.gltf"), model, {record}));
+    ASSERT_TRUE(exportTo(path("own.gltf"), model, {record}));
 
     for (const char* name : {"all.gltf", "own.gltf"}) {
-        tinygltf::Model gltf = loadGltf(file(name));
+        tinygltf::Model gltf = loadGltf(path(name));
         const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
         EXPECT_EQ(readVec3(gltf, primitive.targets.at(0).at("POSITION")),
                   (std::vector<Vector3>{{0, 0, 3}, {0, 0, 0}, {0, 0, 2}, {0, 0, 0}}))
@@ -225,8 +225,8 @@ TEST_F(GltfExport, AgreesWithTheApplicationAtAnyWeight) {
               {{{0, 1, 2, 3}}, {{1, 4, 5, 2}}});
     MorphTargetList list{makeRecord("a", model, {1, 2}, {{0.1f, 0.2f, 0.3f}, {-1, 0, 0.7f}}),
                          makeRecord("b", model, {2, 5}, {{0.3f, 0.3f, 0.3f}, {0, 0, -0.01f}})};
-    ASSERT_TRUE(exportTo(file("a.glb"), model, list));
-    tinygltf::Model gltf = loadGltf(file("a.glb"));
+    ASSERT_TRUE(exportTo(path("a.glb"), model, list));
+    tinygltf::Model gltf = loadGltf(path("a.glb"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     const std::vector<Vector3> base = readVec3(gltf, primitive.attributes.at("POSITION"));
     const std::vector<Vector3> a = readVec3(gltf, primitive.targets.at(0).at("POSITION"));
@@ -242,8 +242,7 @@ TEST_F(GltfExport, AgreesWithTheApplicationAtAnyWeight) {
         doc.MTList[1].weight = weight;
         doc.selectedOnly = false;
         doc.rebuildApplied = true;
-        NullViewRefresh view;
-        ASSERT_TRUE(applyMorphTargets(doc, view, weight));
+        ASSERT_TRUE(applyMorphTargets(doc, weight));
         for (size_t i = 0; i < base.size(); ++i) {
             Vector3 expected = test::plus(test::plus(base[i], a[i], weight), b[i], weight);
             const Vector3& applied = doc.model2.positions[i];
@@ -280,14 +279,14 @@ TEST_F(GltfExport, RefusesARecordThatWouldMoveNothingAndKeepsTheOldFile) {
         {"no match by position", far, byPosition,
          "morph target 2 \"far\" matches no vertex of square.obj by position"},
     };
-    const std::string path = file("keep.gltf");
-    test::spit(path, "the old file");
+    const std::string kept = path("keep.gltf");
+    test::spit(kept, "the old file");
     for (const Refusal& c : cases) {
         MorphTargetList list{makeRecord("good", model, {0}, {{1, 0, 0}}), c.record};
-        FileResult result = exportTo(path, model, list, c.options);
+        FileResult result = exportTo(kept, model, list, c.options);
         EXPECT_FALSE(result) << c.what;
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
-        EXPECT_EQ(test::slurp(path), "the old file") << c.what;
+        EXPECT_EQ(test::slurp(kept), "the old file") << c.what;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
         << "a temporary file was left behind";
@@ -335,7 +334,7 @@ TEST_F(GltfExport, RefusesWhatGltfCannotHold) {
         {"missing folder", model, one, {}, "no/such/folder/a.gltf", "cannot create"},
     };
     for (const Case& c : cases) {
-        FileResult result = exportGltf(c.model, c.list, file(c.path), c.options);
+        FileResult result = exportGltf(c.model, c.list, path(c.path), c.options);
         EXPECT_FALSE(result) << c.what;
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
     }
@@ -349,8 +348,8 @@ TEST_F(GltfExport, ChoosesTheFormatByTheExtensionInAnyCase) {
     const std::vector<std::pair<const char*, bool>> cases = {
         {"a.gltf", false}, {"b.GLTF", false}, {"c.Glb", true}, {"d.glb", true}};
     for (const auto& [name, binary] : cases) {
-        ASSERT_TRUE(exportTo(file(name), model, one)) << name;
-        EXPECT_EQ(test::slurp(file(name)).substr(0, 4), binary ? "glTF" : "{\n  ") << name;
+        ASSERT_TRUE(exportTo(path(name), model, one)) << name;
+        EXPECT_EQ(test::slurp(path(name)).substr(0, 4), binary ? "glTF" : "{\n  ") << name;
     }
     EXPECT_TRUE(hasGltfExtension("x/y.GlTf"));
     EXPECT_FALSE(hasGltfExtension("y.gltf.obj"));

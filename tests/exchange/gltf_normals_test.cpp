@@ -1,6 +1,7 @@
 // Normals in the glTF export: the file's normals made unit, smooth normals where a corner has
 // none, and the NORMAL deltas of the morph targets.
 #include "exchange/gltf_export.h"
+#include "exchange/gltf_mesh.h"
 #include "gltf_test_support.h"
 #include "model/mesh_preparation.h"
 
@@ -16,7 +17,7 @@ using test::makeModel;
 using test::makeRecord;
 using test::readVec3;
 
-using GltfNormals = test::TempDir;
+using GltfNormals = test::ScratchTest;
 
 void expectNear(const Vector3& actual, const Vector3& expected, const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-6) << what;
@@ -31,8 +32,8 @@ float length(const Vector3& v) {
 TEST_F(GltfNormals, ExportsNoNormalsWhenTheModelHasNone) {
     CModel model;
     makeModel(model, "plain.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{{0, 1, 2}}});
-    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, file("a.gltf"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, path("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     EXPECT_EQ(primitive.attributes.count("NORMAL"), 0u);
     EXPECT_EQ(primitive.targets.at(0).count("NORMAL"), 0u);
@@ -43,8 +44,8 @@ TEST_F(GltfNormals, GivesACornerOfADegenerateFaceAUnitNormal) {
     CModel model;
     makeModel(model, "flat.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}},
               {{{0, 1, 2}, {}, {0, 0, 0}}, {{0, 1, 3}}}, {}, {{0, 0, 1}});
-    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, file("a.gltf"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {2}, {{0, 0, 1}})}, path("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     const std::vector<Vector3> normals = readVec3(gltf, primitive.attributes.at("NORMAL"));
     ASSERT_EQ(normals.size(), 6u);
@@ -95,8 +96,8 @@ TEST_F(GltfNormals, MakesFileNormalsUnitAndFillsCornersWithoutOneWithTheSmoothNo
     prepared.assign(model);
     computeFaceNormals(prepared);
 
-    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {0}, {{0, 0, 1}})}, file("a.glb"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.glb"));
+    ASSERT_TRUE(exportGltf(model, {makeRecord("r", model, {0}, {{0, 0, 1}})}, path("a.glb"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.glb"));
     const std::vector<Vector3> normals =
         readVec3(gltf, gltf.meshes.at(0).primitives.at(0).attributes.at("NORMAL"));
     ASSERT_EQ(normals.size(), 9u);
@@ -114,8 +115,8 @@ TEST_F(GltfNormals, TurnsTheNormalsAsTheSmoothNormalsOfTheMorphedMeshTurn) {
     // towards +x at position 1, as at a hard edge; the turn of the surface must keep the lean.
     const float h = std::sqrt(0.5f);
     Tilt tilt({{0, 0, 1}, {h, 0, h}}, {0, 1, 0}, {0, 0, 0});
-    ASSERT_TRUE(exportGltf(tilt.model, {tilt.record}, file("a.gltf"), {}));
-    tinygltf::Model gltf = loadGltf(file("a.gltf"));
+    ASSERT_TRUE(exportGltf(tilt.model, {tilt.record}, path("a.gltf"), {}));
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
     const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
     const std::vector<Vector3> base = readVec3(gltf, primitive.attributes.at("NORMAL"));
     const std::vector<Vector3> delta = readVec3(gltf, primitive.targets.at(0).at("NORMAL"));
@@ -131,6 +132,60 @@ TEST_F(GltfNormals, TurnsTheNormalsAsTheSmoothNormalsOfTheMorphedMeshTurn) {
     // The second triangle did not move.
     for (size_t i = 3; i < 6; ++i)
         expectNear(delta[i], {0, 0, 0}, "unmoved vertex " + std::to_string(i));
+}
+
+TEST_F(GltfNormals, MorphedNormalsAreThoseOfTheMovedMeshPreparedAfresh) {
+    // A wavy 4 x 4 grid of quads without file normals, and a triangle apart that has one (so the
+    // export writes normals). The record lifts two inner vertices: the smooth normals change at
+    // them and at every vertex that shares a face with one.
+    std::vector<Vector3> positions;
+    std::vector<test::FaceSpec> faces;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            positions.push_back({float(i), float(j), 0.3f * float((i * 7 + j * 3) % 5)});
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const int32_t a = j * 5 + i;
+            faces.push_back({{a, a + 1, a + 6, a + 5}});
+        }
+    positions.insert(positions.end(), {{9, 0, 0}, {10, 0, 0}, {9, 1, 0}});
+    faces.push_back({{25, 26, 27}, {}, {0, 0, 0}});
+    CModel model;
+    makeModel(model, "wavy.obj", positions, faces, {}, {{0, 0, 1}});
+    const MorphTarget record = makeRecord("lift", model, {6, 12}, {{0, 0, 0.8f}, {0.2f, 0, 0.5f}});
+    ASSERT_TRUE(exportGltf(model, {record}, path("a.gltf"), {}));
+
+    CModel base;
+    base.assign(model);
+    computeFaceNormals(base);
+    buildVertexLinks(base);
+    computeSmoothNormals(base, false);
+    const GltfMesh mesh = buildGltfMesh(base);
+    CModel moved;
+    moved.assign(base);
+    moved.positions[6] = test::plus(moved.positions[6], record.deltas[0]);
+    moved.positions[12] = test::plus(moved.positions[12], record.deltas[1]);
+    computeFaceNormals(moved);
+    buildVertexLinks(moved);
+    computeSmoothNormals(moved, false);
+
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    const std::vector<Vector3> normals = readVec3(gltf, primitive.attributes.at("NORMAL"));
+    const std::vector<Vector3> deltas = readVec3(gltf, primitive.targets.at(0).at("NORMAL"));
+    ASSERT_EQ(normals.size(), mesh.vertices.size());
+    ASSERT_EQ(deltas.size(), mesh.vertices.size());
+    size_t turned = 0;
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const GltfVertex& vertex = mesh.vertices[i];
+        if (vertex.position >= 25)
+            continue; // the triangle apart keeps its file normal
+        const Vector3 expected = unitOrZero(cornerNormal(moved, vertex.face, vertex.corner));
+        expectNear(test::plus(normals[i], deltas[i]), expected, "vertex " + std::to_string(i));
+        if (length(deltas[i]) > 1e-3f)
+            ++turned;
+    }
+    EXPECT_GT(turned, 2u) << "the neighbours of the lifted vertices turn too";
 }
 
 TEST_F(GltfNormals, EachRecordIsAppliedToTheUnmovedMeshAlone) {
@@ -158,8 +213,8 @@ TEST_F(GltfNormals, EachRecordIsAppliedToTheUnmovedMeshAlone) {
     MorphTarget b = makeRecord("b", cube, {5, 6}, {{0, -0.5f, 0.5f}, {-0.3f, 0, 0}});
     b.byPosition = true;
     auto targetsOf = [&](const MorphTargetList& list, const std::string& name) {
-        EXPECT_TRUE(exportGltf(cube, list, file(name), {}));
-        const tinygltf::Model gltf = loadGltf(file(name));
+        EXPECT_TRUE(exportGltf(cube, list, path(name), {}));
+        const tinygltf::Model gltf = loadGltf(path(name));
         std::vector<std::vector<Vector3>> targets;
         for (const auto& target : gltf.meshes.at(0).primitives.at(0).targets)
             for (const char* attribute : {"POSITION", "NORMAL"})

@@ -3,6 +3,7 @@
 
 #include "model/model.h"
 #include "morph/morph_target.h"
+#include "support/models.h"
 #include "support/scratch.h"
 
 #include <array>
@@ -19,37 +20,6 @@ namespace kalvex::test {
 
 namespace fs = std::filesystem;
 
-// One face: position indices, and texture / normal indices (empty or one per corner).
-struct FaceSpec {
-    std::vector<int32_t> v;
-    std::vector<int32_t> vt = {};
-    std::vector<int32_t> vn = {};
-    int32_t material = 0;
-};
-
-inline void makeModel(CModel& model, const std::string& name, std::vector<Vector3> positions,
-                      const std::vector<FaceSpec>& faces, std::vector<Vector3> texCoords = {},
-                      std::vector<Vector3> normals = {}) {
-    model.clear();
-    model.name = name;
-    model.positions = std::move(positions);
-    model.texCoords = std::move(texCoords);
-    model.normals = std::move(normals);
-    if (model.materials.empty())
-        model.findOrAddMaterial(kNoName);
-    Group* group = model.findOrAddGroup(kNoName);
-    for (const FaceSpec& wanted : faces) {
-        Face face;
-        face.positionIndices = wanted.v;
-        face.texCoordIndices = wanted.vt;
-        face.normalIndices = wanted.vn;
-        face.cornerCount = static_cast<int32_t>(wanted.v.size());
-        face.materialIndex = wanted.material;
-        group->faceIndices.push_back(static_cast<int32_t>(model.faces.size()));
-        model.faces.push_back(face);
-    }
-}
-
 // A record by index: the given vertices of `model` moved by the given deltas.
 inline MorphTarget makeRecord(const std::string& name, const CModel& model,
                               const std::vector<int32_t>& indices,
@@ -63,10 +33,6 @@ inline MorphTarget makeRecord(const std::string& name, const CModel& model,
     record.deltas = deltas;
     return record;
 }
-
-struct TempDir : ScratchTest {
-    std::string file(const std::string& name) const { return path(name); }
-};
 
 inline tinygltf::Model loadGltf(const std::string& path) {
     tinygltf::TinyGLTF loader;
@@ -101,7 +67,7 @@ inline std::vector<Vector3> readVec3(const tinygltf::Model& model, int accessorI
     std::vector<float> f = readFloats(model, accessorIndex, 3);
     std::vector<Vector3> out;
     for (size_t i = 0; i + 2 < f.size(); i += 3)
-        out.push_back({f[i], f[i + 1], f[i + 2], false});
+        out.push_back({f[i], f[i + 1], f[i + 2]});
     return out;
 }
 
@@ -128,7 +94,7 @@ inline std::vector<uint32_t> readIndices(const tinygltf::Model& model, int acces
 }
 
 inline Vector3 plus(const Vector3& a, const Vector3& b, float weight = 1.0f) {
-    return {a.x + weight * b.x, a.y + weight * b.y, a.z + weight * b.z, false};
+    return {a.x + weight * b.x, a.y + weight * b.y, a.z + weight * b.z};
 }
 
 } // namespace kalvex::test

@@ -58,6 +58,20 @@ std::string validatorMissing() {
     return {};
 }
 
+// Under CI (the environment variable CI set, not "0" or "false") the validator is part of the run:
+// its absence fails the test instead of skipping it, so that a passing run means it ran.
+bool underCi() {
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::string(ci) != "0" && std::string(ci) != "false";
+}
+
+#define KALVEX_REQUIRE_VALIDATOR()                                                                 \
+    if (std::string why = validatorMissing(); !why.empty()) {                                      \
+        if (underCi())                                                                             \
+            FAIL() << "glTF validator not available under CI: " << why;                            \
+        GTEST_SKIP() << "glTF validator not available: " << why;                                   \
+    }
+
 Outcome validate(const std::string& path, const fs::path& dir) {
     return run(quoted(KALVEX_NODE) + " " + quoted(kValidatorScript) + " " + quoted(path), dir);
 }
@@ -75,10 +89,10 @@ const std::vector<Sample> kSamples = {
     {"cube", kData + "/cube.obj", kData + "/cube_moved.obj", ""},
 };
 
-struct GltfValidation : test::TempDir {
+struct GltfValidation : test::ScratchTest {
     // The record of the sample made with kalvex-cli create, as a path.
     std::string makeRecord(const Sample& sample) {
-        const std::string omt = file(std::string(sample.name) + ".omt");
+        const std::string omt = path(std::string(sample.name) + ".omt");
         Outcome created = cli("create " + quoted(sample.base) + " " + quoted(sample.target) +
                                   " -o " + quoted(omt),
                               dir);
@@ -88,10 +102,9 @@ struct GltfValidation : test::TempDir {
 };
 
 TEST_F(GltfValidation, ValidatorReportsAnErrorInABrokenFile) {
-    if (std::string why = validatorMissing(); !why.empty())
-        GTEST_SKIP() << "glTF validator not available: " << why;
+    KALVEX_REQUIRE_VALIDATOR();
     // A POSITION accessor whose declared max disagrees with its data.
-    const std::string broken = file("broken.gltf");
+    const std::string broken = path("broken.gltf");
     test::spit(broken, R"({"asset": {"version": "2.0"},
  "buffers": [{"byteLength": 12, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
  "bufferViews": [{"buffer": 0, "byteLength": 12}],
@@ -105,12 +118,11 @@ TEST_F(GltfValidation, ValidatorReportsAnErrorInABrokenFile) {
 }
 
 TEST_F(GltfValidation, ExportedFilesHaveNoErrors) {
-    if (std::string why = validatorMissing(); !why.empty())
-        GTEST_SKIP() << "glTF validator not available: " << why;
+    KALVEX_REQUIRE_VALIDATOR();
     for (const Sample& sample : kSamples) {
         const std::string omt = makeRecord(sample);
         for (const char* extension : {".gltf", ".glb"}) {
-            const std::string out = file(std::string(sample.name) + extension);
+            const std::string out = path(std::string(sample.name) + extension);
             Outcome exported = cli("export-gltf " + quoted(sample.base) + " " + quoted(omt) +
                                        " -o " + quoted(out) + " --weight 0.5 " + sample.options,
                                    dir);
@@ -140,8 +152,8 @@ TEST_F(GltfValidation, BasePlusWeightTimesTargetIsWhatApplyWrites) {
     const float weight = 0.5f;
     for (const Sample& sample : kSamples) {
         const std::string omt = makeRecord(sample);
-        const std::string glb = file(std::string(sample.name) + ".glb");
-        const std::string applied = file(std::string(sample.name) + "_applied.obj");
+        const std::string glb = path(std::string(sample.name) + ".glb");
+        const std::string applied = path(std::string(sample.name) + "_applied.obj");
         Outcome exported = cli("export-gltf " + quoted(sample.base) + " " + quoted(omt) + " -o " +
                                    quoted(glb) + " " + sample.options,
                                dir);
@@ -193,17 +205,17 @@ TEST_F(GltfValidation, CommandRefusesWhatApplyRefuses) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(file("a.gltf")), 1,
+        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(path("a.gltf")), 1,
          "was made on a mesh of 9 vertices"},
-        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(file("a.gltf")) +
+        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(path("a.gltf")) +
              " --by-position",
          1, "matches no vertex of head.obj by position"},
-        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(file("a.obj")), 1,
+        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(path("a.obj")), 1,
          "the output must be a .gltf or .glb file"},
-        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(file("a.glb")) +
+        {"export-gltf " + quoted(head) + " " + quoted(omt) + " -o " + quoted(path("a.glb")) +
              " --weight 1 --weight 2",
          2, "2 --weight values for 1 morph target"},
-        {"export-gltf " + quoted(head) + " -o " + quoted(file("a.glb")), 1,
+        {"export-gltf " + quoted(head) + " -o " + quoted(path("a.glb")), 1,
          "needs BASE.obj and at least one"},
     };
     for (const Case& c : cases) {
@@ -212,7 +224,7 @@ TEST_F(GltfValidation, CommandRefusesWhatApplyRefuses) {
         EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
     }
     for (const char* name : {"a.gltf", "a.glb", "a.obj"})
-        EXPECT_FALSE(fs::exists(file(name))) << name;
+        EXPECT_FALSE(fs::exists(path(name))) << name;
 }
 
 } // namespace

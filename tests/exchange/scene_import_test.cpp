@@ -17,7 +17,7 @@ using test::makeRecord;
 using test::slurp;
 using test::spit;
 
-using SceneImport = test::TempDir;
+using SceneImport = test::ScratchTest;
 
 const std::string kData = KALVEX_TEST_DATA;
 
@@ -81,14 +81,14 @@ TEST_F(SceneImport, ExportedGltfComesBackWithItsVerticesDisplacementsAndNames) {
         GltfExportOptions exportOptions;
         exportOptions.weights = {0.25f, 0.5f, 1.0f};
         GltfExportSummary summary;
-        ASSERT_TRUE(exportGltf(face, records, file(name), exportOptions, summary));
+        ASSERT_TRUE(exportGltf(face, records, path(name), exportOptions, summary));
         ASSERT_GT(summary.vertices, face.positions.size()); // the seams split vertices
 
         SceneImportOptions options;
         options.sourceName = "back.obj";
         options.targetName = name;
         ImportedScene scene;
-        const FileResult result = importSceneFile(file(name), options, scene);
+        const FileResult result = importSceneFile(path(name), options, scene);
         ASSERT_TRUE(result) << result.error;
         EXPECT_TRUE(result.warnings.empty());
         EXPECT_EQ(scene.model.positions, face.positions); // welded back, lip corners still two
@@ -134,9 +134,9 @@ TEST_F(SceneImport, CoincidentVerticesWeldOnlyWhenEveryTargetMovesThemAlike) {
     makeFace(face);
     MorphTargetList records = faceRecords(face);
     records.erase(records.begin(), records.begin() + 2); // "blink" keeps 8 and 9 together
-    ASSERT_TRUE(exportGltf(face, records, file("face.glb"), {}));
+    ASSERT_TRUE(exportGltf(face, records, path("face.glb"), {}));
     ImportedScene scene;
-    ASSERT_TRUE(importSceneFile(file("face.glb"), {}, scene));
+    ASSERT_TRUE(importSceneFile(path("face.glb"), {}, scene));
     EXPECT_EQ(scene.model.positions.size(), 9u);
     ASSERT_EQ(scene.records.size(), 1u);
     EXPECT_EQ(scene.records[0].basept, 9);
@@ -146,7 +146,7 @@ TEST_F(SceneImport, CoincidentVerticesWeldOnlyWhenEveryTargetMovesThemAlike) {
 // A hand-made .gltf with an external buffer: mesh "plain" (no targets; a triangle list without
 // indices and a points primitive) and mesh "sparse" (a triangle strip, one morph target given
 // only as a sparse accessor), used by a node moved by (10, 0, 0) and scaled by 2.
-void writeSparseGltf(const test::TempDir& dir) {
+void writeSparseGltf(const test::ScratchTest& dir) {
     std::string bin;
     auto put = [&bin](const void* data, size_t size) {
         bin.append(static_cast<const char*>(data), size);
@@ -189,7 +189,7 @@ void writeSparseGltf(const test::TempDir& dir) {
 TEST_F(SceneImport, SparseTargetsStripsAndTheNodeTransform) {
     writeSparseGltf(*this);
     ImportedScene scene;
-    const FileResult result = importSceneFile(file("sparse.gltf"), {}, scene);
+    const FileResult result = importSceneFile(path("sparse.gltf"), {}, scene);
     ASSERT_TRUE(result) << result.error;
     EXPECT_EQ(scene.meshName, "sparse"); // the first mesh with morph targets
     EXPECT_EQ(scene.model.positions,
@@ -209,7 +209,7 @@ TEST_F(SceneImport, AMeshWithoutTargetsGivesAnEmptyList) {
     SceneImportOptions options;
     options.meshName = "plain";
     ImportedScene scene;
-    const FileResult result = importSceneFile(file("sparse.gltf"), options, scene);
+    const FileResult result = importSceneFile(path("sparse.gltf"), options, scene);
     ASSERT_TRUE(result) << result.error;
     EXPECT_TRUE(scene.records.empty());
     EXPECT_EQ(scene.model.positions.size(), 3u); // the fourth vertex is in no triangle
@@ -217,7 +217,7 @@ TEST_F(SceneImport, AMeshWithoutTargetsGivesAnEmptyList) {
     EXPECT_NE(result.warnings[0].find("points or lines"), std::string::npos);
 
     options.meshName = "missing";
-    const FileResult missing = importSceneFile(file("sparse.gltf"), options, scene);
+    const FileResult missing = importSceneFile(path("sparse.gltf"), options, scene);
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.error.find("no mesh named \"missing\""), std::string::npos);
 }
@@ -345,9 +345,9 @@ TEST_F(SceneImport, BrokenFilesAreRefusedWithTheReason) {
         SCOPED_TRACE(broken.name);
         spit(dir / broken.name, broken.bytes);
         ImportedScene scene;
-        const FileResult result = importSceneFile(file(broken.name), {}, scene);
+        const FileResult result = importSceneFile(path(broken.name), {}, scene);
         EXPECT_FALSE(result);
-        EXPECT_EQ(result.error.rfind(file(broken.name), 0), 0u) << result.error;
+        EXPECT_EQ(result.error.rfind(path(broken.name), 0), 0u) << result.error;
         EXPECT_NE(result.error.find(broken.says), std::string::npos) << result.error;
     }
 }
@@ -355,7 +355,7 @@ TEST_F(SceneImport, BrokenFilesAreRefusedWithTheReason) {
 TEST_F(SceneImport, EveryTruncatedFileIsRefused) {
     CModel face;
     makeFace(face);
-    ASSERT_TRUE(exportGltf(face, faceRecords(face), file("face.glb"), {}));
+    ASSERT_TRUE(exportGltf(face, faceRecords(face), path("face.glb"), {}));
     const std::string glb = slurp(dir / "face.glb");
     const std::string fbx = slurp(kData + "/shape_cube.fbx");
     struct Whole {

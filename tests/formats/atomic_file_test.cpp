@@ -1,5 +1,6 @@
 #include "formats/atomic_file.h"
 #include "formats/text_scan.h"
+#include "support/scratch.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,25 +11,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileTest : public test::ScratchTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kalvex-atomic-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string contentsOf(const fs::path& path) {
         std::string text;
         EXPECT_TRUE(readWholeFile(path.string(), text).ok);
         return text;
     }
-    size_t entryCount() {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
-    }
+    size_t entryCount() { return scratch.entryCount(); }
 
-    fs::path folder;
+    const fs::path& folder = scratch.path();
 };
 
 TEST_F(AtomicFileTest, CreatesAndReplaces) {

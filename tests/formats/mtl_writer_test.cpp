@@ -1,5 +1,6 @@
 #include "formats/mtl_reader.h"
 #include "formats/mtl_writer.h"
+#include "support/scratch.h"
 
 #include <filesystem>
 #include <fstream>
@@ -48,9 +49,8 @@ TEST(MtlWriter, TextReadsBackToTheSameMaterials) {
 }
 
 TEST(MtlWriter, WritesTheNamedLibraryOnlyWhereNoneIs) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("kalvex_mtl_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    test::ScratchFolder scratch;
+    const fs::path& folder = scratch.path();
     CModel model = twoMaterials();
     const std::string obj = (folder / "out.obj").string();
     ASSERT_TRUE(writeMtlBeside(model, obj));

@@ -143,6 +143,27 @@ TEST(ReadObj, FacesWithIndicesOutsideTheirTablesAreLeftOut) {
               "first on this line)");
 }
 
+// The C library would wrap these into the tables (4294967297 and -4294967295 to 1).
+TEST(ReadObj, IndicesBeyondThe32BitRangeAreOutsideTheirTables) {
+    const std::string lines[] = {"f 4294967297 2 3",          "f 1 2 2147483648",
+                                 "f -4294967295 2 3",         "f 1/4294967297 2/1 3/1",
+                                 "f 1//8589934593 2//1 3//1", "f 99999999999999999999999 2 3"};
+    for (const std::string& line : lines) {
+        Parsed p = parse(std::string(kSquare) + "vt 0 0\nvn 0 0 1\n" + line + "\nf 1 2 3\n");
+        ASSERT_TRUE(p.result.ok) << line;
+        ASSERT_EQ(p.model.faces.size(), 1u) << line;
+        ASSERT_EQ(p.result.warnings.size(), 1u) << line;
+        EXPECT_EQ(p.result.warnings[0], "t.obj:7: 1 face left out: an index lies outside the "
+                                        "table read so far (the first on this line)")
+            << line;
+    }
+    // Long spellings of small numbers stay what they are.
+    Parsed p = parse(std::string(kSquare) + "f 0000000001 +0000000002 -00000000002\n");
+    ASSERT_TRUE(p.result.warnings.empty()) << p.result.warnings[0];
+    ASSERT_EQ(p.model.faces.size(), 1u);
+    EXPECT_EQ(p.model.faces[0].positionIndices, (Indices{0, 1, 2}));
+}
+
 TEST(ReadObj, LeftOutFacesCreateNoGroupOrMaterial) {
     Parsed p = parse("v 0 0 0\nf 1 2 3\nf\nf  \t\n");
     ASSERT_TRUE(p.result.ok);

@@ -2,6 +2,8 @@
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/text_scan.h"
+#include "model/fixed_text.h"
+#include "support/scratch.h"
 
 #include <cmath>
 #include <cstdio>
@@ -163,9 +165,8 @@ TEST(WriteObj, RoundTripKeepsTheModel) {
     ASSERT_TRUE(read.ok) << read.error;
     ASSERT_GT(first.faces.size(), 3u);
 
-    std::string folder = (std::filesystem::temp_directory_path() / "kalvex-rt-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    std::string written = folder + "/copy.obj";
+    test::ScratchFolder folder;
+    std::string written = folder.file("copy.obj");
     ASSERT_TRUE(writeObj(first, written).ok);
     CModel second;
     FileResult reread = readObj(second, written);
@@ -203,21 +204,27 @@ TEST(WriteObj, RoundTripKeepsTheModel) {
     }
     // Writing the re-read model gives the same bytes again.
     EXPECT_EQ(objText(second), objText(first));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(WriteObj, AFailedSaveLeavesTheOldFile) {
-    std::string folder = (std::filesystem::temp_directory_path() / "kalvex-wr-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    FileResult missing = writeObj(triangleModel(), folder + "/none/out.obj");
+    test::ScratchFolder folder;
+    FileResult missing = writeObj(triangleModel(), folder.file("none/out.obj"));
     EXPECT_FALSE(missing.ok);
-    EXPECT_NE(missing.error.find(folder + "/none/out.obj"), std::string::npos);
-    std::string target = folder + "/out.obj";
+    EXPECT_NE(missing.error.find(folder.file("none/out.obj")), std::string::npos);
+
+    const std::string target = folder.file("out.obj");
     ASSERT_TRUE(writeObj(triangleModel(), target).ok);
-    std::string text;
-    ASSERT_TRUE(readWholeFile(target, text).ok);
-    EXPECT_EQ(text, objText(triangleModel()));
-    std::filesystem::remove_all(folder);
+    const std::string before = test::slurp(target);
+    CModel larger = triangleModel();
+    larger.positions.resize(1000);
+    {
+        test::FileSizeLimit limit(before.size() + 100);
+        FileResult result = writeObj(larger, target);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(target), std::string::npos) << result.error;
+    }
+    EXPECT_EQ(test::slurp(target), before);
+    EXPECT_EQ(folder.entryCount(), 1u); // no temporary left behind
 }
 
 } // namespace

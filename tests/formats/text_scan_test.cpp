@@ -1,4 +1,5 @@
 #include "formats/text_scan.h"
+#include "support/scratch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -259,9 +260,8 @@ namespace kalvex {
 namespace {
 
 TEST(ReadWholeFile, SlicesOnThreadsGiveTheSameBytes) {
-    std::string folder = (std::filesystem::temp_directory_path() / "kalvex-read-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    std::string path = folder + "/big.obj";
+    test::ScratchFolder folder;
+    std::string path = folder.file("big.obj");
     std::string text;
     std::mt19937 random(5);
     text.resize((size_t{17} << 20) + 12345); // a few 8 MB slices and an uneven rest
@@ -277,12 +277,11 @@ TEST(ReadWholeFile, SlicesOnThreadsGiveTheSameBytes) {
     ASSERT_TRUE(readWholeFile(std::string(KALVEX_TEST_DATA) + "/triangle.obj", small, 4).ok);
     EXPECT_EQ(small.text().substr(0, 2), "v ");
     FileBytes missing;
-    EXPECT_EQ(readWholeFile(folder + "/none.obj", missing, 4).error,
-              "cannot open " + folder + "/none.obj: No such file or directory");
+    EXPECT_EQ(readWholeFile(folder.file("none.obj"), missing, 4).error,
+              "cannot open " + folder.file("none.obj") + ": No such file or directory");
     FileBytes folderBytes;
-    EXPECT_EQ(readWholeFile(folder, folderBytes, 4).error,
-              "cannot read " + folder + ": Is a directory");
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(readWholeFile(folder.path().string(), folderBytes, 4).error,
+              "cannot read " + folder.path().string() + ": Is a directory");
 }
 
 } // namespace

@@ -78,19 +78,12 @@ TEST(FaceNormals, RunningSumWeighsLaterCornersMore) {
     model.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}};
     model.faces = {polygon({0, 1, 2, 3})};
     computeFaceNormals(model);
-    Vector3 expected;
-    const Vector3* p = model.positions.data();
-    for (int j = 0; j < 4; ++j) {
-        const Vector3 &a = p[j], &b = p[(j + 1) % 4], &c = p[(j + 2) % 4];
-        Vector3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - b.x, c.y - b.y, c.z - b.z};
-        Vector3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-        if (j == 0)
-            expected = n;
-        normalize(n);
-        expected = {expected.x + n.x, expected.y + n.y, expected.z + n.z};
-        normalize(expected);
-    }
-    EXPECT_EQ(model.faceNormals[0], expected);
+    // Corner normals (0,-1,1), (-1,-1,1), (-1,0,1), (0,0,1), each added to the running normalized
+    // sum; their plain mean would be (-0.367, -0.367, 0.855).
+    const Vector3& n = model.faceNormals[0];
+    EXPECT_NEAR(n.x, -0.293508f, 1e-6f);
+    EXPECT_NEAR(n.y, -0.195831f, 1e-6f);
+    EXPECT_NEAR(n.z, 0.935683f, 1e-6f);
 }
 
 TEST(VertexLinks, ListEveryCornerByFaceThenCorner) {

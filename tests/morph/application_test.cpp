@@ -9,8 +9,6 @@
 namespace kalvex {
 namespace {
 
-using test::RecordingViewRefresh;
-
 // A record that moves the given vertices of the cube by the given deltas, by index.
 MorphTarget cubeRecord(const std::string& name, const std::vector<int32_t>& indices,
                        const std::vector<Vector3>& deltas) {
@@ -26,6 +24,34 @@ MorphTarget cubeRecord(const std::string& name, const std::vector<int32_t>& indi
     return r;
 }
 
+// Model 1 with model 2's positions, prepared afresh: face normals, links, every cluster.
+CModel freshlyPrepared(const MorphDocument& doc) {
+    CModel reference;
+    reference.assign(doc.model1);
+    reference.positions = doc.model2.positions;
+    computeFaceNormals(reference);
+    buildVertexLinks(reference);
+    computeSmoothNormals(reference, false);
+    return reference;
+}
+
+// Model 2's normals equal those of a fresh preparation of its positions (the changed flags,
+// which only application keeps, aside).
+::testing::AssertionResult normalsAsPrepared(const MorphDocument& doc) {
+    const CModel reference = freshlyPrepared(doc);
+    if (doc.model2.faceNormals != reference.faceNormals)
+        return ::testing::AssertionFailure() << "face normals differ";
+    if (doc.model2.vertexLinks.size() != reference.vertexLinks.size())
+        return ::testing::AssertionFailure() << "link count differs";
+    for (size_t v = 0; v < reference.vertexLinks.size(); ++v) {
+        const VertexLink& got = doc.model2.vertexLinks[v];
+        const VertexLink& want = reference.vertexLinks[v];
+        if (got.corners != want.corners || got.clusters != want.clusters)
+            return ::testing::AssertionFailure() << "clusters of vertex " << v << " differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 struct CubeDocument : ::testing::Test {
     void SetUp() override {
         test::makeModel(doc.model1, "cube.obj", test::cubePositions(), test::cubeFaces());
@@ -33,60 +59,71 @@ struct CubeDocument : ::testing::Test {
     }
     Vector3 p1(int i) const { return doc.model1.positions[static_cast<size_t>(i)]; }
     Vector3 p2(int i) const { return doc.model2.positions[static_cast<size_t>(i)]; }
+    bool marked(int i) const { return doc.model2.vertexLinks[static_cast<size_t>(i)].marked; }
     MorphDocument doc;
-    RecordingViewRefresh view;
 };
 
 TEST_F(CubeDocument, PreconditionsFailWithoutChange) {
-    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f)); // empty list
+    std::vector<ApplicationOutcome> outcomes;
+    outcomes.push_back(applyMorphTargets(doc, 1.0f)); // empty list
     doc.MTList.push_back(cubeRecord("none", {}, {}));
-    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f)); // selected record without indices
+    outcomes.push_back(applyMorphTargets(doc, 1.0f)); // selected record without indices
     EXPECT_EQ(doc.MTList[0].weight, 0.0f);
     MorphDocument empty;
     empty.MTList.push_back(cubeRecord("a", {6}, {{0, 1, 0}}));
-    EXPECT_FALSE(applyMorphTargets(empty, view, 1.0f)); // model 1 has no positions
-    EXPECT_TRUE(view.calls.empty());
+    outcomes.push_back(applyMorphTargets(empty, 1.0f)); // model 1 has no positions
+    for (const ApplicationOutcome& outcome : outcomes)
+        EXPECT_FALSE(outcome || outcome.evaluated || outcome.changed);
     EXPECT_TRUE(doc.rebuildApplied);
     EXPECT_FALSE(doc.mtApplied);
     EXPECT_TRUE(doc.model2.positions.empty());
 }
 
+TEST_F(CubeDocument, ARebuildAskedForIsMadeOrOwed) {
+    doc.MTList.push_back(cubeRecord("none", {}, {}));
+    ASSERT_FALSE(applyMorphTargets(doc, 1.0f).evaluated);
+    doc.rebuildApplied = false;
+    // Refused at the preconditions: the next application that gets further rebuilds.
+    EXPECT_FALSE(applyMorphTargets(doc, 1.0f, {.rebuild = true}).evaluated);
+    EXPECT_TRUE(doc.rebuildApplied);
+    doc.MTList[0] = cubeRecord("up", {6}, {{0, 1, 0}});
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f).rebuilt);
+    EXPECT_FALSE(doc.rebuildApplied);
+    EXPECT_FALSE(applyMorphTargets(doc, 0.5f).rebuilt);
+    const ApplicationOutcome asked = applyMorphTargets(doc, 0.5f, {.rebuild = true});
+    EXPECT_TRUE(asked && asked.rebuilt);
+    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 1}));
+}
+
 TEST_F(CubeDocument, WeightMovesKeptVerticesAndRefreshes) {
     doc.MTList.push_back(cubeRecord("up", {6}, {{0, 0.5f, 0}}));
-    ASSERT_TRUE(applyMorphTargets(doc, view, 2.0f));
+    const ApplicationOutcome first = applyMorphTargets(doc, 2.0f);
+    ASSERT_TRUE(first);
     EXPECT_EQ(doc.model2.name, "MT_Applied");
     EXPECT_EQ(doc.MTList[0].weight, 2.0f);
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(p2(i), p1(i)) << i;
     EXPECT_TRUE(doc.mtApplied);
     EXPECT_FALSE(doc.rebuildApplied);
     EXPECT_TRUE(doc.model2.vertexLinks[6].changed);
     EXPECT_FALSE(doc.model2.vertexLinks[5].changed);
-    EXPECT_EQ(view.calls,
-              (std::vector<std::string>{"followModelCentre", "deleteDisplayLists", "redraw"}));
+    EXPECT_TRUE(first.evaluated && first.rebuilt && first.changed);
+    EXPECT_EQ(first.moves, 1);
 
     // A weight outside 0..1, and the normals of a full preparation.
-    ASSERT_TRUE(applyMorphTargets(doc, view, -0.5f));
-    EXPECT_EQ(p2(6), (Vector3{1, 0.75f, 1, true}));
-    // The same positions prepared the plain way: all face normals, then the changed vertices.
-    CModel reference;
-    reference.assign(doc.model1);
-    for (size_t v = 0; v < 8; ++v) {
-        reference.positions[v] = doc.model2.positions[v];
-        reference.vertexLinks[v].changed = doc.model2.vertexLinks[v].changed;
-    }
-    computeFaceNormals(reference);
-    computeSmoothNormals(reference, true);
-    EXPECT_EQ(doc.model2.faceNormals, reference.faceNormals);
-    EXPECT_EQ(doc.model2.vertexLinks, reference.vertexLinks);
+    ASSERT_TRUE(applyMorphTargets(doc, -0.5f));
+    EXPECT_EQ(p2(6), (Vector3{1, 0.75f, 1}));
+    EXPECT_TRUE(marked(6));
+    EXPECT_TRUE(normalsAsPrepared(doc));
     EXPECT_NE(doc.model2.vertexLinks[6].clusters, doc.model1.vertexLinks[6].clusters);
 
     // Weight 0 restores model 1 everywhere; the changed flag stays.
-    ASSERT_TRUE(applyMorphTargets(doc, view, 0.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 0.0f));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(p2(i).x == p1(i).x && p2(i).y == p1(i).y && p2(i).z == p1(i).z, true) << i;
-    EXPECT_TRUE(p2(6).mark);
+    EXPECT_TRUE(marked(6));
     EXPECT_EQ(doc.model2.faceNormals, doc.model1.faceNormals);
     EXPECT_TRUE(doc.model2.vertexLinks[6].changed);
 }
@@ -97,15 +134,18 @@ TEST_F(CubeDocument, WeightedSumOfAllRecordsWhenNotSelectedOnly) {
     doc.MTList[0].weight = 0.5f;
     doc.selectedMT = 1;
 
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f)); // selectedOnly: only b
-    EXPECT_EQ(p2(6), (Vector3{1, 1, 3, true}));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f)); // selectedOnly: only b
+    EXPECT_EQ(p2(6), (Vector3{1, 1, 3}));
+    EXPECT_TRUE(marked(6));
     EXPECT_EQ(p2(5), p1(5));
 
     doc.selectedOnly = false;
     doc.rebuildApplied = true;
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
-    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 3, true}));    // + 0.5 d1 + 1.0 d2
-    EXPECT_EQ(p2(5), (Vector3{1.125f, 0, 1, false})); // moved by a, which is not selected
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
+    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 3})); // + 0.5 d1 + 1.0 d2
+    EXPECT_TRUE(marked(6));
+    EXPECT_EQ(p2(5), (Vector3{1.125f, 0, 1})); // moved by a, which is not selected
+    EXPECT_FALSE(marked(5));
 }
 
 TEST_F(CubeDocument, WeightOneReproducesTheTarget) {
@@ -113,13 +153,13 @@ TEST_F(CubeDocument, WeightOneReproducesTheTarget) {
     moved[2] = {1.3f, 1.1f, -0.2f};
     moved[7] = {-0.1f, 1.7f, 1.05f};
     test::makeModel(doc.model2, "cube_moved.obj", moved, test::cubeFaces());
-    ASSERT_TRUE(createMorphTarget(doc, view));
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(createMorphTarget(doc));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     for (int i = 0; i < 8; ++i) {
         EXPECT_FLOAT_EQ(p2(i).x, moved[static_cast<size_t>(i)].x) << i;
         EXPECT_FLOAT_EQ(p2(i).y, moved[static_cast<size_t>(i)].y) << i;
         EXPECT_FLOAT_EQ(p2(i).z, moved[static_cast<size_t>(i)].z) << i;
-        EXPECT_EQ(p2(i).mark, i == 2 || i == 7) << i;
+        EXPECT_EQ(marked(i), i == 2 || i == 7) << i;
     }
 }
 
@@ -127,31 +167,31 @@ TEST_F(CubeDocument, ByIndexNeedsTheSameVertexCountByPositionDoesNot) {
     MorphTarget r = cubeRecord("wide", {6}, {{0, 1, 0}});
     r.basept = 9;
     doc.MTList.push_back(r);
-    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f));
+    const ApplicationOutcome outcome = applyMorphTargets(doc, 1.0f);
+    EXPECT_FALSE(outcome);
     // Rebuilt although nothing moved: the old picture of model 2 must go.
-    EXPECT_EQ(view.calls,
-              (std::vector<std::string>{"followModelCentre", "deleteDisplayLists", "redraw"}));
+    EXPECT_TRUE(outcome.evaluated && outcome.rebuilt && outcome.changed);
     EXPECT_TRUE(doc.mtApplied);
     EXPECT_EQ(doc.model2.name, "MT_Applied");
 
     doc.MTList[0].byPosition = true;
     doc.rebuildApplied = true;
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
 }
 
 TEST_F(CubeDocument, AnApplicationThatMovesNothingStillPutsBackTheNormalsOfTheLastResult) {
     doc.MTList.push_back(cubeRecord("up", {6}, {{0, 3, 0}}));
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     ASSERT_NE(doc.model2.faceNormals, doc.model1.faceNormals);
     doc.MTList[0].byPosition = true; // without a rebuild, and matching nothing
     doc.distanceFactor = 0.0f;
-    view.calls.clear();
-    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f));
+    const ApplicationOutcome outcome = applyMorphTargets(doc, 1.0f);
+    EXPECT_FALSE(outcome);
     EXPECT_EQ(doc.model2.positions, doc.model1.positions);
     EXPECT_EQ(doc.model2.faceNormals, doc.model1.faceNormals);
-    EXPECT_EQ(view.calls,
-              (std::vector<std::string>{"followModelCentre", "deleteDisplayLists", "redraw"}));
+    EXPECT_TRUE(outcome.evaluated && !outcome.rebuilt && outcome.changed);
 }
 
 TEST_F(CubeDocument, ByPositionOnAReorderedMesh) {
@@ -162,10 +202,12 @@ TEST_F(CubeDocument, ByPositionOnAReorderedMesh) {
     std::vector<Vector3> reversed(cube.rbegin(), cube.rend());
     test::makeModel(doc.model1, "reversed.obj", reversed, {{0, 1, 2, 3}});
     doc.MTList.push_back(r);
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     EXPECT_EQ(doc.MTList[0].positionMap, (std::vector<int32_t>{6, 1}));
-    EXPECT_EQ(p2(1), (Vector3{1, 2, 1, true}));
-    EXPECT_EQ(p2(6), (Vector3{1, 0, 0.5f, true}));
+    EXPECT_EQ(p2(1), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(1));
+    EXPECT_EQ(p2(6), (Vector3{1, 0, 0.5f}));
+    EXPECT_TRUE(marked(6));
     EXPECT_EQ(p2(0), p1(0));
 }
 
@@ -174,70 +216,93 @@ TEST_F(CubeDocument, ZeroDistanceMatchesNothingByPosition) {
     r.byPosition = true;
     doc.MTList.push_back(r);
     doc.distanceFactor = 0.0f;
-    EXPECT_FALSE(applyMorphTargets(doc, view, 1.0f));
+    EXPECT_FALSE(applyMorphTargets(doc, 1.0f));
     EXPECT_EQ(doc.MTList[0].positionMap, std::vector<int32_t>{-1});
     EXPECT_EQ(p2(6), p1(6));
+    // Nothing moved since the rebuild, nor now: the picture of model 2 stands.
+    const ApplicationOutcome again = applyMorphTargets(doc, 1.0f);
+    EXPECT_TRUE(again.evaluated && !again.rebuilt && !again.changed);
 }
 
 TEST_F(CubeDocument, PositionMapIsKeptUntilTheNextRebuild) {
     MorphTarget r = cubeRecord("up", {6}, {{0, 1, 0}});
     r.byPosition = true;
     doc.MTList.push_back(r);
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     doc.distanceFactor = 0.0f; // alone, this changes nothing
-    ASSERT_TRUE(applyMorphTargets(doc, view, 0.5f));
-    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 1, true}));
+    ASSERT_TRUE(applyMorphTargets(doc, 0.5f));
+    EXPECT_EQ(p2(6), (Vector3{1, 1.5f, 1}));
+    EXPECT_TRUE(marked(6));
     doc.rebuildApplied = true;
-    EXPECT_FALSE(applyMorphTargets(doc, view, 0.5f));
+    EXPECT_FALSE(applyMorphTargets(doc, 0.5f));
     EXPECT_EQ(p2(6), p1(6));
 }
 
 TEST_F(CubeDocument, UndoRestoresEveryVertexMovedSinceTheRebuild) {
     doc.MTList.push_back(cubeRecord("a", {1}, {{1, 0, 0}}));
     doc.MTList.push_back(cubeRecord("b", {6}, {{0, 1, 0}}));
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     doc.selectedMT = 1;
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     EXPECT_EQ(p2(1), p1(1)); // a's vertex restored, mark included
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    EXPECT_FALSE(marked(1));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
 }
 
 TEST_F(CubeDocument, FlatShadingLeavesTheClustersAlone) {
-    doc.shadingMode = 0;
     doc.MTList.push_back(cubeRecord("up", {6}, {{0, 3, 0}}));
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f, {.clusters = false}));
     EXPECT_EQ(doc.model2.vertexLinks[6].clusters, doc.model1.vertexLinks[6].clusters);
     EXPECT_NE(doc.model2.faceNormals, doc.model1.faceNormals);
+}
+
+TEST_F(CubeDocument, ClustersLeftBehindAreBroughtInLineLater) {
+    doc.MTList.push_back(cubeRecord("up", {6}, {{0, 3, 0}}));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f, {.clusters = false}));
+    ASSERT_TRUE(applyMorphTargets(doc, 0.5f, {.clusters = false}));
+    ASSERT_FALSE(normalsAsPrepared(doc));
+    refreshModel2Clusters(doc);
+    EXPECT_TRUE(normalsAsPrepared(doc));
+    // A model 2 that no application moved keeps the clusters it has.
+    doc.rebuildApplied = true;
+    doc.MTList[0].indices = {42};
+    EXPECT_FALSE(applyMorphTargets(doc, 1.0f, {.clusters = false}));
+    refreshModel2Clusters(doc);
+    EXPECT_TRUE(normalsAsPrepared(doc));
 }
 
 TEST_F(CubeDocument, BrokenRecordsMoveOnlyTheirSoundEntries) {
     MorphTarget r = cubeRecord("broken", {6, 42, -1, 2}, {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}});
     doc.MTList.push_back(r);
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
     EXPECT_EQ(p2(2), p1(2)); // no delta for it
 }
 
 TEST_F(CubeDocument, AModelTwoOfAnotherShapeIsRebuilt) {
     doc.MTList.push_back(cubeRecord("up", {6}, {{0, 1, 0}}));
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     test::makeModel(doc.model2, "tri.obj", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f)); // rebuildApplied was not set
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f)); // rebuildApplied was not set
     ASSERT_EQ(doc.model2.positions.size(), 8u);
-    EXPECT_EQ(p2(6), (Vector3{1, 2, 1, true}));
+    EXPECT_EQ(p2(6), (Vector3{1, 2, 1}));
+    EXPECT_TRUE(marked(6));
 }
 
 TEST_F(CubeDocument, ChangedFlagsClearedBehindItsBackAreNoticed) {
     doc.MTList.push_back(cubeRecord("up", {6}, {{0, 1, 0}}));
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     // The panel's "last record deleted" path: model 2 a fresh copy with cleared flags.
     doc.model2.assign(doc.model1);
     clearChangedFlags(doc.model2);
     doc.MTList[0].indices = {5};
     doc.MTList[0].vertices = {p1(5)};
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     EXPECT_EQ(p2(6), p1(6));
-    EXPECT_EQ(p2(5), (Vector3{1, 1, 1, true}));
+    EXPECT_EQ(p2(5), (Vector3{1, 1, 1}));
+    EXPECT_TRUE(marked(5));
 }
 
 } // namespace
@@ -249,7 +314,7 @@ namespace {
 // A wavy n x n grid of quads, prepared.
 void makeWavyGrid(CModel& model, int n) {
     std::vector<Vector3> positions;
-    std::vector<std::vector<int32_t>> faces;
+    std::vector<test::FaceSpec> faces;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
             positions.push_back({static_cast<float>(i), static_cast<float>(j),
@@ -262,10 +327,10 @@ void makeWavyGrid(CModel& model, int n) {
     test::makeModel(model, "wavy.obj", positions, faces);
 }
 
-// Many steps with the per-step shortcuts give the normals of a plain full recomputation.
+// Many steps with the per-step shortcuts give the normals of a fresh preparation of the moved
+// model, the unmoved neighbours of moved vertices included.
 TEST(ApplicationSteps, NormalsEqualAFullRecomputationAfterEveryStep) {
     MorphDocument doc;
-    RecordingViewRefresh view;
     makeWavyGrid(doc.model1, 12);
     MorphTarget a, b;
     for (int32_t v = 0; v < 169; v += 3) {
@@ -293,17 +358,8 @@ TEST(ApplicationSteps, NormalsEqualAFullRecomputationAfterEveryStep) {
     for (const Step& step : steps) {
         doc.selectedMT = step.selected;
         doc.selectedOnly = step.selectedOnly;
-        ASSERT_TRUE(applyMorphTargets(doc, view, step.weight));
-        CModel reference;
-        reference.assign(doc.model1);
-        for (size_t v = 0; v < reference.positions.size(); ++v) {
-            reference.positions[v] = doc.model2.positions[v];
-            reference.vertexLinks[v].changed = doc.model2.vertexLinks[v].changed;
-        }
-        computeFaceNormals(reference);
-        computeSmoothNormals(reference, true);
-        ASSERT_EQ(doc.model2.faceNormals, reference.faceNormals) << step.weight;
-        ASSERT_EQ(doc.model2.vertexLinks, reference.vertexLinks) << step.weight;
+        ASSERT_TRUE(applyMorphTargets(doc, step.weight));
+        ASSERT_TRUE(normalsAsPrepared(doc)) << "step " << (&step - steps);
     }
 }
 
@@ -330,7 +386,7 @@ TEST_F(CubeDocument, ApplicationOnModel1GivesModel2sPositions) {
         doc.MTList[k].weight = weights[k];
     doc.selectedOnly = false;
     doc.selectedMT = 0;
-    ASSERT_TRUE(applyMorphTargets(doc, view, weights[0]));
+    ASSERT_TRUE(applyMorphTargets(doc, weights[0]));
 
     MorphDocument batch;
     test::makeModel(batch.model1, "cube.obj", test::cubePositions(), test::cubeFaces());
@@ -338,9 +394,7 @@ TEST_F(CubeDocument, ApplicationOnModel1GivesModel2sPositions) {
     EXPECT_EQ(applyAllToModel1(batch), 5);
     ASSERT_EQ(batch.model1.positions.size(), doc.model2.positions.size());
     for (size_t j = 0; j < 8; ++j) {
-        Vector3 expected = doc.model2.positions[j];
-        expected.mark = false;
-        EXPECT_EQ(batch.model1.positions[j], expected) << j;
+        EXPECT_EQ(batch.model1.positions[j], doc.model2.positions[j]) << j;
     }
     EXPECT_EQ(batch.MTList[2].positionMap, (std::vector<int32_t>{6, 0}));
 
@@ -354,7 +408,6 @@ TEST_F(CubeDocument, ApplicationOnModel1GivesModel2sPositions) {
 // normals stay those of a full recomputation, and the cache lists exactly the flagged vertices.
 TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
     MorphDocument doc;
-    RecordingViewRefresh view;
     makeWavyGrid(doc.model1, 300);
     const auto count = static_cast<int32_t>(doc.model1.positions.size());
     MorphTarget a, b;
@@ -379,8 +432,8 @@ TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
     doc.selectedOnly = false;
     doc.selectedMT = 1;
     doc.rebuildApplied = true;
-    ASSERT_TRUE(applyMorphTargets(doc, view, b.weight));
-    ASSERT_TRUE(applyMorphTargets(doc, view, 0.8f)); // a step: undo, then apply again
+    ASSERT_TRUE(applyMorphTargets(doc, b.weight));
+    ASSERT_TRUE(applyMorphTargets(doc, 0.8f)); // a step: undo, then apply again
     doc.MTList[1].weight = 0.8f;
 
     MorphDocument batch;
@@ -388,16 +441,9 @@ TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
     batch.MTList = doc.MTList;
     applyAllToModel1(batch);
     for (size_t v = 0; v < batch.model1.positions.size(); ++v) {
-        Vector3 expected = doc.model2.positions[v];
-        expected.mark = false;
-        ASSERT_EQ(batch.model1.positions[v], expected) << v;
+        ASSERT_EQ(batch.model1.positions[v], doc.model2.positions[v]) << v;
     }
-    CModel reference;
-    reference.assign(doc.model2);
-    computeFaceNormals(reference);
-    computeSmoothNormals(reference, true);
-    EXPECT_EQ(doc.model2.faceNormals, reference.faceNormals);
-    EXPECT_EQ(doc.model2.vertexLinks, reference.vertexLinks);
+    EXPECT_TRUE(normalsAsPrepared(doc));
     std::vector<int32_t> listed = doc.applicationCache.changedVertices;
     std::sort(listed.begin(), listed.end());
     std::vector<int32_t> flagged;

@@ -8,8 +8,6 @@
 namespace kalvex {
 namespace {
 
-using test::RecordingViewRefresh;
-
 struct Creation : ::testing::Test {
     void SetUp() override {
         test::makeModel(doc.model1, "cube.obj", test::cubePositions(), test::cubeFaces());
@@ -18,7 +16,6 @@ struct Creation : ::testing::Test {
         test::makeModel(doc.model2, name, positions, test::cubeFaces());
     }
     MorphDocument doc;
-    RecordingViewRefresh view;
 };
 
 TEST_F(Creation, KeepsMovedVerticesSelectsAndAppliesWithWeightZero) {
@@ -26,8 +23,8 @@ TEST_F(Creation, KeepsMovedVerticesSelectsAndAppliesWithWeightZero) {
     target[3].y += 0.5f;
     target[5] = {1.25f, -0.5f, 1.0f};
     loadTarget(target, "smile.obj");
-    doc.selection[1].names[1] = kPickPoint;
-    ASSERT_TRUE(createMorphTarget(doc, view));
+    const CreationOutcome made = createMorphTarget(doc);
+    ASSERT_TRUE(made);
 
     ASSERT_EQ(doc.MTList.size(), 1u);
     const MorphTarget& r = doc.MTList[0];
@@ -42,8 +39,6 @@ TEST_F(Creation, KeepsMovedVerticesSelectsAndAppliesWithWeightZero) {
     EXPECT_EQ(r.weight, 0.0f);
     EXPECT_EQ(doc.selectedMT, 0);
 
-    EXPECT_EQ(doc.currentSlot, 1);
-    EXPECT_TRUE(doc.selection[1].empty());
     EXPECT_FALSE(doc.rebuildApplied);
     EXPECT_TRUE(doc.mtApplied);
     EXPECT_EQ(doc.model2.name, "MT_Applied");
@@ -52,27 +47,27 @@ TEST_F(Creation, KeepsMovedVerticesSelectsAndAppliesWithWeightZero) {
         EXPECT_EQ(doc.model2.positions[i].y, doc.model1.positions[i].y);
         EXPECT_EQ(doc.model2.positions[i].z, doc.model1.positions[i].z);
     }
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"followModelCentre", "deleteDisplayLists",
-                                                    "redraw", "reapplyPivotMode", "redraw"}));
+    EXPECT_TRUE(made.application.evaluated && made.application.rebuilt && made.application.changed);
 }
 
 TEST_F(Creation, RefusesUnequalOrZeroCounts) {
     std::vector<Vector3> seven = test::cubePositions();
     seven.pop_back();
     test::makeModel(doc.model2, "seven.obj", seven, {});
-    EXPECT_FALSE(createMorphTarget(doc, view));
+    EXPECT_FALSE(createMorphTarget(doc));
     MorphDocument empty;
-    EXPECT_FALSE(createMorphTarget(empty, view));
+    EXPECT_FALSE(createMorphTarget(empty));
     test::makeModel(empty.model1, "cube.obj", test::cubePositions(), {});
-    EXPECT_FALSE(createMorphTarget(empty, view));
+    const CreationOutcome refused = createMorphTarget(empty);
+    EXPECT_FALSE(refused || refused.application.evaluated);
     EXPECT_TRUE(doc.MTList.empty() && empty.MTList.empty());
-    EXPECT_TRUE(view.calls.empty());
-    EXPECT_EQ(doc.currentSlot, 0);
+    EXPECT_FALSE(doc.mtApplied || empty.mtApplied);
 }
 
 TEST_F(Creation, IdenticalModelsGiveAnEmptyRecordAndNoApplication) {
     loadTarget(test::cubePositions(), "same.obj");
-    ASSERT_TRUE(createMorphTarget(doc, view));
+    const CreationOutcome made = createMorphTarget(doc);
+    ASSERT_TRUE(made);
     const MorphTarget& r = doc.MTList[0];
     EXPECT_TRUE(r.indices.empty() && r.vertices.empty() && r.deltas.empty());
     EXPECT_EQ(r.maxDelta, -1.0f);
@@ -80,7 +75,7 @@ TEST_F(Creation, IdenticalModelsGiveAnEmptyRecordAndNoApplication) {
     EXPECT_TRUE(doc.rebuildApplied);
     EXPECT_FALSE(doc.mtApplied);
     EXPECT_EQ(doc.model2.name, "same.obj");
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"reapplyPivotMode", "redraw"}));
+    EXPECT_FALSE(made.application.evaluated); // no application: model 2 keeps its picture
 }
 
 TEST_F(Creation, ExactlyTIsNotKept) {
@@ -95,7 +90,7 @@ TEST_F(Creation, ExactlyTIsNotKept) {
     target[3].x = std::nextafter(2.75f, 3.0f); // just over T
     target[4].y = 3.0f - 0.75f;                // exactly T, negative
     test::makeModel(doc.model2, "box2.obj", target, {});
-    ASSERT_TRUE(createMorphTarget(doc, view));
+    ASSERT_TRUE(createMorphTarget(doc));
     EXPECT_EQ(doc.MTList[0].indices, std::vector<int32_t>{3});
 }
 
@@ -104,7 +99,7 @@ TEST_F(Creation, ZeroDistanceKeepsEveryNonZeroDisplacement) {
     target[4].z = std::nextafter(1.0f, 2.0f);
     loadTarget(target);
     doc.distanceFactor = 0.0f;
-    ASSERT_TRUE(createMorphTarget(doc, view));
+    ASSERT_TRUE(createMorphTarget(doc));
     EXPECT_EQ(doc.MTList[0].indices, std::vector<int32_t>{4});
 }
 
@@ -119,15 +114,15 @@ TEST_F(Creation, ASecondRecordLeavesTheFirstAndAppliesOnlyItself) {
     std::vector<Vector3> target = test::cubePositions();
     target[6].y += 1.0f;
     loadTarget(target, "first.obj");
-    ASSERT_TRUE(createMorphTarget(doc, view));
+    ASSERT_TRUE(createMorphTarget(doc));
     MorphTarget first = doc.MTList[0];
     // Apply the first, then make a second from a new target.
-    ASSERT_TRUE(applyMorphTargets(doc, view, 1.0f));
+    ASSERT_TRUE(applyMorphTargets(doc, 1.0f));
     first.weight = 1.0f;
     target = test::cubePositions();
     target[0].x -= 1.0f;
     loadTarget(target, "second.obj");
-    ASSERT_TRUE(createMorphTarget(doc, view));
+    ASSERT_TRUE(createMorphTarget(doc));
     ASSERT_EQ(doc.MTList.size(), 2u);
     EXPECT_EQ(doc.MTList[0], first);
     EXPECT_EQ(doc.selectedMT, 1);
@@ -135,7 +130,7 @@ TEST_F(Creation, ASecondRecordLeavesTheFirstAndAppliesOnlyItself) {
     // Only the new record, at weight 0: model 2 equals model 1, and only vertex 0 is marked.
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(doc.model2.positions[i].y, doc.model1.positions[i].y) << i;
-        EXPECT_EQ(doc.model2.positions[i].mark, i == 0) << i;
+        EXPECT_EQ(doc.model2.vertexLinks[i].marked, i == 0) << i;
     }
 }
 

@@ -26,7 +26,7 @@ void symmetricGrid(CModel& model, float offsetOfVertex6 = 0.0f) {
             positions.push_back({static_cast<float>(x), static_cast<float>(y), 0.0f});
         }
     positions[6].x += offsetOfVertex6; // (-1, 1), an inner vertex: the box stays as it is
-    std::vector<std::vector<int32_t>> faces;
+    std::vector<test::FaceSpec> faces;
     for (int y = 0; y < 2; ++y)
         for (int i = 0; i < 4; ++i)
             faces.push_back({y * 5 + i, y * 5 + i + 1, (y + 1) * 5 + i + 1, (y + 1) * 5 + i});
@@ -237,14 +237,13 @@ TEST(Combine, EqualsApplyThenCreate) {
     MorphDocument applied;
     symmetricGrid(applied.model1);
     applied.MTList = doc.MTList;
-    NullViewRefresh view;
-    ASSERT_TRUE(applyEveryMorphTarget(applied, view));
+    ASSERT_TRUE(applyEveryMorphTarget(applied));
 
     const MorphTarget mix = combineMorphTargets(doc, "Mix");
     MorphDocument created;
     symmetricGrid(created.model1);
     test::makeModel(created.model2, "applied.obj", applied.model2.positions, {});
-    ASSERT_TRUE(createMorphTarget(created, view));
+    ASSERT_TRUE(createMorphTarget(created));
     const MorphTarget& expected = created.MTList[0];
     EXPECT_EQ(mix.indices, expected.indices);
     EXPECT_EQ(mix.vertices, expected.vertices);

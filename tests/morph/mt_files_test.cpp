@@ -1,11 +1,13 @@
 #include "formats/lmt_format.h"
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
+#include "support/scratch.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
@@ -20,10 +22,7 @@ std::string dataPath(const std::string& name) {
 }
 
 std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test::slurp(path);
 }
 
 // Where two texts first differ, for a readable failure.
@@ -37,19 +36,7 @@ std::string firstDifference(const std::string& a, const std::string& b) {
            b.substr(i, 20) + "\"";
 }
 
-struct TempDir {
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("kalvex_mt_files_" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    fs::path path;
-};
+using test::ScratchFolder;
 
 MorphTarget smile() {
     MorphTarget r;
@@ -72,20 +59,30 @@ MorphTarget blink() {
     return r;
 }
 
-TEST(OmtFile, WritesTheWorkedExampleByteForByte) {
-    TempDir dir;
-    std::string path = dir.file("out.omt");
-    ASSERT_TRUE(writeOmt(smile(), path));
-    std::string expected = fileBytes(dataPath("box2.omt"));
-    EXPECT_EQ(fileBytes(path), expected) << firstDifference(fileBytes(path), expected);
-}
-
-TEST(LmtFile, WritesTheWorkedExampleByteForByte) {
-    TempDir dir;
-    std::string path = dir.file("out.lmt");
-    ASSERT_TRUE(writeLmt({smile(), blink()}, path));
-    std::string expected = fileBytes(dataPath("smile_blink.lmt"));
-    EXPECT_EQ(fileBytes(path), expected) << firstDifference(fileBytes(path), expected);
+// The worked examples of the two formats, byte for byte (CR LF, six decimals, the comments).
+TEST(MorphTargetFiles, WriteTheWorkedExamplesByteForByte) {
+    struct Case {
+        const char* file;
+        std::function<FileResult(const std::string&)> write;
+    };
+    const Case cases[] = {
+        {"box2.omt",
+         [](const std::string& path) {
+             return writeOmt(smile(), path);
+         }},
+        {"smile_blink.lmt",
+         [](const std::string& path) {
+             return writeLmt({smile(), blink()}, path);
+         }},
+    };
+    ScratchFolder dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.file);
+        ASSERT_TRUE(c.write(path)) << c.file;
+        const std::string expected = fileBytes(dataPath(c.file));
+        EXPECT_EQ(fileBytes(path), expected)
+            << c.file << ": " << firstDifference(fileBytes(path), expected);
+    }
 }
 
 TEST(OmtFile, FixedSixDecimalsAsPrintf) {
@@ -120,7 +117,7 @@ TEST(OmtFile, EmptyRecordHasThreeZeroCounts) {
 }
 
 TEST(OmtFile, RoundTripKeepsFieldsToSixDecimals) {
-    TempDir dir;
+    ScratchFolder dir;
     MorphTarget r = smile();
     r.source = "head with spaces.obj";
     r.target = "tab\there, comma.obj";
@@ -146,7 +143,6 @@ TEST(OmtFile, RoundTripKeepsFieldsToSixDecimals) {
         EXPECT_NEAR(read.deltas[m].x, r.deltas[m].x, 5e-7);
         EXPECT_NEAR(read.deltas[m].y, r.deltas[m].y, 5e-7);
         EXPECT_NEAR(read.deltas[m].z, r.deltas[m].z, 5e-7);
-        EXPECT_FALSE(read.vertices[m].mark || read.deltas[m].mark);
     }
     EXPECT_EQ(read.deltas[0].z, 0.0f); // -0.000000 reads back as zero
 }
@@ -234,16 +230,26 @@ TEST(OmtFile, MissingFileIsAnError) {
 }
 
 TEST(OmtFile, FailedSaveKeepsTheOldFile) {
-    TempDir dir;
+    ScratchFolder dir;
     std::string path = dir.file("keep.omt");
-    ASSERT_TRUE(writeOmt(smile(), path));
-    std::string before = fileBytes(path);
-    EXPECT_FALSE(writeOmt(smile(), dir.file("missing_folder/x.omt")));
+    ASSERT_TRUE(writeOmt(blink(), path));
+    const std::string before = fileBytes(path);
+    MorphTarget big = smile();
+    big.indices.assign(1000, 3);
+    big.vertices.assign(1000, {1, 1, 1});
+    big.deltas.assign(1000, {0, 0.5f, 0});
+    {
+        test::FileSizeLimit limit(before.size() + 100); // the new text is longer
+        FileResult result = writeOmt(big, path);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.error.find(path), std::string::npos) << result.error;
+    }
     EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(dir.entryCount(), 1u); // no temporary left behind
 }
 
 TEST(LmtFile, RoundTripKeepsRecordsNamesAndOrder) {
-    TempDir dir;
+    ScratchFolder dir;
     MorphTarget eye = smile();
     eye.name = "left eye";
     MorphTargetList list{smile(), blink(), eye, smile()};

@@ -1,4 +1,5 @@
 #include "morph/reports.h"
+#include "view/picking.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
         doc.selection[0].names = {0, kind, group, face, corner, 0, 0, 0, 0, 0};
         return selectionReport(doc);
     }
-    MorphDocument doc;
+    CViewer doc;
 };
 
 TEST_F(SelectionReport, EachKindAndTheEdgeBackToTheFirstCorner) {

@@ -11,7 +11,7 @@
 namespace kalvex {
 namespace {
 
-using Faces = std::vector<std::vector<int32_t>>;
+using Faces = std::vector<test::FaceSpec>;
 
 // A (cells+1)^2 grid over the unit square, z from `height`, quads in counter-clockwise order seen
 // from +z, cells for which `keepCell` is false left out.
@@ -22,7 +22,7 @@ void makeGrid(CModel& model, int32_t cells, Height height, Keep keepCell) {
         for (int32_t i = 0; i <= cells; ++i) {
             const float x = static_cast<float>(i) / static_cast<float>(cells);
             const float y = static_cast<float>(j) / static_cast<float>(cells);
-            positions.push_back({x, y, height(x, y), false});
+            positions.push_back({x, y, height(x, y)});
         }
     Faces faces;
     const int32_t row = cells + 1;
@@ -60,10 +60,10 @@ std::vector<Vector3> displacementsOf(const MorphTarget& record, size_t count) {
 }
 
 Vector3 midpoint(const Vector3& a, const Vector3& b) {
-    return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, false};
+    return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
 }
 Vector3 plus(const Vector3& a, const Vector3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z, false};
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
 TEST(Transfer, OntoALinearSubdivisionGivesTheSubdividedShape) {
@@ -73,7 +73,7 @@ TEST(Transfer, OntoALinearSubdivisionGivesTheSubdividedShape) {
         [](int32_t, int32_t) { return true; });
     std::vector<Vector3> d;
     for (const Vector3& p : source.positions)
-        d.push_back({0.05f * p.x, -0.03f * p.y, 0.05f + 0.02f * (p.x + p.y), false});
+        d.push_back({0.05f * p.x, -0.03f * p.y, 0.05f + 0.02f * (p.x + p.y)});
     const MorphTarget record = recordOf(source, d);
 
     // Each triangle of each quad's fan cut in four at its edge midpoints, computed on the base
@@ -117,13 +117,13 @@ TEST(Transfer, OntoALinearSubdivisionGivesTheSubdividedShape) {
         const auto was = static_cast<size_t>(order[i]);
         shuffledBase[i] = base[was];
         expected[i] = {shape[was].x - base[was].x, shape[was].y - base[was].y,
-                       shape[was].z - base[was].z, false};
+                       shape[was].z - base[was].z};
     }
     std::vector<int32_t> newIndex(order.size());
     for (size_t i = 0; i < order.size(); ++i)
         newIndex[static_cast<size_t>(order[i])] = static_cast<int32_t>(i);
     for (auto& f : faces)
-        for (int32_t& v : f)
+        for (int32_t& v : f.v)
             v = newIndex[static_cast<size_t>(v)];
     CModel target;
     test::makeModel(target, "fine.obj", shuffledBase, faces);
@@ -148,8 +148,8 @@ struct CubeTransfer : ::testing::Test {
     void SetUp() override {
         test::makeModel(cube, "cube.obj", test::cubePositions(), test::cubeFaces());
         std::vector<Vector3> d(8);
-        d[3] = {0, 0.5f, 0, false};
-        d[5] = {0.25f, -0.5f, 0, false};
+        d[3] = {0, 0.5f, 0};
+        d[5] = {0.25f, -0.5f, 0};
         record = recordOf(cube, d);
         record.name = "smile";
         record.target = "smile.obj";
@@ -185,7 +185,7 @@ TEST_F(CubeTransfer, ByPositionFindsTheRecordOnAReorderedSource) {
     const std::vector<Vector3> reversed(corners.rbegin(), corners.rend());
     Faces faces = test::cubeFaces();
     for (auto& f : faces)
-        for (int32_t& v : f)
+        for (int32_t& v : f.v)
             v = 7 - v;
     CModel source;
     test::makeModel(source, "reversed.obj", reversed, faces);
@@ -213,7 +213,7 @@ TEST(Transfer, DistanceAndAngleLimitTheCandidates) {
     CModel source;
     test::makeModel(source, "square.obj", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
                     {{0, 1, 2, 3}});
-    std::vector<Vector3> up(4, Vector3{0, 0, 0.5f, false});
+    std::vector<Vector3> up(4, Vector3{0, 0, 0.5f});
     const MorphTarget record = recordOf(source, up);
     std::vector<Vector3> positions;
     Faces faces;
@@ -221,7 +221,7 @@ TEST(Transfer, DistanceAndAngleLimitTheCandidates) {
         const auto first = static_cast<int32_t>(positions.size());
         for (auto [x, y] :
              {std::pair{0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}})
-            positions.push_back({x, y, z, false});
+            positions.push_back({x, y, z});
         faces.push_back(facingUp ? std::vector<int32_t>{first, first + 1, first + 2, first + 3}
                                  : std::vector<int32_t>{first + 3, first + 2, first + 1, first});
     }
@@ -251,7 +251,7 @@ TEST(Transfer, DistanceAndAngleLimitTheCandidates) {
             << c.maxDistance.value_or(-1) << " " << c.maxAngle;
         EXPECT_EQ(result.outOfReach, 12 - c.kept.size());
         for (const Vector3& delta : result.records[0].deltas)
-            EXPECT_EQ(delta, (Vector3{0, 0, 0.5f, false}));
+            EXPECT_EQ(delta, (Vector3{0, 0, 0.5f}));
     }
 }
 
@@ -267,7 +267,7 @@ TEST(Transfer, FillGivesOutOfReachVerticesTheBlendOfTheirNeighbours) {
     makeGrid(target, 10, flat, [](int32_t, int32_t) { return true; });
     std::vector<Vector3> d;
     for (const Vector3& p : source.positions)
-        d.push_back({0, 0, p.x, false});
+        d.push_back({0, 0, p.x});
     const MorphTarget record = recordOf(source, d);
     auto inHole = [](const Vector3& p) {
         return p.x > 0.35f && p.x < 0.65f && p.y > 0.35f && p.y < 0.65f;

@@ -1,14 +1,17 @@
 #pragma once
-// Helpers of the end-to-end tests: a scratch folder per test, whole-file reads and writes, and
-// running a program with its output captured.
+// Helpers of the tests that touch files: a scratch folder per test, whole-file reads and writes, a
+// limit on the size of written files, and running a program with its output captured.
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kalvex::test {
@@ -61,22 +64,64 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     return r;
 }
 
-// A fresh folder per test, named after the test, removed afterwards.
-struct ScratchTest : ::testing::Test {
-    void SetUp() override {
+// A fresh folder named after the running test and the process (the same test may run in several
+// build trees at once), removed with the helper.
+class ScratchFolder {
+public:
+    ScratchFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "kalvex_" + std::string(info->test_suite_name()) + "_" + info->name();
+        std::string name = "kalvex_";
+        name += std::to_string(::getpid());
+        for (const char* part : {info ? info->test_suite_name() : "", info ? info->name() : ""})
+            name.append("_").append(part);
         for (char& c : name)
             if (c == '/')
                 c = '_'; // parameterised suites and cases
-        dir = fs::temp_directory_path() / name;
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        path_ = fs::temp_directory_path() / name;
+        fs::remove_all(path_);
+        fs::create_directories(path_);
     }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+    ~ScratchFolder() { fs::remove_all(path_); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    fs::path dir;
+    const fs::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    size_t entryCount() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {}));
+    }
+
+private:
+    fs::path path_;
+};
+
+// A test with a scratch folder of its own.
+struct ScratchTest : ::testing::Test {
+    std::string path(const std::string& name) const { return scratch.file(name); }
+    ScratchFolder scratch;
+    const fs::path& dir = scratch.path();
+};
+
+// While it lives, no file of this process grows beyond `bytes`: a write past it fails (EFBIG)
+// where permissions cannot make it fail, as for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, before_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*signal_)(int) = SIG_DFL;
 };
 
 } // namespace kalvex::test

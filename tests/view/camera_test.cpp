@@ -9,8 +9,8 @@
 namespace kalvex {
 namespace {
 
+using test::addFaces;
 using test::addSquare;
-using test::makeModel;
 
 CViewer sizedViewer(int width = 400, int height = 300) {
     CViewer viewer;
@@ -24,7 +24,7 @@ Vector3 rotated(const CViewer& viewer, const Vector3& p) {
     const float* m = viewer.rotation;
     return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
             m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14], false};
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
 }
 
 void expectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-4f) {
@@ -51,7 +51,7 @@ TEST(Trackball, CentreAndRimOfTheView) {
 TEST(RotateDrag, CentreToRightEdgeTurns109DegreesAboutScreenY) {
     CViewer viewer = sizedViewer();
     beginRotate(viewer, {200, 150});
-    EXPECT_EQ(viewer.dragMode, 1);
+    EXPECT_EQ(viewer.dragMode, DragMode::Rotate);
     int redraws = 0;
     viewer.redrawRequest = [&] {
         ++redraws;
@@ -79,8 +79,8 @@ TEST(RotateDrag, MoveToThePressPointComposesNothing) {
 
 TEST(RotateDrag, TurnsAboutThePivotAndKeepsTheInvariant) {
     CViewer viewer = sizedViewer();
-    makeModel(viewer.model1, {{4, 0, 0}, {6, 0, 0}, {6, 2, 0}, {4, 2, 0}}, {{0, 1, 2, 3}});
-    setPivotMode(viewer, 1);
+    addFaces(viewer.model1, {{4, 0, 0}, {6, 0, 0}, {6, 2, 0}, {4, 2, 0}}, {{0, 1, 2, 3}});
+    setPivotMode(viewer, PivotMode::ModelCentre);
     const Vector3 pivotImage = rotated(viewer, viewer.pivotModel);
     beginRotate(viewer, {200, 150});
     dragTo(viewer, {300, 80});
@@ -106,7 +106,7 @@ TEST(RotateDrag, NoDragOrClosedGateDoesNothing) {
 TEST(PanDrag, TenPixelsRightAtScaleTenMovesTheCentreByExactlyOne) {
     CViewer viewer = sizedViewer();
     beginPan(viewer, {100, 100});
-    EXPECT_EQ(viewer.dragMode, 2);
+    EXPECT_EQ(viewer.dragMode, DragMode::Pan);
     dragTo(viewer, {110, 100});
     EXPECT_EQ(viewer.viewCentre.x, -1.0f);
     EXPECT_EQ(viewer.viewCentre.y, 0.0f);
@@ -128,7 +128,7 @@ TEST(WheelZoom, FactorsPerDelta) {
         beginRotate(viewer, {1, 1}); // a drag in progress ends
         wheelZoom(viewer, c.delta, {200, 150});
         EXPECT_FLOAT_EQ(viewer.scale, 10.0f * std::pow(2.0f, c.exponent)) << c.delta;
-        EXPECT_EQ(viewer.dragMode, 0) << c.delta;
+        EXPECT_EQ(viewer.dragMode, DragMode::None) << c.delta;
     }
     CViewer viewer = sizedViewer();
     wheelZoom(viewer, 2, {7, 8});
@@ -137,7 +137,7 @@ TEST(WheelZoom, FactorsPerDelta) {
 
 TEST(WheelZoom, FiveHundredPixelsUpDoublesTheScale) {
     CViewer viewer = sizedViewer();
-    viewer.dragMode = 3;
+    viewer.dragMode = DragMode::Zoom;
     viewer.lastMouseY = 600;
     dragTo(viewer, {0, 100});
     EXPECT_FLOAT_EQ(viewer.scale, 20.0f);
@@ -148,21 +148,20 @@ TEST(ToEye, IsTheImageUnderRotationThroughThePivotPair) {
     rotateView(viewer, 30.0f, 1.0f, 2.0f, 0.5f);
     viewer.pivotModel = {1, 2, 3};
     viewer.pivotEye = rotated(viewer, viewer.pivotModel);
-    const Vector3 p{-4, 5, 0.5f, true};
+    const Vector3 p{-4, 5, 0.5f};
     const Vector3 eye = toEye(viewer, p);
     expectNear(eye, rotated(viewer, p));
-    EXPECT_FALSE(eye.mark);
 }
 
 TEST(SetPivotMode, ModesAndThePictureStays) {
     CViewer viewer = sizedViewer();
-    makeModel(viewer.model1, {{2, 2, 2}, {4, 2, 2}, {4, 6, 2}, {2, 6, 2}}, {{0, 1, 2, 3}});
-    setPivotMode(viewer, 1);
+    addFaces(viewer.model1, {{2, 2, 2}, {4, 2, 2}, {4, 6, 2}, {2, 6, 2}}, {{0, 1, 2, 3}});
+    setPivotMode(viewer, PivotMode::ModelCentre);
     expectNear(viewer.pivotModel, {3, 4, 2});
     rotateView(viewer, 40.0f, 0.3f, 1.0f, 0.2f);
     const std::vector<float> rotationBefore(viewer.rotation, viewer.rotation + 16);
 
-    setPivotMode(viewer, 0);
+    setPivotMode(viewer, PivotMode::Origin);
     expectNear(viewer.pivotModel, {0, 0, 0});
     expectNear(viewer.pivotEye, rotated(viewer, viewer.pivotModel));
     // Only the centre of later turns changed, not the picture.
@@ -172,15 +171,15 @@ TEST(SetPivotMode, ModesAndThePictureStays) {
     expectNear(rotated(viewer, {0, 0, 0}), originImage);
 
     // Mode 2 with nothing selected: the origin.
-    setPivotMode(viewer, 2);
-    EXPECT_EQ(viewer.pivotMode, 2);
+    setPivotMode(viewer, PivotMode::Selection);
+    EXPECT_EQ(viewer.pivotMode, PivotMode::Selection);
     expectNear(viewer.pivotModel, {0, 0, 0});
     expectNear(viewer.pivotEye, rotated(viewer, viewer.pivotModel));
 }
 
 TEST(SelectionPoint, ByKindAndForStaleSelections) {
     CViewer viewer = sizedViewer();
-    makeModel(viewer.model1, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3}});
+    addFaces(viewer.model1, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3}});
     struct Case {
         uint32_t kind, group, face, corner;
         Vector3 expected;
@@ -223,7 +222,7 @@ TEST(FitWholeObject, EmptyModelUsesTheMeanSizeAndTheOriginsImage) {
     EXPECT_FLOAT_EQ(viewer.viewCentre.x, originImage.x);
     EXPECT_FLOAT_EQ(viewer.viewCentre.y, originImage.y);
     EXPECT_EQ(viewer.viewCentre.z, 0.0f);
-    EXPECT_EQ(viewer.dragMode, 0);
+    EXPECT_EQ(viewer.dragMode, DragMode::None);
     EXPECT_GE(redraws, 1);
 }
 
@@ -246,13 +245,13 @@ TEST(ViewerRefresh, FollowsTheCentreOnlyInModeOne) {
     CViewer viewer = sizedViewer();
     addSquare(viewer.model1, 2, 2, 4, 4, 0);
     ViewerRefresh refresh(viewer);
-    viewer.pivotMode = 0;
+    viewer.pivotMode = PivotMode::Origin;
     refresh.followModelCentre();
     expectNear(viewer.pivotModel, {0, 0, 0});
-    viewer.pivotMode = 1;
+    viewer.pivotMode = PivotMode::ModelCentre;
     refresh.followModelCentre();
     expectNear(viewer.pivotModel, {3, 3, 0});
-    viewer.pivotMode = 0;
+    viewer.pivotMode = PivotMode::Origin;
     refresh.reapplyPivotMode();
     expectNear(viewer.pivotModel, {0, 0, 0});
     int redraws = 0;

@@ -11,9 +11,9 @@
 namespace kalvex {
 namespace {
 
+using test::addFaces;
 using test::addGrid;
 using test::addSquare;
-using test::makeModel;
 using test::pixelX;
 using test::pixelY;
 using test::ViewFixture;
@@ -94,7 +94,7 @@ TEST_F(PickingTest, RotatedViewPicksTheProjectedVertex) {
 
 TEST_F(PickingTest, PickAtFollowsThePivotInModeTwoAndKeepsTheSelectionOnAMiss) {
     addSquare(viewer.model1, -8, -8, 8, 8, 0);
-    setPivotMode(viewer, 2);
+    setPivotMode(viewer, PivotMode::Selection);
     int redraws = 0;
     viewer.redrawRequest = [&] {
         ++redraws;
@@ -178,7 +178,7 @@ int pickEverything(CViewer& viewer, int x, int y, SelectionRecord& chosen) {
 TEST_F(PickingTest, PreTestNeverChangesTheHits) {
     // A wavy grid with faces of several sizes, turned so that depths differ.
     std::vector<Vector3> positions;
-    std::vector<std::vector<int32_t>> faces;
+    std::vector<test::FaceSpec> faces;
     const int side = 25;
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i) {
@@ -192,7 +192,7 @@ TEST_F(PickingTest, PreTestNeverChangesTheHits) {
             faces.push_back({a, a + 1, a + side + 1, a + side});
         }
     faces.push_back({0, side - 1, side * side - 1}); // one large triangle over everything
-    makeModel(viewer.model1, positions, faces);
+    addFaces(viewer.model1, positions, faces);
     rotateView(viewer, 25.0f, 1.0f, 0.5f, 0.0f);
     int compared = 0;
     for (int y = 10; y < kHeight; y += 23)
@@ -271,16 +271,13 @@ TEST_F(PickingTest, MovedPositionsAreNoticedWithoutDroppingTheLists) {
 TEST(PositionsDigest, DependsOnValuesAndOrder) {
     const std::vector<Vector3> a = {{1, 2, 3}, {4, 5, 6}};
     const std::vector<Vector3> swapped = {{4, 5, 6}, {1, 2, 3}};
-    std::vector<Vector3> marked = a;
-    marked[1].mark = true;
     EXPECT_NE(positionsDigest(a), positionsDigest(swapped));
     EXPECT_NE(positionsDigest(a), positionsDigest({{1, 2, 3}, {4, 5, 6.5f}}));
-    EXPECT_EQ(positionsDigest(a), positionsDigest(marked)) << "marks are not geometry";
 }
 
 TEST_F(PickingTest, ChangedModelIsPickedAfterTheListsWereDropped) {
-    makeModel(viewer.model1, {{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}, {-8, -8, 0}},
-              {{0, 1, 2, 3}});
+    addFaces(viewer.model1, {{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}, {-8, -8, 0}},
+             {{0, 1, 2, 3}});
     EXPECT_EQ(pick(viewer, pixelX(-8), pixelY(-8)), 0);
     // The same table sizes, but the face now reaches the unused position 4.
     viewer.model1.faces[0].positionIndices[0] = 4;
@@ -291,7 +288,7 @@ TEST_F(PickingTest, ChangedModelIsPickedAfterTheListsWereDropped) {
 
 TEST(SelectPositionByNumber, WrapsAroundAndSkipsUnusedPositions) {
     CViewer viewer;
-    makeModel(
+    addFaces(
         viewer.model1,
         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
         {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});

@@ -10,8 +10,8 @@
 namespace kalvex {
 namespace {
 
+using test::addFaces;
 using test::addSquare;
-using test::makeModel;
 using test::pixelX;
 using test::pixelY;
 using test::ViewFixture;
@@ -89,7 +89,7 @@ TEST_F(SceneTest, SelectedEdgeAndPointHighlights) {
 // A half cylinder around the y axis, facing the viewer, in `segments` quads.
 void halfCylinder(CModel& model, int segments) {
     std::vector<Vector3> positions;
-    std::vector<std::vector<int32_t>> faces;
+    std::vector<test::FaceSpec> faces;
     for (int i = 0; i <= segments; ++i) {
         const float a = std::numbers::pi_v<float> * i / segments;
         positions.push_back({-10.0f * std::cos(a), -10.0f, 10.0f * std::sin(a)});
@@ -97,7 +97,7 @@ void halfCylinder(CModel& model, int segments) {
     }
     for (int i = 0; i < segments; ++i)
         faces.push_back({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
-    makeModel(model, positions, faces);
+    addFaces(model, positions, faces);
 }
 
 TEST_F(SceneTest, FlatAndSmoothShadingDifferOnACurvedMesh) {
@@ -109,9 +109,9 @@ TEST_F(SceneTest, FlatAndSmoothShadingDifferOnACurvedMesh) {
     const int a = pixelX(-3.4f);
     const int b = pixelX(-0.4f);
 
-    setShadingMode(viewer, 0);
+    setShadingMode(viewer, ShadingMode::Flat);
     const RgbImage flat = paint();
-    setShadingMode(viewer, 1);
+    setShadingMode(viewer, ShadingMode::SmoothRecomputed);
     const RgbImage smooth = paint();
 
     const int flatSpread = std::abs(brightness(flat.at(a, y)) - brightness(flat.at(b, y)));
@@ -128,9 +128,9 @@ TEST_F(SceneTest, ExistingNormalsModeWithoutFileNormalsLightsByFaceNormals) {
     halfCylinder(viewer.model1, 8);
     viewer.drawLines = false;
     viewer.drawPoints = false;
-    setShadingMode(viewer, 0);
+    setShadingMode(viewer, ShadingMode::Flat);
     const RgbImage flat = paint();
-    setShadingMode(viewer, 2);
+    setShadingMode(viewer, ShadingMode::SmoothFromFile);
     const RgbImage existing = paint();
     EXPECT_EQ(flat.pixels, existing.pixels);
     if (flat.pixels != existing.pixels)
@@ -140,16 +140,16 @@ TEST_F(SceneTest, ExistingNormalsModeWithoutFileNormalsLightsByFaceNormals) {
 TEST_F(SceneTest, SwitchingThePivotModeDoesNotMoveThePicture) {
     halfCylinder(viewer.model1, 8);
     viewer.model1.positions[3].x += 3.0f; // off-centre box
-    setPivotMode(viewer, 1);
+    setPivotMode(viewer, PivotMode::ModelCentre);
     rotateView(viewer, 35.0f, 0.4f, 1.0f, 0.1f);
     viewer.selection[0].names = {0, kPickPoint, 0, 2, 1};
     const RgbImage before = paint();
-    for (int mode : {0, 2, 1}) {
+    for (PivotMode mode : {PivotMode::Origin, PivotMode::Selection, PivotMode::ModelCentre}) {
         setPivotMode(viewer, mode);
         const RgbImage after = paint();
-        EXPECT_EQ(before.pixels, after.pixels) << mode;
+        EXPECT_EQ(before.pixels, after.pixels) << static_cast<int>(mode);
         if (before.pixels != after.pixels)
-            keepImage(after, "pivot-mode-" + std::to_string(mode));
+            keepImage(after, "pivot-mode-" + std::to_string(static_cast<int>(mode)));
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(SceneTest, ShadingChangeRebuildsOnlyTheCurrentSlot) {
     const uint32_t slot1Faces = viewer.displayLists[kListFaces][1];
     ASSERT_NE(slot0Faces, 0u);
     ASSERT_NE(slot1Faces, 0u);
-    setShadingMode(viewer, 0);
+    setShadingMode(viewer, ShadingMode::Flat);
     EXPECT_EQ(viewer.displayLists[kListFaces][1], 0u);
     EXPECT_EQ(viewer.displayLists[kListFaces][0], slot0Faces);
     paint();
@@ -190,7 +190,7 @@ TEST_F(SceneTest, DeletingListsNeedsNoContextAndTheNextPaintRebuilds) {
 
 TEST_F(SceneTest, PointsAreBrighterWhereMarked) {
     addSquare(viewer.model1, -5, -5, 5, 5, 0);
-    viewer.model1.positions[0].mark = true;
+    viewer.model1.vertexLinks[0].marked = true;
     viewer.drawFaces = false;
     viewer.drawLines = false;
     const RgbImage image = paint();
@@ -252,11 +252,12 @@ TEST_F(SceneTest, BadIndicesAreLeftOutOfTheDrawing) {
     model.groups[0]->faceIndices.push_back(1);
     model.groups[0]->faceIndices.push_back(-3);
     model.groups[0]->faceIndices.push_back(55);
-    for (int mode : {0, 1, 2}) {
+    for (ShadingMode mode :
+         {ShadingMode::Flat, ShadingMode::SmoothRecomputed, ShadingMode::SmoothFromFile}) {
         setShadingMode(viewer, mode);
         viewer.drawNormals = true;
         const RgbImage image = paint();
-        EXPECT_GT(brightness(image.at(pixelX(1), pixelY(1))), 100) << mode;
+        EXPECT_GT(brightness(image.at(pixelX(1), pixelY(1))), 100) << static_cast<int>(mode);
     }
 }
 

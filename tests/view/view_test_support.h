@@ -2,8 +2,8 @@
 // Shared pieces of the view tests: small prepared models, an offscreen 400 x 300 view and pixel
 // checks that leave the image in the build directory when they fail.
 
-#include "model/mesh_preparation.h"
 #include "model/model.h"
+#include "support/models.h"
 #include "view/camera.h"
 #include "view/headless_context.h"
 #include "view/scene.h"
@@ -19,40 +19,16 @@
 
 namespace kalvex::test {
 
-// A model with the given positions and faces in one group with one default material, prepared as
-// the load command prepares it.
-inline void makeModel(CModel& model, const std::vector<Vector3>& positions,
-                      const std::vector<std::vector<int32_t>>& faces,
-                      const std::string& group = kNoName) {
-    if (model.materials.empty())
-        model.findOrAddMaterial(kNoName);
-    const int32_t base = static_cast<int32_t>(model.positions.size());
-    model.positions.insert(model.positions.end(), positions.begin(), positions.end());
-    Group* target = model.findOrAddGroup(group);
-    for (const auto& corners : faces) {
-        Face face;
-        for (int32_t c : corners)
-            face.positionIndices.push_back(base + c);
-        face.cornerCount = static_cast<int32_t>(corners.size());
-        face.materialIndex = 0;
-        target->faceIndices.push_back(static_cast<int32_t>(model.faces.size()));
-        model.faces.push_back(face);
-    }
-    computeFaceNormals(model);
-    buildVertexLinks(model);
-    computeSmoothNormals(model, false);
-}
-
 // An axis-aligned square facing the viewer at depth z, corners counter-clockwise from (x0, y0).
 inline void addSquare(CModel& model, float x0, float y0, float x1, float y1, float z,
                       const std::string& group = kNoName) {
-    makeModel(model, {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {{0, 1, 2, 3}}, group);
+    addFaces(model, {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {{0, 1, 2, 3}}, group);
 }
 
 // A (cells + 1)^2 grid of squares in the plane z = 0 from (x0, y0) with the given spacing.
 inline void addGrid(CModel& model, int cells, float x0, float y0, float spacing) {
     std::vector<Vector3> positions;
-    std::vector<std::vector<int32_t>> faces;
+    std::vector<FaceSpec> faces;
     const int side = cells + 1;
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i)
@@ -62,7 +38,7 @@ inline void addGrid(CModel& model, int cells, float x0, float y0, float spacing)
             const int32_t a = j * side + i;
             faces.push_back({a, a + 1, a + side + 1, a + side});
         }
-    makeModel(model, positions, faces);
+    addFaces(model, positions, faces);
 }
 
 // Client pixel of a model point under the start camera (scale 10, no rotation) in a W x H view.
