@@ -4,6 +4,7 @@
 #include "formats/mtl_reader.h"
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
+#include "fuzz_checks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,18 +15,8 @@
 namespace {
 
 using namespace kalvex;
-
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-bool inside(const std::vector<int32_t>& indices, size_t size) {
-    for (int32_t index : indices)
-        if (index < 0 || static_cast<size_t>(index) >= size)
-            return false;
-    return true;
-}
+using fuzz::check;
+using fuzz::inside;
 
 void checkInvariants(const CModel& model) {
     std::vector<int> owners(model.faces.size(), 0);

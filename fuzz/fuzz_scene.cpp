@@ -1,6 +1,7 @@
 // The glTF and FBX import on arbitrary bytes: no crash and no read outside a table; what it
 // imports is a sound model with sound records by index.
 #include "exchange/scene_import.h"
+#include "fuzz_checks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,18 +11,8 @@
 namespace {
 
 using namespace kalvex;
-
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-bool inside(const std::vector<int32_t>& indices, size_t size) {
-    for (int32_t index : indices)
-        if (index < 0 || static_cast<size_t>(index) >= size)
-            return false;
-    return true;
-}
+using fuzz::check;
+using fuzz::inside;
 
 void checkScene(const ImportedScene& scene) {
     const CModel& model = scene.model;

@@ -47,28 +47,6 @@ void reportLoadWarnings(FileCommandContext& context, const FileResult& result) {
 
 namespace {
 
-// Tells the observer, if any, that a read runs for as long as the guard lives.
-class LoadScope {
-public:
-    LoadScope(FileCommandContext& context, const std::string& path) : loads_(context.loads) {
-        if (loads_)
-            loads_->loadStarted(path);
-    }
-    ~LoadScope() {
-        if (loads_)
-            loads_->loadFinished();
-    }
-    void progress(double fraction) {
-        if (loads_)
-            loads_->loadProgress(fraction);
-    }
-    LoadScope(const LoadScope&) = delete;
-    LoadScope& operator=(const LoadScope&) = delete;
-
-private:
-    LoadObserver* loads_;
-};
-
 // The shares of a large OBJ load (1M vertices: about 0.2 s to read, 0.12 s to prepare).
 constexpr double kReadShare = 0.6;
 constexpr double kFaceNormalsShare = 0.7;

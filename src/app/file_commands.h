@@ -36,6 +36,28 @@ struct FileCommandContext {
     std::function<bool()> mayReplaceChangedList = nullptr;
 };
 
+// Tells the context's load observer, if any, that a read runs for as long as the guard lives.
+class LoadScope {
+public:
+    LoadScope(FileCommandContext& context, const std::string& path) : loads_(context.loads) {
+        if (loads_)
+            loads_->loadStarted(path);
+    }
+    ~LoadScope() {
+        if (loads_)
+            loads_->loadFinished();
+    }
+    void progress(double fraction) {
+        if (loads_)
+            loads_->loadProgress(fraction);
+    }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    LoadObserver* loads_;
+};
+
 // Loads the OBJ file into the current slot. Refused or failed, the slot keeps its model, and the
 // pivot, flags and normals are brought in line all the same. True when the model was replaced.
 bool loadObj(FileCommandContext& context);

@@ -8,8 +8,7 @@ namespace kalvex {
 namespace {
 
 FileResult readScene(FileCommandContext& context, const std::string& path, ImportedScene& scene) {
-    if (context.loads)
-        context.loads->loadStarted(path);
+    LoadScope scope(context, path);
     SceneImportOptions options;
     options.modelName = std::string(fileNamePart(path));
     options.sourceName = options.modelName;
@@ -17,8 +16,6 @@ FileResult readScene(FileCommandContext& context, const std::string& path, Impor
     FileResult result = hasSceneExtension(path)
                             ? importSceneFile(path, options, scene)
                             : FileResult::failure(path + ": not a glTF or FBX file");
-    if (context.loads)
-        context.loads->loadFinished();
     return result;
 }
 

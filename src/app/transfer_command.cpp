@@ -14,28 +14,6 @@ void showError(FileCommandContext& context, const char* text, const std::string&
     context.messages.show({MessageOwner::View, text, "Error", detail});
 }
 
-// Tells the load observer, if any, that the read and the transfer run while the guard lives.
-class TransferScope {
-public:
-    TransferScope(FileCommandContext& context, const std::string& path) : loads_(context.loads) {
-        if (loads_)
-            loads_->loadStarted(path);
-    }
-    ~TransferScope() {
-        if (loads_)
-            loads_->loadFinished();
-    }
-    TransferScope(const TransferScope&) = delete;
-    TransferScope& operator=(const TransferScope&) = delete;
-    void progress(double fraction) {
-        if (loads_)
-            loads_->loadProgress(fraction);
-    }
-
-private:
-    LoadObserver* loads_;
-};
-
 } // namespace
 
 bool canTransfer(const MorphDocument& doc) {
@@ -64,7 +42,7 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
     TransferResult result;
     {
         // A large target takes a while to read and to transfer to: one progress for both.
-        TransferScope scope(context, targetPath);
+        LoadScope scope(context, targetPath);
         read = readObj(target, targetPath);
         if (read) {
             TransferOptions options;

@@ -27,16 +27,9 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     doc.selectedOnly = false;
     doc.MTList = readMorphTargetFilesOrFail(options.files, 1);
     const size_t count = doc.MTList.size();
-    checkWeightCount(command, options.weights.size(), count);
+    setWeightsOrFail(command, doc.MTList, options.weights, options.byPosition);
     if (count == 0)
         fail("the morph-target files hold no record");
-    for (size_t k = 0; k < count; ++k) {
-        MorphTarget& record = doc.MTList[k];
-        record.weight = options.weights.empty()       ? 1.0f
-                        : options.weights.size() == 1 ? options.weights[0]
-                                                      : options.weights[k];
-        record.byPosition = options.byPosition;
-    }
 
     // The result is written from the base itself: nothing reads normals, links or a second model.
     readUsableObjOrFail(doc.model1, basePath);

@@ -105,6 +105,15 @@ void checkWeightCount(const CLI::App& command, size_t weights, size_t records) {
     throw CliExit{2};
 }
 
+void setWeightsOrFail(const CLI::App& command, MorphTargetList& records,
+                      const std::vector<float>& weights, bool byPosition) {
+    checkWeightCount(command, weights.size(), records.size());
+    for (size_t k = 0; k < records.size(); ++k) {
+        records[k].weight = weights.empty() ? 1.0f : weights.size() == 1 ? weights[0] : weights[k];
+        records[k].byPosition = byPosition;
+    }
+}
+
 // The reasons are the ones the GUI and the glTF export give (morph/refusals.h).
 void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
                            const std::string& modelPath, const std::string& remedy) {

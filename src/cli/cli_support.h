@@ -68,5 +68,9 @@ void writeRecordsOrFail(const MorphTargetList& records, const std::string& outpu
 std::string morphTargetCount(size_t count);
 // One --weight for all records or one per record; otherwise exit 2 with the usage.
 void checkWeightCount(const CLI::App& command, size_t weights, size_t records);
+// Checks the --weight count as checkWeightCount does, then gives every record its weight (1
+// when none is given) and the --by-position choice.
+void setWeightsOrFail(const CLI::App& command, MorphTargetList& records,
+                      const std::vector<float>& weights, bool byPosition);
 
 } // namespace kalvex::cli

@@ -22,15 +22,7 @@ void runCombine(const CLI::App& command, const CombineOptions& options) {
     MorphDocument doc;
     doc.distanceFactor = options.distance;
     doc.MTList = readNonEmptyMorphTargetFilesOrFail(options.files, 1);
-    const size_t count = doc.MTList.size();
-    checkWeightCount(command, options.weights.size(), count);
-    for (size_t k = 0; k < count; ++k) {
-        MorphTarget& record = doc.MTList[k];
-        record.weight = options.weights.empty()       ? 1.0f
-                        : options.weights.size() == 1 ? options.weights[0]
-                                                      : options.weights[k];
-        record.byPosition = options.byPosition;
-    }
+    setWeightsOrFail(command, doc.MTList, options.weights, options.byPosition);
     // Only the positions take part: no mesh preparation and no second model.
     readUsableObjOrFail(doc.model1, basePath);
     checkHasVerticesOrFail(doc.model1, basePath);

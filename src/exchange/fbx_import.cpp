@@ -22,14 +22,6 @@ Vector3 transformed(const aiMatrix4x4& m, const aiVector3D& v, bool translate) {
             static_cast<float>(m.c1 * x + m.c2 * y + m.c3 * z + m.c4 * w)};
 }
 
-Vector3 unit(const Vector3& v) {
-    const double length = std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
-    if (!(length > 0.0) || !std::isfinite(length))
-        return v;
-    return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
-            static_cast<float>(v.z / length)};
-}
-
 bool nodeHasShapes(const aiScene& scene, const aiNode& node) {
     for (unsigned k = 0; k < node.mNumMeshes; ++k)
         if (node.mMeshes[k] < scene.mNumMeshes && scene.mMeshes[node.mMeshes[k]]->mNumAnimMeshes)
@@ -183,7 +175,8 @@ private:
             return;
         }
         for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-            out_.normals.push_back(unit(transformed(normalTransform_, mesh.mNormals[v], false)));
+            out_.normals.push_back(
+                unitOrAsIs(transformed(normalTransform_, mesh.mNormals[v], false)));
     }
 
     void readTexCoords(const aiMesh& mesh, size_t base) {

@@ -114,14 +114,6 @@ Matrix normalMatrix(const Matrix& m) {
     return n;
 }
 
-Vector3 unit(const Vector3& v) {
-    const double length = std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
-    if (!(length > 0.0) || !std::isfinite(length))
-        return v;
-    return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
-            static_cast<float>(v.z / length)};
-}
-
 std::vector<Vector3> asVectors(const std::vector<float>& f, int components) {
     std::vector<Vector3> out(f.size() / static_cast<size_t>(components));
     for (size_t i = 0; i < out.size(); ++i) {
@@ -308,7 +300,7 @@ private:
                                             " has another count than POSITION"));
         for (const Vector3& v : asVectors(values, components)) {
             if (components == 3)
-                table.push_back(unit(transformPoint(normalTransform_, v, false)));
+                table.push_back(unitOrAsIs(transformPoint(normalTransform_, v, false)));
             else
                 table.push_back({v.x, 1.0f - v.y, 0.0f});
         }

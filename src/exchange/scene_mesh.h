@@ -7,12 +7,22 @@
 
 #include "model/model.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kalvex {
+
+// The vector at unit length (computed in double), or as it is when it has no usable length.
+inline Vector3 unitOrAsIs(const Vector3& v) {
+    const double length = std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
+    if (!(length > 0.0) || !std::isfinite(length))
+        return v;
+    return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
+            static_cast<float>(v.z / length)};
+}
 
 struct SceneMaterial {
     std::string name;
