@@ -3,12 +3,19 @@
 #include "model/parallel_for.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 namespace kalvex {
 namespace {
 
 constexpr size_t kMinQueriesPerThread = 8192;
+// Model positions per thread below which the grid is built on fewer threads.
+constexpr size_t kMinPositionsPerThread = 32768;
+// Regions of the table built side by side; more than threads, so that uneven ones even out.
+constexpr size_t kMaxRegions = 64;
 
 bool matches(const Vector3& stored, const Vector3& position, float tolerance) {
     // float - float rounds the difference to float, as the comparison requires
@@ -97,52 +104,158 @@ private:
 };
 
 bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
+    const size_t n = positions.size();
+    const size_t chunks = std::clamp<size_t>(n / kMinPositionsPerThread, 1,
+                                             static_cast<size_t>(defaultThreadCount()));
+    const int threads = static_cast<int>(chunks);
+    const size_t step = (n + chunks - 1) / chunks;
+    auto chunkRange = [&](size_t c) {
+        return std::pair{std::min(n, c * step), std::min(n, (c + 1) * step)};
+    };
+
     // Keys first, then the table: the table's random accesses can then be fetched ahead.
-    std::vector<uint64_t> keys;
-    std::vector<int32_t> kept;
-    keys.reserve(positions.size());
-    kept.reserve(positions.size());
-    for (size_t j = 0; j < positions.size(); ++j) {
-        const Vector3& p = positions[j];
-        if (!finite(p))
-            continue; // a non-finite coordinate never matches a finite T
-        int64_t x, y, z;
-        if (!cellOf(p.x, tolerance, x) || !cellOf(p.y, tolerance, y) || !cellOf(p.z, tolerance, z))
-            return false;
-        keys.push_back(cellKey(x, y, z));
-        kept.push_back(static_cast<int32_t>(j));
-    }
+    std::vector<uint64_t> keys(n);
+    std::vector<uint8_t> kept(n, 0);
+    std::vector<size_t> keptIn(chunks, 0);
+    std::vector<uint8_t> outside(chunks, 0);
+    forEachIndex(chunks, threads, [&](size_t c) {
+        auto [begin, end] = chunkRange(c);
+        size_t count = 0;
+        for (size_t j = begin; j < end; ++j) {
+            const Vector3& p = positions[j];
+            if (!finite(p))
+                continue; // a non-finite coordinate never matches a finite T
+            int64_t x, y, z;
+            if (!cellOf(p.x, tolerance, x) || !cellOf(p.y, tolerance, y) ||
+                !cellOf(p.z, tolerance, z)) {
+                outside[c] = 1;
+                return;
+            }
+            keys[j] = cellKey(x, y, z);
+            kept[j] = 1;
+            ++count;
+        }
+        keptIn[c] = count;
+    });
+    if (std::find(outside.begin(), outside.end(), 1) != outside.end())
+        return false;
+    size_t total = 0;
+    for (size_t k : keptIn)
+        total += k;
     size_t capacity = 16;
-    while (capacity < 2 * keys.size())
+    while (capacity < 2 * total)
         capacity *= 2;
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
     occupied_.assign((kOccupiedMask + 1) / 64, 0);
+
+    // The table is cut into regions by home slot, a number fixed by its size alone. Each region's
+    // keys are inserted by one thread in index order; a probe that would run past its region's
+    // end is deferred and finished afterwards on one thread, wrapping as usual, so every key still
+    // sits at or after its home with no empty slot between.
+    const size_t regions = std::clamp<size_t>(capacity >> 10, 1, kMaxRegions);
+    const int regionBits = std::countr_zero(capacity / regions);
+    auto regionOf = [&](uint64_t key) {
+        return static_cast<size_t>((key & mask_) >> regionBits);
+    };
+
+    // A stable counting sort of the kept positions by region, chunk by chunk.
+    std::vector<size_t> offsets(chunks * regions, 0);
+    forEachIndex(chunks, threads, [&](size_t c) {
+        auto [begin, end] = chunkRange(c);
+        for (size_t j = begin; j < end; ++j)
+            if (kept[j])
+                ++offsets[c * regions + regionOf(keys[j])];
+    });
+    std::vector<size_t> regionStart(regions + 1, 0);
+    size_t running = 0;
+    for (size_t r = 0; r < regions; ++r) {
+        regionStart[r] = running;
+        for (size_t c = 0; c < chunks; ++c) {
+            size_t count = offsets[c * regions + r];
+            offsets[c * regions + r] = running;
+            running += count;
+        }
+    }
+    regionStart[regions] = running;
+    struct Item {
+        uint64_t key;
+        int32_t index;
+        uint32_t slot;
+    };
+    std::vector<Item> items(total);
+    forEachIndex(chunks, threads, [&](size_t c) {
+        auto [begin, end] = chunkRange(c);
+        size_t* next = &offsets[c * regions];
+        for (size_t j = begin; j < end; ++j)
+            if (kept[j])
+                items[next[regionOf(keys[j])]++] = {keys[j], static_cast<int32_t>(j), 0};
+    });
+    std::vector<uint64_t>().swap(keys);
+    std::vector<uint8_t>().swap(kept);
+
     constexpr size_t kAhead = 16;
-    std::vector<uint32_t> slotOf(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (i + kAhead < keys.size())
-            prefetch(keys[i + kAhead]);
-        const uint64_t bit = (keys[i] >> 20) & kOccupiedMask;
-        occupied_[bit >> 6] |= uint64_t{1} << (bit & 63);
-        size_t slot = findOrAdd(keys[i]);
-        ++slots_[slot].count;
-        slotOf[i] = static_cast<uint32_t>(slot);
-    }
+    std::vector<std::vector<size_t>> deferred(regions);
+    forEachIndex(regions, threads, [&](size_t r) {
+        const size_t regionEnd = (r + 1) << regionBits;
+        const size_t last = regionStart[r + 1];
+        for (size_t i = regionStart[r]; i < last; ++i) {
+            if (i + kAhead < last)
+                prefetch(items[i + kAhead].key);
+            const uint64_t key = items[i].key;
+            const uint64_t bit = (key >> 20) & kOccupiedMask;
+            std::atomic_ref<uint64_t>(occupied_[bit >> 6])
+                .fetch_or(uint64_t{1} << (bit & 63), std::memory_order_relaxed);
+            size_t slot = key & mask_;
+            while (slot < regionEnd && slots_[slot].count != 0 && slots_[slot].key != key)
+                ++slot;
+            if (slot == regionEnd) {
+                deferred[r].push_back(i);
+                continue;
+            }
+            slots_[slot].key = key;
+            ++slots_[slot].count;
+            items[i].slot = static_cast<uint32_t>(slot);
+        }
+    });
+    for (const std::vector<size_t>& late : deferred)
+        for (size_t i : late) {
+            size_t slot = findOrAdd(items[i].key);
+            ++slots_[slot].count;
+            items[i].slot = static_cast<uint32_t>(slot);
+        }
+
+    // Group offsets: each region's total, then its slots from the region's start.
+    std::vector<uint32_t> regionBegin(regions, 0);
+    forEachIndex(regions, threads, [&](size_t r) {
+        uint32_t sum = 0;
+        for (size_t s = r << regionBits; s < (r + 1) << regionBits; ++s)
+            sum += slots_[s].count;
+        regionBegin[r] = sum;
+    });
     uint32_t next = 0;
-    for (Slot& s : slots_) {
-        s.begin = next;
-        next += s.count;
-    }
-    // Filling in index order leaves every group ascending; begin serves as the cursor and ends
-    // one past the group.
+    for (uint32_t& begin : regionBegin)
+        next += std::exchange(begin, next);
+    forEachIndex(regions, threads, [&](size_t r) {
+        uint32_t at = regionBegin[r];
+        for (size_t s = r << regionBits; s < (r + 1) << regionBits; ++s) {
+            slots_[s].begin = at;
+            at += slots_[s].count;
+        }
+    });
+
+    // A slot's key has one home, hence one region: each group is filled by one thread, in index
+    // order, which leaves it ascending. begin serves as the cursor and ends one past the group.
     order_.resize(next);
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (i + kAhead < kept.size())
-            __builtin_prefetch(&slots_[slotOf[i + kAhead]]);
-        const auto j = static_cast<size_t>(kept[i]);
-        order_[slots_[slotOf[i]].begin++] = {positions[j], kept[i]};
-    }
+    forEachIndex(regions, threads, [&](size_t r) {
+        const size_t last = regionStart[r + 1];
+        for (size_t i = regionStart[r]; i < last; ++i) {
+            if (i + kAhead < last)
+                __builtin_prefetch(&slots_[items[i + kAhead].slot]);
+            const auto j = static_cast<size_t>(items[i].index);
+            order_[slots_[items[i].slot].begin++] = {positions[j], items[i].index};
+        }
+    });
     return true;
 }
 
