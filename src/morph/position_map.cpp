@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace kalvex {
@@ -59,8 +60,9 @@ public:
     // False when some finite position lies outside the grid's integer range.
     bool build(const std::vector<Vector3>& positions, double tolerance);
 
+    // Plain floats rather than a Vector3, so that allocating the entries leaves them untouched.
     struct Entry {
-        Vector3 position;
+        float x, y, z;
         int32_t index;
     };
     // False when no cell of this key holds a position; a small bit table, so that the many empty
@@ -77,15 +79,15 @@ public:
             if (s.count == 0)
                 return {nullptr, nullptr};
             if (s.key == key)
-                return {order_.data() + (s.begin - s.count), order_.data() + s.begin};
+                return {order_.get() + (s.begin - s.count), order_.get() + s.begin};
         }
     }
 
 private:
     struct Slot {
-        uint64_t key = 0;
-        uint32_t begin = 0; // once built: one past the group
-        uint32_t count = 0; // 0: empty
+        uint64_t key;
+        uint32_t begin; // once built: one past the group
+        uint32_t count; // 0: empty
     };
     size_t findOrAdd(uint64_t key) {
         for (size_t slot = key & mask_;; slot = (slot + 1) & mask_) {
@@ -98,8 +100,10 @@ private:
     }
     static constexpr uint64_t kOccupiedMask = (uint64_t{1} << 20) - 1; // 128 KiB of bits
     std::vector<uint64_t> occupied_;
-    std::vector<Slot> slots_;
-    std::vector<Entry> order_; // beside its index, so a candidate costs no second look-up
+    // Left uninitialised by allocation: the first touch of a large table's pages is its larger
+    // cost, and is shared out over the threads.
+    std::unique_ptr<Slot[]> slots_;
+    std::unique_ptr<Entry[]> order_; // beside its index, so a candidate costs no second look-up
     size_t mask_ = 0;
 };
 
@@ -114,8 +118,8 @@ bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
     };
 
     // Keys first, then the table: the table's random accesses can then be fetched ahead.
-    std::vector<uint64_t> keys(n);
-    std::vector<uint8_t> kept(n, 0);
+    auto keys = std::make_unique_for_overwrite<uint64_t[]>(n);
+    auto kept = std::make_unique_for_overwrite<uint8_t[]>(n);
     std::vector<size_t> keptIn(chunks, 0);
     std::vector<uint8_t> outside(chunks, 0);
     forEachIndex(chunks, threads, [&](size_t c) {
@@ -123,6 +127,7 @@ bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
         size_t count = 0;
         for (size_t j = begin; j < end; ++j) {
             const Vector3& p = positions[j];
+            kept[j] = 0;
             if (!finite(p))
                 continue; // a non-finite coordinate never matches a finite T
             int64_t x, y, z;
@@ -145,7 +150,10 @@ bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
     size_t capacity = 16;
     while (capacity < 2 * total)
         capacity *= 2;
-    slots_.assign(capacity, Slot{});
+    slots_ = std::make_unique_for_overwrite<Slot[]>(capacity);
+    forEachRange(capacity, kMinPositionsPerThread, [&](size_t begin, size_t end) {
+        std::fill(slots_.get() + begin, slots_.get() + end, Slot{0, 0, 0});
+    });
     mask_ = capacity - 1;
     occupied_.assign((kOccupiedMask + 1) / 64, 0);
 
@@ -183,7 +191,7 @@ bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
         int32_t index;
         uint32_t slot;
     };
-    std::vector<Item> items(total);
+    auto items = std::make_unique_for_overwrite<Item[]>(total);
     forEachIndex(chunks, threads, [&](size_t c) {
         auto [begin, end] = chunkRange(c);
         size_t* next = &offsets[c * regions];
@@ -191,8 +199,8 @@ bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
             if (kept[j])
                 items[next[regionOf(keys[j])]++] = {keys[j], static_cast<int32_t>(j), 0};
     });
-    std::vector<uint64_t>().swap(keys);
-    std::vector<uint8_t>().swap(kept);
+    keys.reset();
+    kept.reset();
 
     constexpr size_t kAhead = 16;
     std::vector<std::vector<size_t>> deferred(regions);
@@ -246,14 +254,14 @@ bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
 
     // A slot's key has one home, hence one region: each group is filled by one thread, in index
     // order, which leaves it ascending. begin serves as the cursor and ends one past the group.
-    order_.resize(next);
+    order_ = std::make_unique_for_overwrite<Entry[]>(next);
     forEachIndex(regions, threads, [&](size_t r) {
         const size_t last = regionStart[r + 1];
         for (size_t i = regionStart[r]; i < last; ++i) {
             if (i + kAhead < last)
                 __builtin_prefetch(&slots_[items[i + kAhead].slot]);
-            const auto j = static_cast<size_t>(items[i].index);
-            order_[slots_[items[i].slot].begin++] = {positions[j], items[i].index};
+            const Vector3& p = positions[static_cast<size_t>(items[i].index)];
+            order_[slots_[items[i].slot].begin++] = {p.x, p.y, p.z, items[i].index};
         }
     });
     return true;
@@ -295,7 +303,7 @@ int32_t firstMatch(const Grid& grid, const Vector3& stored, float tolerance) {
             for (const Grid::Entry* e = begin; e != end; ++e) {
                 if (best >= 0 && e->index >= best)
                     break;
-                if (matches(stored, e->position, tolerance)) {
+                if (matches(stored, {e->x, e->y, e->z}, tolerance)) {
                     best = e->index;
                     break;
                 }
