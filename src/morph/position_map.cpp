@@ -53,6 +53,102 @@ uint64_t cellKey(int64_t x, int64_t y, int64_t z) {
     return h;
 }
 
+// Contiguous ranges of the model's positions, one per thread.
+struct Ranges {
+    size_t size;
+    size_t count;
+    size_t step;
+    explicit Ranges(size_t n)
+        : size(n), count(std::clamp<size_t>(n / kMinPositionsPerThread, 1,
+                                            static_cast<size_t>(defaultThreadCount()))),
+          step((n + count - 1) / count) {}
+    int threads() const { return static_cast<int>(count); }
+    size_t begin(size_t r) const { return std::min(size, r * step); }
+    size_t end(size_t r) const { return std::min(size, (r + 1) * step); }
+};
+
+// A finite model position with its cell key and, once inserted, its slot in the table.
+struct Item {
+    uint64_t key;
+    int32_t index;
+    uint32_t slot;
+};
+
+// Cell keys of the model's positions; kept[j] says whether position j has one (is finite).
+// False when some finite position lies outside the grid's integer range.
+bool cellKeys(const std::vector<Vector3>& positions, double tolerance, const Ranges& ranges,
+              uint64_t* keys, uint8_t* kept, size_t& total) {
+    std::vector<size_t> keptIn(ranges.count, 0);
+    std::vector<uint8_t> outside(ranges.count, 0);
+    forEachIndex(ranges.count, ranges.threads(), [&](size_t r) {
+        size_t count = 0;
+        for (size_t j = ranges.begin(r); j < ranges.end(r); ++j) {
+            const Vector3& p = positions[j];
+            kept[j] = 0;
+            if (!finite(p))
+                continue; // a non-finite coordinate never matches a finite T
+            int64_t x, y, z;
+            if (!cellOf(p.x, tolerance, x) || !cellOf(p.y, tolerance, y) ||
+                !cellOf(p.z, tolerance, z)) {
+                outside[r] = 1;
+                return;
+            }
+            keys[j] = cellKey(x, y, z);
+            kept[j] = 1;
+            ++count;
+        }
+        keptIn[r] = count;
+    });
+    total = 0;
+    for (size_t k : keptIn)
+        total += k;
+    return std::find(outside.begin(), outside.end(), 1) == outside.end();
+}
+
+// The table cut into regions of whole home slots, their number fixed by its size alone, so that
+// each region's keys can be inserted by one thread.
+struct Regions {
+    size_t count;
+    int bits;
+    size_t mask;
+    explicit Regions(size_t capacity)
+        : count(std::clamp<size_t>(capacity >> 10, 1, kMaxRegions)),
+          bits(std::countr_zero(capacity / count)), mask(capacity - 1) {}
+    size_t of(uint64_t key) const { return static_cast<size_t>((key & mask) >> bits); }
+    size_t begin(size_t r) const { return r << bits; }
+    size_t end(size_t r) const { return (r + 1) << bits; }
+};
+
+// The kept positions sorted stably by region: start[r] to start[r + 1] holds region r's, by
+// ascending index.
+std::unique_ptr<Item[]> byRegion(const uint64_t* keys, const uint8_t* kept, size_t total,
+                                 const Ranges& ranges, const Regions& regions,
+                                 std::vector<size_t>& start) {
+    // offsets[r * regions + g]: where range r's first item of region g goes
+    std::vector<size_t> offsets(ranges.count * regions.count, 0);
+    forEachIndex(ranges.count, ranges.threads(), [&](size_t r) {
+        for (size_t j = ranges.begin(r); j < ranges.end(r); ++j)
+            if (kept[j])
+                ++offsets[r * regions.count + regions.of(keys[j])];
+    });
+    start.assign(regions.count + 1, 0);
+    size_t running = 0;
+    for (size_t g = 0; g < regions.count; ++g) {
+        start[g] = running;
+        for (size_t r = 0; r < ranges.count; ++r)
+            running += std::exchange(offsets[r * regions.count + g], running);
+    }
+    start[regions.count] = running;
+    auto items = std::make_unique_for_overwrite<Item[]>(total);
+    forEachIndex(ranges.count, ranges.threads(), [&](size_t r) {
+        size_t* next = &offsets[r * regions.count];
+        for (size_t j = ranges.begin(r); j < ranges.end(r); ++j)
+            if (kept[j])
+                items[next[regions.of(keys[j])]++] = {keys[j], static_cast<int32_t>(j), 0};
+    });
+    return items;
+}
+
 // Model positions grouped by cell key, each group's indices ascending, found through an
 // open-addressing table from key to group.
 class Grid {
@@ -98,7 +194,14 @@ private:
             }
         }
     }
+    void allocate(size_t capacity);
+    void insert(Item* items, const std::vector<size_t>& start, const Regions& regions, int threads);
+    uint32_t placeGroups(const Regions& regions, int threads);
+    void fill(const std::vector<Vector3>& positions, const Item* items,
+              const std::vector<size_t>& start, const Regions& regions, int threads);
+
     static constexpr uint64_t kOccupiedMask = (uint64_t{1} << 20) - 1; // 128 KiB of bits
+    static constexpr size_t kAhead = 16; // items fetched ahead of a random access
     std::vector<uint64_t> occupied_;
     // Left uninitialised by allocation: the first touch of a large table's pages is its larger
     // cost, and is shared out over the threads.
@@ -108,106 +211,47 @@ private:
 };
 
 bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
-    const size_t n = positions.size();
-    const size_t chunks = std::clamp<size_t>(n / kMinPositionsPerThread, 1,
-                                             static_cast<size_t>(defaultThreadCount()));
-    const int threads = static_cast<int>(chunks);
-    const size_t step = (n + chunks - 1) / chunks;
-    auto chunkRange = [&](size_t c) {
-        return std::pair{std::min(n, c * step), std::min(n, (c + 1) * step)};
-    };
-
     // Keys first, then the table: the table's random accesses can then be fetched ahead.
-    auto keys = std::make_unique_for_overwrite<uint64_t[]>(n);
-    auto kept = std::make_unique_for_overwrite<uint8_t[]>(n);
-    std::vector<size_t> keptIn(chunks, 0);
-    std::vector<uint8_t> outside(chunks, 0);
-    forEachIndex(chunks, threads, [&](size_t c) {
-        auto [begin, end] = chunkRange(c);
-        size_t count = 0;
-        for (size_t j = begin; j < end; ++j) {
-            const Vector3& p = positions[j];
-            kept[j] = 0;
-            if (!finite(p))
-                continue; // a non-finite coordinate never matches a finite T
-            int64_t x, y, z;
-            if (!cellOf(p.x, tolerance, x) || !cellOf(p.y, tolerance, y) ||
-                !cellOf(p.z, tolerance, z)) {
-                outside[c] = 1;
-                return;
-            }
-            keys[j] = cellKey(x, y, z);
-            kept[j] = 1;
-            ++count;
-        }
-        keptIn[c] = count;
-    });
-    if (std::find(outside.begin(), outside.end(), 1) != outside.end())
-        return false;
+    const Ranges ranges(positions.size());
+    auto keys = std::make_unique_for_overwrite<uint64_t[]>(positions.size());
+    auto kept = std::make_unique_for_overwrite<uint8_t[]>(positions.size());
     size_t total = 0;
-    for (size_t k : keptIn)
-        total += k;
+    if (!cellKeys(positions, tolerance, ranges, keys.get(), kept.get(), total))
+        return false;
     size_t capacity = 16;
     while (capacity < 2 * total)
         capacity *= 2;
+    allocate(capacity);
+    const Regions regions(capacity);
+    std::vector<size_t> start;
+    std::unique_ptr<Item[]> items = byRegion(keys.get(), kept.get(), total, ranges, regions, start);
+    keys.reset();
+    kept.reset();
+    insert(items.get(), start, regions, ranges.threads());
+    order_ = std::make_unique_for_overwrite<Entry[]>(placeGroups(regions, ranges.threads()));
+    fill(positions, items.get(), start, regions, ranges.threads());
+    return true;
+}
+
+void Grid::allocate(size_t capacity) {
     slots_ = std::make_unique_for_overwrite<Slot[]>(capacity);
     forEachRange(capacity, kMinPositionsPerThread, [&](size_t begin, size_t end) {
         std::fill(slots_.get() + begin, slots_.get() + end, Slot{0, 0, 0});
     });
     mask_ = capacity - 1;
     occupied_.assign((kOccupiedMask + 1) / 64, 0);
+}
 
-    // The table is cut into regions by home slot, a number fixed by its size alone. Each region's
-    // keys are inserted by one thread in index order; a probe that would run past its region's
-    // end is deferred and finished afterwards on one thread, wrapping as usual, so every key still
-    // sits at or after its home with no empty slot between.
-    const size_t regions = std::clamp<size_t>(capacity >> 10, 1, kMaxRegions);
-    const int regionBits = std::countr_zero(capacity / regions);
-    auto regionOf = [&](uint64_t key) {
-        return static_cast<size_t>((key & mask_) >> regionBits);
-    };
-
-    // A stable counting sort of the kept positions by region, chunk by chunk.
-    std::vector<size_t> offsets(chunks * regions, 0);
-    forEachIndex(chunks, threads, [&](size_t c) {
-        auto [begin, end] = chunkRange(c);
-        for (size_t j = begin; j < end; ++j)
-            if (kept[j])
-                ++offsets[c * regions + regionOf(keys[j])];
-    });
-    std::vector<size_t> regionStart(regions + 1, 0);
-    size_t running = 0;
-    for (size_t r = 0; r < regions; ++r) {
-        regionStart[r] = running;
-        for (size_t c = 0; c < chunks; ++c) {
-            size_t count = offsets[c * regions + r];
-            offsets[c * regions + r] = running;
-            running += count;
-        }
-    }
-    regionStart[regions] = running;
-    struct Item {
-        uint64_t key;
-        int32_t index;
-        uint32_t slot;
-    };
-    auto items = std::make_unique_for_overwrite<Item[]>(total);
-    forEachIndex(chunks, threads, [&](size_t c) {
-        auto [begin, end] = chunkRange(c);
-        size_t* next = &offsets[c * regions];
-        for (size_t j = begin; j < end; ++j)
-            if (kept[j])
-                items[next[regionOf(keys[j])]++] = {keys[j], static_cast<int32_t>(j), 0};
-    });
-    keys.reset();
-    kept.reset();
-
-    constexpr size_t kAhead = 16;
-    std::vector<std::vector<size_t>> deferred(regions);
-    forEachIndex(regions, threads, [&](size_t r) {
-        const size_t regionEnd = (r + 1) << regionBits;
-        const size_t last = regionStart[r + 1];
-        for (size_t i = regionStart[r]; i < last; ++i) {
+// Each region's keys go in on one thread, in index order. A probe that would run past its
+// region's end is deferred and finished afterwards on one thread, wrapping as usual: slots only
+// ever fill, so every key still sits at or after its home with no empty slot between.
+void Grid::insert(Item* items, const std::vector<size_t>& start, const Regions& regions,
+                  int threads) {
+    std::vector<std::vector<size_t>> deferred(regions.count);
+    forEachIndex(regions.count, threads, [&](size_t g) {
+        const size_t regionEnd = regions.end(g);
+        const size_t last = start[g + 1];
+        for (size_t i = start[g]; i < last; ++i) {
             if (i + kAhead < last)
                 prefetch(items[i + kAhead].key);
             const uint64_t key = items[i].key;
@@ -218,7 +262,7 @@ bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
             while (slot < regionEnd && slots_[slot].count != 0 && slots_[slot].key != key)
                 ++slot;
             if (slot == regionEnd) {
-                deferred[r].push_back(i);
+                deferred[g].push_back(i);
                 continue;
             }
             slots_[slot].key = key;
@@ -232,39 +276,43 @@ bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
             ++slots_[slot].count;
             items[i].slot = static_cast<uint32_t>(slot);
         }
+}
 
-    // Group offsets: each region's total, then its slots from the region's start.
-    std::vector<uint32_t> regionBegin(regions, 0);
-    forEachIndex(regions, threads, [&](size_t r) {
+// Sets each slot's begin to the start of its group, groups in slot order; returns their total.
+uint32_t Grid::placeGroups(const Regions& regions, int threads) {
+    std::vector<uint32_t> regionBegin(regions.count, 0);
+    forEachIndex(regions.count, threads, [&](size_t g) {
         uint32_t sum = 0;
-        for (size_t s = r << regionBits; s < (r + 1) << regionBits; ++s)
+        for (size_t s = regions.begin(g); s < regions.end(g); ++s)
             sum += slots_[s].count;
-        regionBegin[r] = sum;
+        regionBegin[g] = sum;
     });
-    uint32_t next = 0;
+    uint32_t total = 0;
     for (uint32_t& begin : regionBegin)
-        next += std::exchange(begin, next);
-    forEachIndex(regions, threads, [&](size_t r) {
-        uint32_t at = regionBegin[r];
-        for (size_t s = r << regionBits; s < (r + 1) << regionBits; ++s) {
+        total += std::exchange(begin, total);
+    forEachIndex(regions.count, threads, [&](size_t g) {
+        uint32_t at = regionBegin[g];
+        for (size_t s = regions.begin(g); s < regions.end(g); ++s) {
             slots_[s].begin = at;
             at += slots_[s].count;
         }
     });
+    return total;
+}
 
-    // A slot's key has one home, hence one region: each group is filled by one thread, in index
-    // order, which leaves it ascending. begin serves as the cursor and ends one past the group.
-    order_ = std::make_unique_for_overwrite<Entry[]>(next);
-    forEachIndex(regions, threads, [&](size_t r) {
-        const size_t last = regionStart[r + 1];
-        for (size_t i = regionStart[r]; i < last; ++i) {
+// A slot's key has one home, hence one region: each group is filled by one thread, in index
+// order, which leaves it ascending. begin serves as the cursor and ends one past the group.
+void Grid::fill(const std::vector<Vector3>& positions, const Item* items,
+                const std::vector<size_t>& start, const Regions& regions, int threads) {
+    forEachIndex(regions.count, threads, [&](size_t g) {
+        const size_t last = start[g + 1];
+        for (size_t i = start[g]; i < last; ++i) {
             if (i + kAhead < last)
                 __builtin_prefetch(&slots_[items[i + kAhead].slot]);
             const Vector3& p = positions[static_cast<size_t>(items[i].index)];
             order_[slots_[items[i].slot].begin++] = {p.x, p.y, p.z, items[i].index};
         }
     });
-    return true;
 }
 
 // The cells that can hold a position within T of `value` on one axis. A position p with
