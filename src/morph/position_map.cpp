@@ -164,7 +164,7 @@ public:
     // False when no cell of this key holds a position; a small bit table, so that the many empty
     // neighbours of a sparse mesh cost no look-up in the large table.
     bool mayHold(uint64_t key) const {
-        uint64_t bit = (key >> 20) & kOccupiedMask;
+        uint64_t bit = occupiedBit(key);
         return (occupied_[bit >> 6] >> (bit & 63)) & 1;
     }
     void prefetch(uint64_t key) const { __builtin_prefetch(&slots_[key & mask_]); }
@@ -200,7 +200,8 @@ private:
     void fill(const std::vector<Vector3>& positions, const Item* items,
               const std::vector<size_t>& start, const Regions& regions, int threads);
 
-    static constexpr uint64_t kOccupiedMask = (uint64_t{1} << 20) - 1; // 128 KiB of bits
+    // The key's top bits: independent of the slot, which takes the low ones.
+    uint64_t occupiedBit(uint64_t key) const { return key >> (64 - occupiedBits_); }
     static constexpr size_t kAhead = 16; // items fetched ahead of a random access
     std::vector<uint64_t> occupied_;
     // Left uninitialised by allocation: the first touch of a large table's pages is its larger
@@ -208,6 +209,7 @@ private:
     std::unique_ptr<Slot[]> slots_;
     std::unique_ptr<Entry[]> order_; // beside its index, so a candidate costs no second look-up
     size_t mask_ = 0;
+    int occupiedBits_ = 20;
 };
 
 bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
@@ -239,7 +241,9 @@ void Grid::allocate(size_t capacity) {
         std::fill(slots_.get() + begin, slots_.get() + end, Slot{0, 0, 0});
     });
     mask_ = capacity - 1;
-    occupied_.assign((kOccupiedMask + 1) / 64, 0);
+    // About eight bits per slot, so that few empty neighbours pass; at least 128 KiB, at most 8 MiB
+    occupiedBits_ = std::clamp(std::countr_zero(capacity) + 3, 20, 26);
+    occupied_.assign((size_t{1} << occupiedBits_) / 64, 0);
 }
 
 // Each region's keys go in on one thread, in index order. A probe that would run past its
@@ -255,7 +259,7 @@ void Grid::insert(Item* items, const std::vector<size_t>& start, const Regions& 
             if (i + kAhead < last)
                 prefetch(items[i + kAhead].key);
             const uint64_t key = items[i].key;
-            const uint64_t bit = (key >> 20) & kOccupiedMask;
+            const uint64_t bit = occupiedBit(key);
             std::atomic_ref<uint64_t>(occupied_[bit >> 6])
                 .fetch_or(uint64_t{1} << (bit & 63), std::memory_order_relaxed);
             size_t slot = key & mask_;
