@@ -72,6 +72,67 @@ TEST(PositionMap, ManyStoredPositionsGiveTheFullScanMap) {
     EXPECT_EQ(positionMapGrid(points, queries, t), positionMapFullScan(points, queries, t));
 }
 
+// The full scan's rule over only the positions within 2T on x, found in an x-sorted order: a
+// reference quick enough for every query against a large model whose x values are spread out.
+std::vector<int32_t> slabScan(const std::vector<Vector3>& points,
+                              const std::vector<Vector3>& queries, float t) {
+    std::vector<int32_t> byX(points.size());
+    for (size_t j = 0; j < points.size(); ++j)
+        byX[j] = static_cast<int32_t>(j);
+    auto x = [&](int32_t j) {
+        return points[static_cast<size_t>(j)].x;
+    };
+    std::sort(byX.begin(), byX.end(), [&](int32_t a, int32_t b) { return x(a) < x(b); });
+    std::vector<int32_t> map;
+    for (const Vector3& q : queries) {
+        auto first = std::lower_bound(byX.begin(), byX.end(), double(q.x) - 2.0 * t,
+                                      [&](int32_t j, double v) { return x(j) < v; });
+        int32_t found = -1;
+        for (auto it = first; it != byX.end() && x(*it) <= double(q.x) + 2.0 * t; ++it) {
+            const Vector3& p = points[static_cast<size_t>(*it)];
+            if (std::fabs(q.x - p.x) < t && std::fabs(q.y - p.y) < t && std::fabs(q.z - p.z) < t &&
+                (found < 0 || *it < found))
+                found = *it;
+        }
+        map.push_back(found);
+    }
+    return map;
+}
+
+// Enough model positions that the grid itself is built on several threads, scattered about one
+// to a cell so that its table is nearly half full; some repeated and some exactly T beside
+// another, shuffled so that copies lie far apart in index. Every position is queried, as it
+// stands, exactly T away, halfway to its neighbour and jittered.
+TEST(PositionMap, ManyModelPositionsGiveTheFullScanMap) {
+    std::mt19937 random(13);
+    const float t = 0.1f;
+    std::uniform_real_distribution<float> coordinate(-500.0f, 500.0f);
+    std::vector<Vector3> points(126000);
+    for (Vector3& p : points)
+        p = {coordinate(random), coordinate(random), coordinate(random)};
+    for (size_t i = 0; i < 2500; ++i) {
+        const Vector3 p = points[i];
+        points.push_back(p);
+        points.push_back({p.x, p.y, p.z + t});
+    }
+    std::shuffle(points.begin(), points.end(), random);
+    std::vector<Vector3> queries;
+    std::uniform_real_distribution<float> jitter(-1.5f * t, 1.5f * t);
+    for (const Vector3& p : points) {
+        queries.push_back(p);
+        queries.push_back({p.x, p.y - t, p.z});     // exactly T away on one axis
+        queries.push_back({p.x, p.y, p.z + t / 2}); // halfway to a neighbour T away
+        queries.push_back({p.x + jitter(random), p.y + jitter(random), p.z + jitter(random)});
+    }
+    queries.push_back({1e6f, 1e6f, 1e6f});
+    const std::vector<int32_t> expected = slabScan(points, queries, t);
+    // the reference itself, against the full scan on a sample
+    std::vector<Vector3> sample(queries.begin(), queries.begin() + 2000);
+    ASSERT_EQ(positionMapFullScan(points, sample, t),
+              std::vector<int32_t>(expected.begin(), expected.begin() + 2000));
+    EXPECT_EQ(positionMapGrid(points, queries, t), expected);
+}
+
 TEST(PositionMap, ExactlyTApartDoesNotMatch) {
     const float t = 0.5f;
     std::vector<Vector3> points = {{0, 0, 0}, {0.5f, 0, 0}, {0.25f, 0, 0}};
