@@ -3,10 +3,12 @@
 #include "model/parallel_for.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <embree3/rtcore.h>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace kalvex {
 namespace {
@@ -103,6 +105,7 @@ struct QueryState {
     bool checkAngle;
     double minCosine;
     double limit;
+    bool limited; // a finite limit: without one the distance needs no root
     double bestSquared = std::numeric_limits<double>::infinity();
     uint32_t bestTriangle = 0;
     std::array<double, 3> bestWeights{};
@@ -182,7 +185,7 @@ bool consider(QueryState& state, uint32_t t) {
                       w[0] * a.z + w[1] * b.z + w[2] * c.z};
     const Point3 d = q - state.point;
     const double squared = dot(d, d);
-    if (std::sqrt(squared) > state.limit)
+    if (state.limited && std::sqrt(squared) > state.limit)
         return false;
     if (state.found &&
         (squared > state.bestSquared || (squared == state.bestSquared && t > state.bestTriangle)))
@@ -229,7 +232,8 @@ SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriang
                      toPoint(normal),
                      !(normal.x == 0 && normal.y == 0 && normal.z == 0),
                      query.minCosine,
-                     query.maxDistance};
+                     query.maxDistance,
+                     std::isfinite(query.maxDistance)};
     RTCPointQuery sphere;
     sphere.x = point.x;
     sphere.y = point.y;
@@ -380,24 +384,34 @@ void SurfaceSearch::closestPoints(const std::vector<Vector3>& points,
     if (!tree_ || !tree_->scene || points.empty())
         return;
     RTCScene scene = tree_->scene.get();
-    // Blocks between progress calls, each spread over every hardware thread in small chunks; a
-    // chunk's points are neighbours in the file most often, so each one's match is the next
-    // one's hint.
-    const int threads = hardwareThreadCount();
+    // Small chunks over every hardware thread in one go, with no wait between rounds; a chunk's
+    // points are neighbours in the file most often, so each one's match is the next one's hint.
+    // The calling thread reports the points done whenever it finishes a chunk.
     constexpr size_t kChunk = 1024;
-    const size_t block = std::max<size_t>(size_t{1} << 16, points.size() / 32);
-    for (size_t begin = 0; begin < points.size(); begin += block) {
-        const size_t end = std::min(points.size(), begin + block);
-        forEachIndex((end - begin + kChunk - 1) / kChunk, threads, [&](size_t chunk) {
-            const size_t first = begin + chunk * kChunk;
-            int64_t hint = -1;
-            for (size_t i = first; i < std::min(end, first + kChunk); ++i)
-                matches[i] =
-                    queryPoint(scene, source_, triangles_, points[i], normals[i], query, hint);
-        });
-        if (progress)
-            progress(static_cast<float>(end) / static_cast<float>(points.size()));
-    }
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<size_t> done{0};
+    size_t reported = 0;
+    const size_t step = std::max<size_t>(1, points.size() / 64);
+    forEachIndex((points.size() + kChunk - 1) / kChunk, hardwareThreadCount(), [&](size_t chunk) {
+        // Locals, not the shared captures: the loop would reload those after every query.
+        const size_t first = chunk * kChunk, last = std::min(points.size(), first + kChunk);
+        const Vector3* point = points.data();
+        const Vector3* normal = normals.data();
+        SurfacePoint* match = matches.data();
+        const SurfaceQuery local = query;
+        const CModel& source = source_;
+        const SourceTriangles& triangles = triangles_;
+        int64_t hint = -1;
+        for (size_t i = first; i < last; ++i)
+            match[i] = queryPoint(scene, source, triangles, point[i], normal[i], local, hint);
+        const size_t finished = done.fetch_add(last - first) + (last - first);
+        if (progress && std::this_thread::get_id() == caller && finished - reported >= step) {
+            reported = finished;
+            progress(static_cast<float>(finished) / static_cast<float>(points.size()));
+        }
+    });
+    if (progress)
+        progress(1.0f);
 }
 
 } // namespace kalvex

@@ -236,6 +236,10 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
         return failure("the largest distance must not be negative");
     if (records.empty())
         return failure("there is no morph target to transfer");
+    // The target's normals on a thread of their own while the source's triangles and tree are
+    // built.
+    std::vector<Vector3> normals;
+    std::jthread normalsThread([&] { normals = vertexNormals(target); });
     const SourceTriangles triangles = sourceTriangles(source);
     if (triangles.list.empty())
         return failure(meshName(source) +
@@ -253,9 +257,6 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
     query.maxDistance = options.maxDistance ? matchTolerance(source, *options.maxDistance)
                                             : std::numeric_limits<float>::infinity();
     query.minCosine = minCosineFor(options.maxAngleDegrees);
-    // The target's normals on a thread of their own while the tree is built.
-    std::vector<Vector3> normals;
-    std::jthread normalsThread([&] { normals = vertexNormals(target); });
     SurfaceSearch search(source, triangles);
     normalsThread.join();
     if (!search.error().empty())
