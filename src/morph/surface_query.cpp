@@ -87,6 +87,30 @@ template <class Chunk> void forEachChunk(size_t count, size_t size, const Chunk&
                  [&](size_t c) { chunk(c * size, std::min(count, (c + 1) * size)); });
 }
 
+// first[i] = count(0) + ... + count(i - 1) for i <= n, in parallel: chunk totals, their running
+// sum, then each chunk's own.
+template <class Count> std::vector<size_t> offsets(size_t n, const Count& count) {
+    constexpr size_t kSize = 4096;
+    const size_t chunks = (n + kSize - 1) / kSize;
+    std::vector<size_t> first(n + 1, 0), chunkFirst(chunks + 1, 0);
+    forEachChunk(n, kSize, [&](size_t begin, size_t end) {
+        size_t total = 0;
+        for (size_t i = begin; i < end; ++i)
+            total += count(i);
+        chunkFirst[begin / kSize + 1] = total;
+    });
+    for (size_t c = 0; c < chunks; ++c)
+        chunkFirst[c + 1] += chunkFirst[c];
+    forEachChunk(n, kSize, [&](size_t begin, size_t end) {
+        size_t at = chunkFirst[begin / kSize];
+        for (size_t i = begin; i < end; ++i) {
+            at += count(i);
+            first[i + 1] = at;
+        }
+    });
+    return first;
+}
+
 struct DeviceRelease {
     void operator()(RTCDevice device) const { rtcReleaseDevice(device); }
 };
@@ -265,9 +289,9 @@ SourceTriangles sourceTriangles(const CModel& source) {
         return v >= 0 && v < count && finite(source.positions[static_cast<size_t>(v)]);
     };
     // Every fan triangle in its slot, in parallel; those without an area are dropped after.
-    std::vector<size_t> first(source.faces.size() + 1, 0);
-    for (size_t f = 0; f < source.faces.size(); ++f)
-        first[f + 1] = first[f] + std::max<size_t>(source.faces[f].positionIndices.size(), 2) - 2;
+    const std::vector<size_t> first = offsets(source.faces.size(), [&](size_t f) {
+        return std::max<size_t>(source.faces[f].positionIndices.size(), 2) - 2;
+    });
     SourceTriangles all;
     all.list.resize(first.back());
     forEachChunk(source.faces.size(), 4096, [&](size_t begin, size_t end) {
@@ -305,9 +329,8 @@ std::vector<Vector3> vertexNormals(const CModel& model) {
     // Per face, in parallel: Newell's normal (the area-weighted normal of a polygon of any
     // corner count) and its corners copied to one flat table, each corner once, -1 for a face
     // without a normal; the sums then read only the flat tables.
-    std::vector<size_t> first(model.faces.size() + 1, 0);
-    for (size_t f = 0; f < model.faces.size(); ++f)
-        first[f + 1] = first[f] + model.faces[f].positionIndices.size();
+    const std::vector<size_t> first = offsets(
+        model.faces.size(), [&](size_t f) { return model.faces[f].positionIndices.size(); });
     std::vector<int32_t> corners(first.back());
     std::vector<Vector3> faceNormals(model.faces.size());
     forEachChunk(model.faces.size(), 4096, [&](size_t begin, size_t end) {
@@ -334,20 +357,25 @@ std::vector<Vector3> vertexNormals(const CModel& model) {
                     out[k] = c[k]; // a corner used twice by one face counts once
         }
     });
-    std::vector<Point3> sums(count, Point3{0, 0, 0});
-    for (size_t f = 0; f < model.faces.size(); ++f) {
-        const Vector3& unit = faceNormals[f];
-        for (size_t k = first[f]; k < first[f + 1]; ++k) {
-            if (corners[k] < 0)
-                continue;
-            Point3& sum = sums[static_cast<size_t>(corners[k])];
-            sum = {sum.x + unit.x, sum.y + unit.y, sum.z + unit.z};
-        }
-    }
+    // The sums on every thread, each over its own range of vertices and reading every face in
+    // order: each vertex adds its faces in face order, as one loop would.
     std::vector<Vector3> normals(count);
-    forEachChunk(count, 16384, [&](size_t begin, size_t end) {
-        for (size_t j = begin; j < end; ++j)
-            normals[j] = unitOrZero(sums[j]);
+    const size_t ranges = std::min<size_t>(static_cast<size_t>(hardwareThreadCount()),
+                                           std::max<size_t>(1, count / 16384));
+    forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
+        const size_t low = count * r / ranges, high = count * (r + 1) / ranges;
+        std::vector<Point3> sums(high - low, Point3{0, 0, 0});
+        for (size_t f = 0; f < model.faces.size(); ++f)
+            for (size_t k = first[f]; k < first[f + 1]; ++k) {
+                const auto v = static_cast<size_t>(corners[k]);
+                if (corners[k] < 0 || v < low || v >= high)
+                    continue;
+                const Vector3& unit = faceNormals[f];
+                Point3& sum = sums[v - low];
+                sum = {sum.x + unit.x, sum.y + unit.y, sum.z + unit.z};
+            }
+        for (size_t j = low; j < high; ++j)
+            normals[j] = unitOrZero(sums[j - low]);
     });
     return normals;
 }
