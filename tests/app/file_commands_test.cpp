@@ -4,6 +4,7 @@
 #include "app/import_command.h"
 #include "app/info_reports.h"
 #include "app/startup_files.h"
+#include "command_shell.h"
 #include "exchange/gltf_export.h"
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
@@ -23,18 +24,7 @@ namespace {
 const std::string kData = KALVEX_TEST_DATA;
 const std::string kExamples = KALVEX_EXAMPLES;
 
-struct Shell {
-    CViewer viewer;
-    ShellState shell;
-    RecordingView view;
-    RecordingMessages messages;
-    FileCommandContext context{viewer, shell, view, messages};
-
-    bool load(const std::string& path) {
-        shell.filePath = path;
-        return loadObj(context);
-    }
-};
+using Shell = test::CommandShell;
 
 using test::slurp;
 
@@ -347,18 +337,7 @@ TEST(DropFiles, OneFileByExtensionTwoFilesWarn) {
 namespace kalvex {
 namespace {
 
-// The plane with its lift at the default weight 0.5, as a .glb in a scratch folder.
-std::string planeScene(const test::ScratchFolder& folder) {
-    CModel plane;
-    EXPECT_TRUE(readObj(plane, kData + "/plane.obj"));
-    MorphTargetList list;
-    EXPECT_TRUE(readMorphTargetFile(list, kData + "/lift.omt"));
-    GltfExportOptions options;
-    options.weights = {0.5f};
-    const std::string path = folder.file("plane.glb");
-    EXPECT_TRUE(exportGltf(plane, list, path, options));
-    return path;
-}
+using test::planeScene;
 
 TEST(ImportScene, FillsTheCurrentSlotAndReplacesTheList) {
     Shell s;

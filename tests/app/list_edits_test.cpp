@@ -2,6 +2,7 @@
 #include "app/file_commands.h"
 #include "app/list_edits.h"
 #include "app/panel_actions.h"
+#include "command_shell.h"
 #include "morph/application.h"
 #include "morph/creation.h"
 #include "recorders.h"
@@ -16,18 +17,7 @@ namespace {
 const std::string kData = KALVEX_TEST_DATA;
 const std::string kExamples = KALVEX_EXAMPLES;
 
-struct Shell {
-    CViewer viewer;
-    ShellState shell;
-    RecordingView view;
-    RecordingMessages messages;
-    FileCommandContext context{viewer, shell, view, messages};
-
-    bool load(const std::string& path, int slot) {
-        viewer.currentSlot = slot;
-        shell.filePath = path;
-        return loadObj(context);
-    }
+struct Shell : test::CommandShell {
     // As the panel's "MT作成" does.
     void create() {
         recordListChange(shell, viewer);

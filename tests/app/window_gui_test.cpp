@@ -2,6 +2,7 @@
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
 #include "app/proposed_names.h"
+#include "command_shell.h"
 #include "exchange/gltf_export.h"
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
@@ -543,18 +544,7 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(shell.filePath, opened);
 }
 
-// The plane with its lift at the default weight 0.5, as a .glb in the folder.
-std::string planeScene(const test::ScratchFolder& dir) {
-    CModel plane;
-    EXPECT_TRUE(readObj(plane, kData + "/plane.obj"));
-    MorphTargetList list;
-    EXPECT_TRUE(readMorphTargetFile(list, kData + "/lift.omt"));
-    GltfExportOptions options;
-    options.weights = {0.5f};
-    const std::string path = dir.file("plane.glb");
-    EXPECT_TRUE(exportGltf(plane, list, path, options));
-    return path;
-}
+using test::planeScene;
 
 TEST_F(WindowGui, ImportItemFollowsTheMorphTargetLoad) {
     const QList<QAction*> items = find<QMenu>("fileMenu")->actions();

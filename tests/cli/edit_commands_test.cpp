@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCli = std::string(KALVEX_BINARY_DIR) + "/kalvex-cli";
+using test::kCli;
 const std::string kExamples = KALVEX_EXAMPLES;
 
 using test::slurp;

@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCli = std::string(KALVEX_BINARY_DIR) + "/kalvex-cli";
+using test::kCli;
 const std::string kData = KALVEX_TEST_DATA;
 
 using CliResult = test::RunResult;

@@ -2,6 +2,7 @@
 // read back with tinygltf, base + weight x target equals what kalvex-cli apply writes.
 #include "formats/obj_reader.h"
 #include "gltf_test_support.h"
+#include "support/scratch.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +21,7 @@ double printedTolerance(float expected) {
 
 namespace fs = std::filesystem;
 
-const std::string kCli = std::string(KALVEX_BINARY_DIR) + "/kalvex-cli";
+using test::kCli;
 const std::string kExamples = KALVEX_EXAMPLES;
 const std::string kData = KALVEX_TEST_DATA;
 const std::string kValidatorScript = std::string(KALVEX_SOURCE_DIR) + "/tools/validate_gltf.js";

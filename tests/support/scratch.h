@@ -29,6 +29,9 @@ inline void spit(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The batch tool of the build under test.
+inline const std::string kCli = std::string(KALVEX_BINARY_DIR) + "/kalvex-cli";
+
 // The text as one word for /bin/sh.
 inline std::string quoted(const std::string& s) {
     std::string out(1, '\'');
