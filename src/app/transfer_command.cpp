@@ -29,12 +29,12 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
     }
     if (!hasExtension(targetPath, ".obj")) {
         context.messages.show(
-            {MessageOwner::MainWindow, kWrongExtension, "ファイル読み込みに失敗", {}});
+            {MessageOwner::MainWindow, kWrongExtension, "ファイル読み込みに失敗", targetPath});
         return false;
     }
     if (!hasExtension(listPath, ".lmt")) {
         context.messages.show(
-            {MessageOwner::MainWindow, kWrongExtension, "ファイル保存に失敗", {}});
+            {MessageOwner::MainWindow, kWrongExtension, "ファイル保存に失敗", listPath});
         return false;
     }
     CModel target;

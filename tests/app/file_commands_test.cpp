@@ -4,6 +4,7 @@
 #include "app/import_command.h"
 #include "app/info_reports.h"
 #include "app/startup_files.h"
+#include "app/transfer_command.h"
 #include "command_shell.h"
 #include "exchange/gltf_export.h"
 #include "formats/lmt_format.h"
@@ -426,6 +427,31 @@ TEST(ImportScene, DroppedAndStartupScenesImport) {
     s.viewer.MTList.clear();
     EXPECT_EQ(openStartupFile({scene, StartupKind::Scene, -1}, s.context), kRefreshAfterImport);
     EXPECT_EQ(s.viewer.MTList.size(), 1u);
+}
+
+TEST(Transfer, AWrongExtensionNamesTheChosenFileAndWritesNothing) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    s.shell.filePath = kData + "/lift.omt";
+    ASSERT_TRUE(loadMorphTarget(s.context));
+    test::ScratchFolder scratch;
+    const std::string list = scratch.file("carried.lmt");
+    struct Case {
+        std::string target, list, caption, detail;
+    } cases[] = {
+        {kData + "/plane.txt", list, "ファイル読み込みに失敗", kData + "/plane.txt"},
+        {kData + "/plane.obj", scratch.file("carried.txt"), "ファイル保存に失敗",
+         scratch.file("carried.txt")},
+    };
+    for (const Case& c : cases) {
+        s.messages.shown.clear();
+        EXPECT_FALSE(transferListToFile(s.context, c.target, c.list));
+        ASSERT_EQ(s.messages.shown.size(), 1u);
+        EXPECT_EQ(s.messages.shown[0].text, "ファイルの拡張子が正しくありません。");
+        EXPECT_EQ(s.messages.shown[0].caption, c.caption);
+        EXPECT_EQ(s.messages.shown[0].detail, c.detail);
+    }
+    EXPECT_EQ(scratch.entryCount(), 0u);
 }
 
 } // namespace
