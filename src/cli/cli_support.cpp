@@ -133,16 +133,6 @@ void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& b
                  "; try a larger --distance, or apply by index on the mesh it was made on");
 }
 
-void checkHasVerticesOrFail(const CModel& model, const std::string& path) {
-    if (FileResult usable = checkModelUsable(model, path); !usable)
-        fail(usable.error);
-}
-
-MorphTargetList readNonEmptyMorphTargetFilesOrFail(const std::vector<std::string>& files,
-                                                   size_t first) {
-    return readMorphTargetFilesOrFail(files, first);
-}
-
 void usageError(const CLI::App& command, const std::string& message) {
     std::cerr << "kalvex-cli: " << message << "\n" << command.help("kalvex-cli");
     throw CliExit{2};

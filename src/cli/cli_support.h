@@ -51,11 +51,6 @@ void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
                            const std::string& modelPath, const std::string& remedy);
 // After a by-position application: refuses a record that matched no vertex of model 1.
 void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& modelPath);
-// Refuses a model without vertices (input_checks.h).
-void checkHasVerticesOrFail(const CModel& model, const std::string& path);
-// readMorphTargetFilesOrFail, which refuses a file without record content anyway.
-MorphTargetList readNonEmptyMorphTargetFilesOrFail(const std::vector<std::string>& files,
-                                                   size_t first);
 // OUT.omt (one record only; more is a usage error, exit 2) or OUT.lmt; `allowOmt` false takes
 // .lmt only.
 void checkRecordOutput(const CLI::App& command, const std::string& output, size_t records,

@@ -21,11 +21,10 @@ void runCombine(const CLI::App& command, const CombineOptions& options) {
     checkRecordOutput(command, options.output, 1, true);
     MorphDocument doc;
     doc.distanceFactor = options.distance;
-    doc.MTList = readNonEmptyMorphTargetFilesOrFail(options.files, 1);
+    doc.MTList = readMorphTargetFilesOrFail(options.files, 1);
     setWeightsOrFail(command, doc.MTList, options.weights, options.byPosition);
     // Only the positions take part: no mesh preparation and no second model.
     readUsableObjOrFail(doc.model1, basePath);
-    checkHasVerticesOrFail(doc.model1, basePath);
     checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
                           "combine it with --by-position to match its vertices by position");
 

@@ -21,11 +21,10 @@ struct MirrorOptions {
 void runMirror(const CLI::App& command, const MirrorOptions& options) {
     checkBaseAndMorphFiles(options.files, "mirror");
     const std::string& sourcePath = options.files[0];
-    MorphTargetList records = readNonEmptyMorphTargetFilesOrFail(options.files, 1);
+    MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
     checkRecordOutput(command, options.output, records.size(), true);
     CModel source;
-    readObjOrFail(source, sourcePath);
-    checkHasVerticesOrFail(source, sourcePath);
+    readUsableObjOrFail(source, sourcePath);
     checkRecordsFitOrFail(records, source, sourcePath,
                           "a record is mirrored on the mesh it was made on");
 

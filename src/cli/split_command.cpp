@@ -21,11 +21,10 @@ struct SplitOptions {
 void runSplit(const CLI::App& command, const SplitOptions& options) {
     checkBaseAndMorphFiles(options.files, "split");
     const std::string& sourcePath = options.files[0];
-    MorphTargetList records = readNonEmptyMorphTargetFilesOrFail(options.files, 1);
+    MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
     checkRecordOutput(command, options.output, 2 * records.size(), false);
     CModel source;
-    readObjOrFail(source, sourcePath);
-    checkHasVerticesOrFail(source, sourcePath);
+    readUsableObjOrFail(source, sourcePath);
     checkRecordsFitOrFail(records, source, sourcePath,
                           "a record is split on the mesh it was made on");
 

@@ -30,7 +30,7 @@ void runTransfer(const CLI::App& command, const TransferCliOptions& options) {
     const std::string& sourcePath = options.files[0];
     if (!hasExtension(options.to, ".obj"))
         fail(options.to + ": not an OBJ file (.obj)");
-    const MorphTargetList records = readNonEmptyMorphTargetFilesOrFail(options.files, 1);
+    const MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
     checkRecordOutput(command, options.output, records.size(), true);
     CModel source, target;
     readUsableObjOrFail(source, sourcePath);

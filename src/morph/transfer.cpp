@@ -37,6 +37,15 @@ double minCosineFor(float degrees) {
 struct RecordSource {
     bool byPosition = false;
     std::vector<int32_t> map; // by position: source vertex per entry, or -1
+
+    // The entries that have a delta and a vertex, and the source vertex of entry m (may be out of
+    // range or -1).
+    size_t entries(const MorphTarget& record) const {
+        return std::min(record.deltas.size(), byPosition ? map.size() : record.indices.size());
+    }
+    int32_t vertex(const MorphTarget& record, size_t m) const {
+        return byPosition ? map[m] : record.indices[m];
+    }
 };
 
 // The reason a record cannot go onto the source, or empty; fills the position map.
@@ -67,10 +76,8 @@ std::vector<Vector3> sourceDisplacements(const CModel& source, const MorphTarget
                                          const RecordSource& how) {
     const size_t count = source.positions.size();
     std::vector<Vector3> d(count);
-    const size_t entries =
-        std::min(record.deltas.size(), how.byPosition ? how.map.size() : record.indices.size());
-    for (size_t m = 0; m < entries; ++m) {
-        const int32_t v = how.byPosition ? how.map[m] : record.indices[m];
+    for (size_t m = 0; m < how.entries(record); ++m) {
+        const int32_t v = how.vertex(record, m);
         if (v < 0 || static_cast<size_t>(v) >= count)
             continue;
         Vector3& sum = d[static_cast<size_t>(v)];
@@ -132,10 +139,8 @@ std::vector<uint64_t> reachedUsers(const Pass& pass, const MorphTarget& record,
                                    const RecordSource& how, size_t targetCount) {
     std::vector<uint64_t> marked((targetCount + 63) / 64, 0);
     const size_t sourceCount = pass.usersBegin.size() - 1;
-    const size_t entries =
-        std::min(record.deltas.size(), how.byPosition ? how.map.size() : record.indices.size());
-    for (size_t m = 0; m < entries; ++m) {
-        const int32_t s = how.byPosition ? how.map[m] : record.indices[m];
+    for (size_t m = 0; m < how.entries(record); ++m) {
+        const int32_t s = how.vertex(record, m);
         if (s < 0 || static_cast<size_t>(s) >= sourceCount)
             continue;
         for (size_t u = pass.usersBegin[static_cast<size_t>(s)];
