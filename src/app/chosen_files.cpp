@@ -9,14 +9,12 @@
 namespace kalvex {
 namespace {
 
-constexpr const char* kWrongExtension = "ファイルの拡張子が正しくありません。";
 constexpr const char* kOpenFailed = "ファイル読み込みに失敗";
 constexpr const char* kSaveFailed = "ファイル保存に失敗";
 
 // The chosen file goes below the text, as in the other error boxes.
 int refuse(FileCommandContext& context, const char* caption) {
-    context.messages.show(
-        {MessageOwner::MainWindow, kWrongExtension, caption, context.shell.filePath});
+    showWrongExtension(context, caption, context.shell.filePath);
     return -1;
 }
 
@@ -112,8 +110,7 @@ int openStartupFile(const StartupOpen& open, FileCommandContext& context) {
         context.shell.filePath = open.path;
         return runSceneImport(context) ? kRefreshAfterImport : kNoRefresh;
     case StartupKind::Unsupported:
-        context.messages.show(
-            {MessageOwner::View, "未対応の拡張子のファイルです。", "Error", open.path});
+        showError(context, "未対応の拡張子のファイルです。", open.path);
         return kNoRefresh;
     }
     return kNoRefresh;

@@ -13,15 +13,10 @@
 namespace kalvex {
 namespace {
 
-constexpr const char* kError = "Error";
 constexpr const char* kNoData = "No Data Exist.";
 constexpr const char* kSaveError = "File Save Error";
 constexpr const char* kOpenError = "File Open Error";
 constexpr const char* kWrongExtension = "未対応の拡張子のファイルです。";
-
-void showError(FileCommandContext& context, const char* text, std::string detail = {}) {
-    context.messages.show({MessageOwner::View, text, kError, std::move(detail)});
-}
 
 // A path that lost the command's extension is refused aloud: nothing is read or written.
 bool refuseOtherExtension(FileCommandContext& context, const char* extension) {
@@ -33,6 +28,15 @@ bool refuseOtherExtension(FileCommandContext& context, const char* extension) {
 }
 
 } // namespace
+
+void showError(FileCommandContext& context, const char* text, std::string detail) {
+    context.messages.show({MessageOwner::View, text, "Error", std::move(detail)});
+}
+
+void showWrongExtension(FileCommandContext& context, const char* caption, const std::string& path) {
+    context.messages.show(
+        {MessageOwner::MainWindow, "ファイルの拡張子が正しくありません。", caption, path});
+}
 
 void reportLoadWarnings(FileCommandContext& context, const FileResult& result) {
     if (result.warnings.empty())

@@ -76,6 +76,14 @@ bool saveMorphTargetList(FileCommandContext& context);
 // when the list was replaced.
 bool loadMorphTargetList(FileCommandContext& context);
 
+// An error box over the view: `text` with the caption "Error" and `detail` (the file and the
+// reason) below it.
+void showError(FileCommandContext& context, const char* text, std::string detail = {});
+
+// The box for a chosen file whose extension does not fit the command ("ファイル読み込みに失敗" or
+// "ファイル保存に失敗" as `caption`), naming the file.
+void showWrongExtension(FileCommandContext& context, const char* caption, const std::string& path);
+
 // A load's warnings: a notice, and one line each in the information log.
 void reportLoadWarnings(FileCommandContext& context, const FileResult& result);
 

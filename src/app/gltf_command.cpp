@@ -11,7 +11,7 @@ bool canExportGltf(const MorphDocument& doc) {
 bool exportGltfFile(FileCommandContext& context) {
     const MorphDocument& doc = context.doc;
     if (!canExportGltf(doc)) {
-        context.messages.show({MessageOwner::View, "No Data Exist.", "Error", {}});
+        showError(context, "No Data Exist.");
         return false;
     }
     GltfExportOptions options;
@@ -20,7 +20,7 @@ bool exportGltfFile(FileCommandContext& context) {
         options.weights.push_back(record.weight);
     FileResult result = exportGltf(doc.model1, doc.MTList, context.shell.filePath, options);
     if (!result) {
-        context.messages.show({MessageOwner::View, "File Save Error", "Error", result.error});
+        showError(context, "File Save Error", result.error);
         return false;
     }
     return true;

@@ -26,8 +26,7 @@ bool runSceneImport(FileCommandContext& context) {
     ImportedScene scene;
     const FileResult result = readScene(context, context.shell.filePath, scene);
     if (!result) {
-        context.messages.show(
-            {MessageOwner::View, "ファイル読み込みに失敗しました。", "Error", result.error});
+        showError(context, "ファイル読み込みに失敗しました。", result.error);
         return false;
     }
     // The scene's records replace the list: a changed list is offered for saving first.

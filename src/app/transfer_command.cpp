@@ -6,16 +6,6 @@
 #include "morph/transfer.h"
 
 namespace kalvex {
-namespace {
-
-constexpr const char* kWrongExtension = "ファイルの拡張子が正しくありません。";
-
-void showError(FileCommandContext& context, const char* text, const std::string& detail) {
-    context.messages.show({MessageOwner::View, text, "Error", detail});
-}
-
-} // namespace
-
 bool canTransfer(const MorphDocument& doc) {
     return !doc.model1.positions.empty() && !doc.MTList.empty();
 }
@@ -24,17 +14,15 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
                         const std::string& listPath) {
     const MorphDocument& doc = context.doc;
     if (!canTransfer(doc)) {
-        showError(context, "No Data Exist.", {});
+        showError(context, "No Data Exist.");
         return false;
     }
     if (!hasExtension(targetPath, ".obj")) {
-        context.messages.show(
-            {MessageOwner::MainWindow, kWrongExtension, "ファイル読み込みに失敗", targetPath});
+        showWrongExtension(context, "ファイル読み込みに失敗", targetPath);
         return false;
     }
     if (!hasExtension(listPath, ".lmt")) {
-        context.messages.show(
-            {MessageOwner::MainWindow, kWrongExtension, "ファイル保存に失敗", listPath});
+        showWrongExtension(context, "ファイル保存に失敗", listPath);
         return false;
     }
     CModel target;
