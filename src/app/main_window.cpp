@@ -41,6 +41,10 @@ public:
         if (target)
             target->show(message);
     }
+    // Before the window is up nothing can be asked: Cancel loses nothing.
+    Answer ask(const Question& question) override {
+        return target ? target->ask(question) : Answer::Cancel;
+    }
     std::unique_ptr<MessagePresenter> target;
 };
 

@@ -27,8 +27,8 @@ class MessagePresenter {
 public:
     virtual ~MessagePresenter() = default;
     virtual void show(const Message& message) = 0;
-    // Asked of the main window. Cancel unless a presenter asks the user: nothing is lost then.
-    virtual Answer ask(const Question& /*question*/) { return Answer::Cancel; }
+    // Asked of the main window.
+    virtual Answer ask(const Question& question) = 0;
 };
 
 } // namespace kalvex

@@ -97,6 +97,39 @@ TEST_F(DailyUse, ARecordThatCannotApplyIsExplainedInThePane) {
         << shell.infoText;
 }
 
+// The program's own presenter (no recorder given) puts the question in a real box: every path
+// that asks would otherwise be cancelled without a word (quitting could not quit).
+TEST(DailyUseOwnBoxes, TheQuestionIsAskedInABoxAndItsAnswerTaken) {
+    CViewer viewer;
+    ShellState shell;
+    MainWindow window(viewer, shell);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    viewer.MTList.push_back({});
+    viewer.MTList[0].name = "smile";
+    viewer.selectedMT = 0;
+    markListModified(shell);
+    struct Case {
+        QMessageBox::StandardButton button;
+        bool quits;
+    } cases[] = {{QMessageBox::Cancel, false}, {QMessageBox::No, true}};
+    for (const Case& c : cases) {
+        std::string asked;
+        whenModal(&window, [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            asked = box->text().toStdString();
+            box->button(c.button)->click();
+        });
+        window.runCommand(command::kExit);
+        EXPECT_EQ(asked, "MTリストの変更が保存されていません。保存しますか?");
+        EXPECT_EQ(window.isVisible(), !c.quits);
+    }
+}
+
 TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
     loadPair();
     EXPECT_FALSE(shell.listModified);
