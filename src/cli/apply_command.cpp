@@ -5,7 +5,7 @@
 #include "formats/mtl_writer.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
-#include "morph/application.h"
+#include "operations/record_operations.h"
 
 #include <algorithm>
 #include <iostream>
@@ -22,33 +22,31 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     if (!hasExtension(options.output, ".obj"))
         fail(options.output + ": the output must be an .obj file");
 
-    MorphDocument doc;
-    doc.distanceFactor = options.distance;
-    doc.selectedOnly = false;
-    doc.MTList = readMorphTargetFilesOrFail(options.files, 1);
-    const size_t count = doc.MTList.size();
-    setWeightsOrFail(command, doc.MTList, options.weights, options.byPosition);
-    if (count == 0)
-        fail("the morph-target files hold no record");
+    MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
+    const size_t count = records.size();
+    checkWeightCount(command, options.weights.size(), count);
 
     // The result is written from the base itself: nothing reads normals, links or a second model.
-    readUsableObjOrFail(doc.model1, basePath);
-    checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
-                          "apply it with --by-position to match its vertices by position");
-    bool moved = applyAllToModel1(doc) > 0;
-    if (options.byPosition)
-        checkMatchesByPositionOrFail(doc, basePath);
-    if (!moved)
-        fail("no vertex of " + basePath + " was moved; nothing written");
+    CModel base;
+    readUsableObjOrFail(base, basePath);
+    base.positions = orFail(command, [&] {
+                         return operations::apply({.base = base,
+                                                   .baseLabel = basePath,
+                                                   .records = std::move(records),
+                                                   .weights = options.weights,
+                                                   .byPosition = options.byPosition,
+                                                   .distanceFactor = options.distance,
+                                                   .wording = operations::batchToolWording()});
+                     }).positions;
 
-    FileResult written = writeObj(doc.model1, options.output);
+    FileResult written = writeObj(base, options.output);
     printWarnings(written);
     if (!written)
         fail(written.error);
     // The OBJ names the base's library: it goes beside the output unless one is there already.
-    if (FileResult library = writeMtlBeside(doc.model1, options.output); !library)
+    if (FileResult library = writeMtlBeside(base, options.output); !library)
         std::cerr << "kalvex-cli: warning: " << library.error << "\n";
-    std::cout << "wrote " << options.output << " (" << doc.model1.positions.size() << " vertices, "
+    std::cout << "wrote " << options.output << " (" << base.positions.size() << " vertices, "
               << morphTargetCount(count) << " applied)\n";
 }
 
