@@ -2,9 +2,7 @@
 // the application with "選択MTのみ適用" off, every record taking part with its weight.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/mtl_writer.h"
-#include "formats/obj_writer.h"
-#include "formats/omt_format.h"
+#include "operations/file_operations.h"
 #include "operations/record_operations.h"
 
 #include <algorithm>
@@ -19,8 +17,7 @@ using ApplyOptions = BaseAndMorphOptions;
 void runApply(CLI::App& command, const ApplyOptions& options) {
     checkBaseAndMorphFiles(options.files, "apply");
     const std::string& basePath = options.files[0];
-    if (!hasExtension(options.output, ".obj"))
-        fail(options.output + ": the output must be an .obj file");
+    orFail([&] { operations::checkOutputPath(options.output, operations::OutputKind::Obj); });
 
     MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
     const size_t count = records.size();
@@ -39,13 +36,8 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
                                                    .wording = operations::batchToolWording()});
                      }).positions;
 
-    FileResult written = writeObj(base, options.output);
-    printWarnings(written);
-    if (!written)
-        fail(written.error);
     // The OBJ names the base's library: it goes beside the output unless one is there already.
-    if (FileResult library = writeMtlBeside(base, options.output); !library)
-        std::cerr << "kalvex-cli: warning: " << library.error << "\n";
+    printWarnings(orFail([&] { return operations::writeModel(base, options.output); }));
     std::cout << "wrote " << options.output << " (" << base.positions.size() << " vertices, "
               << morphTargetCount(count) << " applied)\n";
 }

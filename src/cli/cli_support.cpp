@@ -117,20 +117,11 @@ void usageError(const CLI::App& command, const std::string& message) {
 
 void checkRecordOutput(const CLI::App& command, const std::string& output, size_t records,
                        bool allowOmt) {
-    const bool omt = hasExtension(output, ".omt");
-    if (omt && records > 1)
-        usageError(command, output + ": an .omt file holds one morph target, but " +
-                                morphTargetCount(records) + " are made; write an .lmt file");
-    if (!hasExtension(output, ".lmt") && !(omt && allowOmt))
-        fail(output + (allowOmt ? ": the output must be an .omt or .lmt file"
-                                : ": the output must be an .lmt file"));
+    orFail(command, [&] { operations::checkRecordOutputPath(output, records, allowOmt); });
 }
 
 void writeRecordsOrFail(const MorphTargetList& records, const std::string& output) {
-    FileResult written = hasExtension(output, ".omt") ? writeOmt(records.front(), output)
-                                                      : writeLmt(records, output);
-    if (!written)
-        fail(written.error);
+    orFail([&] { operations::writeRecords(records, output); });
 }
 
 } // namespace kalvex::cli

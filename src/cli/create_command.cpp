@@ -1,8 +1,8 @@
 // kalvex-cli create SOURCE.obj TARGET.obj -o OUT.omt [--distance F]: the panel's "MT作成".
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/omt_format.h"
 #include "morph/reports.h"
+#include "operations/file_operations.h"
 #include "operations/record_operations.h"
 
 #include <iostream>
@@ -20,8 +20,7 @@ struct CreateOptions {
 void runCreate(const CLI::App& command, const CreateOptions& options) {
     const std::string& sourcePath = options.models[0];
     const std::string& targetPath = options.models[1];
-    if (!hasExtension(options.output, ".omt"))
-        fail(options.output + ": the output must be an .omt file");
+    orFail([&] { operations::checkOutputPath(options.output, operations::OutputKind::Omt); });
     // Only the positions take part: no mesh preparation, and no application as the panel's.
     CModel source, target;
     readUsableObjOrFail(source, sourcePath);
@@ -34,9 +33,7 @@ void runCreate(const CLI::App& command, const CreateOptions& options) {
                                    .distanceFactor = options.distance,
                                    .wording = operations::batchToolWording()});
     });
-    FileResult written = writeOmt(created.record, options.output);
-    if (!written)
-        fail(written.error);
+    writeRecordsOrFail({created.record}, options.output);
     std::cout << withUnixLineEnds(created.report);
 }
 

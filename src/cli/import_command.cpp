@@ -2,15 +2,10 @@
 // a mesh with its morph targets from another tool, as an OBJ (with its MTL) and a list by index.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/lmt_format.h"
-#include "formats/mtl_writer.h"
-#include "formats/obj_writer.h"
-#include "formats/omt_format.h"
 #include "formats/text_scan.h"
 #include "morph/reports.h"
 #include "operations/file_operations.h"
 
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -24,21 +19,9 @@ struct ImportOptions {
     std::string mesh;
 };
 
-// The folder a file is to be written in must be there before any file is written, so that a
-// missing one does not leave the others written alone.
-void checkFolderOf(const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code error;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-        fail(path + ": the folder " + folder.string() + " does not exist");
-}
-
 void runImport(const ImportOptions& options) {
     orFail([&] { operations::checkScenePath(options.scene); });
-    if (!hasExtension(options.output, ".obj"))
-        fail(options.output + ": the model must be written as an .obj file");
-    if (!hasExtension(options.targets, ".lmt"))
-        fail(options.targets + ": the morph targets must be written as an .lmt file");
+    orFail([&] { operations::checkImportOutputPaths(options.output, options.targets); });
 
     operations::ImportOutput imported = orFail([&] {
         return operations::importScene({.path = options.scene,
@@ -46,21 +29,7 @@ void runImport(const ImportOptions& options) {
                                         .objName = std::string(fileNamePart(options.output))});
     });
     printWarnings(imported.warnings);
-    const ImportedScene& scene = imported.scene;
-
-    // Everything is made and checked before the first file is written.
-    checkFolderOf(options.output);
-    checkFolderOf(options.targets);
-    if (!scene.model.mtlLib.empty()) {
-        const std::string folder =
-            options.output.substr(0, options.output.size() - fileNamePart(options.output).size());
-        if (FileResult written = writeMtl(scene.model, folder + scene.model.mtlLib); !written)
-            fail(written.error);
-    }
-    if (FileResult written = writeLmt(scene.records, options.targets); !written)
-        fail(written.error);
-    if (FileResult written = writeObj(scene.model, options.output); !written)
-        fail(written.error);
+    orFail([&] { operations::writeImport(imported.scene, options.output, options.targets); });
     std::cout << withUnixLineEnds(imported.report);
 }
 

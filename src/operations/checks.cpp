@@ -77,8 +77,7 @@ void checkMatchesByPosition(const MorphDocument& doc, const std::string& label,
 void checkWeightCount(size_t weights, size_t records, const Wording& wording) {
     if (weights > 1 && weights != records)
         throw Refusal(std::to_string(weights) + " " + wording.weightValues + " for " +
-                          morphTargetCount(records) + "; give one for all or one per record",
-                      RefusalKind::Usage);
+                      morphTargetCount(records) + "; give one for all or one per record");
 }
 
 std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t records,

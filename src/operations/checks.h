@@ -29,7 +29,8 @@ void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std
 // After a by-position application: a record that matched no vertex of model 1.
 void checkMatchesByPosition(const MorphDocument& doc, const std::string& label,
                             const Wording& wording);
-// One weight for all records or one per record; another count is a usage refusal.
+// One weight for all records or one per record. Another count is refused (the batch tool gives
+// it as a usage error; a Python caller gets kalvex.Error, as for the weights' other faults).
 void checkWeightCount(size_t weights, size_t records, const Wording& wording);
 // checkWeightCount, then the weight of every record (`fallback` when none is given).
 std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t records,

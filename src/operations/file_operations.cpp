@@ -2,13 +2,16 @@
 
 #include "formats/input_checks.h"
 #include "formats/lmt_format.h"
+#include "formats/mtl_writer.h"
 #include "formats/obj_reader.h"
+#include "formats/obj_writer.h"
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
 #include "morph/reports.h"
 #include "operations/checks.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kalvex::operations {
 namespace {
@@ -18,6 +21,14 @@ void passOn(FileResult result, Warnings& warnings) {
     warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
     if (!result)
         throw Refusal(result.error, RefusalKind::Failed, std::move(warnings));
+}
+
+// The folder a file is to be written in.
+void checkFolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        throw Refusal(path + ": the folder " + folder.string() + " does not exist");
 }
 
 } // namespace
@@ -38,6 +49,53 @@ ReadRecordsOutput readRecords(const std::string& path, bool requireContent) {
     return out;
 }
 
+void checkOutputPath(const std::string& path, OutputKind kind) {
+    const bool omt = hasExtension(path, ".omt"), lmt = hasExtension(path, ".lmt");
+    switch (kind) {
+    case OutputKind::Obj:
+        if (!hasExtension(path, ".obj"))
+            throw Refusal(path + ": the output must be an .obj file");
+        return;
+    case OutputKind::Omt:
+        if (!omt)
+            throw Refusal(path + ": the output must be an .omt file");
+        return;
+    case OutputKind::Lmt:
+        if (!lmt)
+            throw Refusal(path + ": the output must be an .lmt file");
+        return;
+    case OutputKind::OmtOrLmt:
+        if (!omt && !lmt)
+            throw Refusal(path + ": the output must be an .omt or .lmt file");
+        return;
+    }
+}
+
+void checkRecordOutputPath(const std::string& path, size_t records, bool allowOmt) {
+    if (hasExtension(path, ".omt") && records > 1)
+        throw Refusal(path + ": an .omt file holds one morph target, but " +
+                          morphTargetCount(records) + " are made; write an .lmt file",
+                      RefusalKind::Usage);
+    checkOutputPath(path, allowOmt ? OutputKind::OmtOrLmt : OutputKind::Lmt);
+}
+
+Warnings writeModel(const CModel& model, const std::string& path) {
+    checkOutputPath(path, OutputKind::Obj);
+    Warnings warnings;
+    passOn(writeObj(model, path), warnings);
+    if (FileResult library = writeMtlBeside(model, path); !library)
+        warnings.push_back(library.error);
+    return warnings;
+}
+
+void writeRecords(const MorphTargetList& records, const std::string& path) {
+    Warnings none;
+    if (hasExtension(path, ".omt"))
+        passOn(writeOmt(records.front(), path), none);
+    else
+        passOn(writeLmt(records, path), none);
+}
+
 ListOutput list(const std::string& path) {
     ReadRecordsOutput read = readRecords(path, false);
     std::string report = listReport(read.records);
@@ -45,8 +103,7 @@ ListOutput list(const std::string& path) {
 }
 
 PackOutput pack(const PackInput& input) {
-    if (!hasExtension(input.output, ".lmt"))
-        throw Refusal(input.output + ": the output must be an .lmt file");
+    checkOutputPath(input.output, OutputKind::Lmt);
     MorphTargetList records;
     PackOutput out;
     for (const std::string& path : input.inputs) {
@@ -96,6 +153,27 @@ ImportOutput importScene(const ImportInput& input) {
         out.scene.model.mtlLib = input.objName.substr(0, input.objName.rfind('.')) + ".mtl";
     out.report = importReport(out.scene);
     return out;
+}
+
+void checkImportOutputPaths(const std::string& objPath, const std::string& lmtPath) {
+    if (!hasExtension(objPath, ".obj"))
+        throw Refusal(objPath + ": the model must be written as an .obj file");
+    if (!hasExtension(lmtPath, ".lmt"))
+        throw Refusal(lmtPath + ": the morph targets must be written as an .lmt file");
+}
+
+void writeImport(const ImportedScene& scene, const std::string& objPath,
+                 const std::string& lmtPath) {
+    checkImportOutputPaths(objPath, lmtPath);
+    checkFolderOf(objPath);
+    checkFolderOf(lmtPath);
+    Warnings none;
+    if (!scene.model.mtlLib.empty()) {
+        const std::string folder = objPath.substr(0, objPath.size() - fileNamePart(objPath).size());
+        passOn(writeMtl(scene.model, folder + scene.model.mtlLib), none);
+    }
+    passOn(writeLmt(scene.records, lmtPath), none);
+    passOn(writeObj(scene.model, objPath), none);
 }
 
 } // namespace kalvex::operations

@@ -29,6 +29,19 @@ struct ReadRecordsOutput {
 };
 ReadRecordsOutput readRecords(const std::string& path, bool requireContent);
 
+// What a file is written as; another extension is refused ("<path>: the output must be ...").
+enum class OutputKind { Obj, Omt, Lmt, OmtOrLmt };
+void checkOutputPath(const std::string& path, OutputKind kind);
+// The output of `records` new records: .omt holds one (more is a usage refusal), .lmt any;
+// `allowOmt` false takes .lmt only.
+void checkRecordOutputPath(const std::string& path, size_t records, bool allowOmt);
+
+// The OBJ (atomic), and the library it names beside it unless one is there (a failure there
+// is a warning: the OBJ is written).
+Warnings writeModel(const CModel& model, const std::string& path);
+// One record as .omt, or the records as .lmt, by the path's extension (checkRecordOutputPath).
+void writeRecords(const MorphTargetList& records, const std::string& path);
+
 // The whole-list report of an .omt or .lmt file.
 struct ListOutput {
     MorphTargetList records;
@@ -81,5 +94,11 @@ struct ImportOutput {
     std::string report; // "*** Import ***"
 };
 ImportOutput importScene(const ImportInput& input);
+// The files an import is written as, refused before the scene is read.
+void checkImportOutputPaths(const std::string& objPath, const std::string& lmtPath);
+// The model's library (when it names one, beside the OBJ), the list, then the OBJ; every folder
+// is checked first, so that a missing one leaves no file written alone.
+void writeImport(const ImportedScene& scene, const std::string& objPath,
+                 const std::string& lmtPath);
 
 } // namespace kalvex::operations
