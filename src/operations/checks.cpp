@@ -33,6 +33,18 @@ const Wording& pythonWording() {
     return wording;
 }
 
+const Wording& windowWording() {
+    static const Wording wording{.distance = "距離",
+                                 .falloff = "falloff",
+                                 .maxDistance = "max distance",
+                                 .maxAngle = "max angle",
+                                 .byPosition = "by position",
+                                 .weightValues = "weights",
+                                 .nothingWritten = "",
+                                 .writtenAnyway = ""};
+    return wording;
+}
+
 std::string morphTargetCount(size_t count) {
     return std::to_string(count) + (count == 1 ? " morph target" : " morph targets");
 }

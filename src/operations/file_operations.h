@@ -24,7 +24,7 @@ ReadModelOutput readModel(const std::string& path);
 // Every record of an .omt or .lmt file; other extensions are refused. `requireContent`: a file
 // without morph-target data is refused too (formats/input_checks.h).
 struct ReadRecordsOutput {
-    MorphTargetList records;
+    MorphTargetList records{};
     Warnings warnings;
 };
 ReadRecordsOutput readRecords(const std::string& path, bool requireContent);
@@ -44,16 +44,16 @@ void writeRecords(const MorphTargetList& records, const std::string& path);
 
 // The whole-list report of an .omt or .lmt file.
 struct ListOutput {
-    MorphTargetList records;
+    MorphTargetList records{};
     Warnings warnings;
-    std::string report;
+    std::string report{};
 };
 ListOutput list(const std::string& path);
 
 // Single files (.omt) as one list file (.lmt); each record is named after its file.
 struct PackInput {
     const std::vector<std::string>& inputs;
-    std::string output;
+    std::string output{};
 };
 struct PackOutput {
     size_t records = 0;
@@ -64,10 +64,10 @@ PackOutput pack(const PackInput& input);
 // The base with one glTF morph target per record.
 struct ExportGltfInput {
     const CModel& base;
-    std::string baseLabel;
+    std::string baseLabel{};
     const MorphTargetList& records;
-    std::string path;           // .gltf or .glb
-    std::vector<float> weights; // the default weights: none (0), one for all, or one per record
+    std::string path{};           // .gltf or .glb
+    std::vector<float> weights{}; // the default weights: none (0), one for all, or one per record
     bool byPosition = false;
     float distanceFactor = 0.0001f;
     const Wording& wording;
@@ -84,14 +84,14 @@ ExportGltfOutput exportGltfFile(const ExportGltfInput& input);
 // `objName` with ".mtl" when it has materials) and the records by index with the file's
 // default weights. Nothing is written.
 struct ImportInput {
-    std::string path;
-    std::string meshName; // empty: the first mesh with morph targets
-    std::string objName;  // the file name (no folder) the model is to be written as
+    std::string path{};
+    std::string meshName{}; // empty: the first mesh with morph targets
+    std::string objName{};  // the file name (no folder) the model is to be written as
 };
 struct ImportOutput {
     ImportedScene scene;
     Warnings warnings;
-    std::string report; // "*** Import ***"
+    std::string report{}; // "*** Import ***"
 };
 ImportOutput importScene(const ImportInput& input);
 // The files an import is written as, refused before the scene is read.

@@ -56,5 +56,7 @@ struct Wording {
 
 const Wording& batchToolWording();
 const Wording& pythonWording();
+// The window's: its options are the panel's ("距離") and the records' own flags.
+const Wording& windowWording();
 
 } // namespace kalvex::operations

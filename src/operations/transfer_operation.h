@@ -13,11 +13,11 @@ namespace kalvex::operations {
 // The records, made on the source, carried onto the target by closest points on the source.
 struct TransferInput {
     const CModel& source;
-    std::string sourceLabel;
+    std::string sourceLabel{};
     const MorphTargetList& records;
     const CModel& target;
-    std::string targetLabel;
-    TransferOptions options;
+    std::string targetLabel{};
+    TransferOptions options{};
     const Wording& wording;
     TransferProgress progress = {};
 };
@@ -25,9 +25,9 @@ struct TransferInput {
 void checkTransferSource(const TransferInput& input);
 
 struct TransferOutput {
-    MorphTargetList records; // one per input record, in input order
+    MorphTargetList records{}; // one per input record, in input order
     Warnings warnings;
-    std::string report; // "*** Transfer MT ***"
+    std::string report{}; // "*** Transfer MT ***"
 };
 TransferOutput transfer(const TransferInput& input);
 
