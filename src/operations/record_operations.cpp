@@ -72,18 +72,16 @@ CreateOutput create(const CreateInput& input) {
                       input.targetLabel + " has " + std::to_string(n2) +
                       "; a morph target needs two meshes with the same, non-zero number of "
                       "vertices");
+    // No application as the panel's follows: the record is the result, and the document only
+    // holds it for the report.
     MorphDocument doc;
-    doc.distanceFactor = input.distanceFactor;
-    copyPositions(doc.model1, input.source);
-    copyPositions(doc.model2, input.target);
-    // No application as the panel's follows: the record is the result.
-    doc.MTList.push_back(morphTargetBetween(doc.model1, doc.model2, doc.distanceFactor));
+    doc.MTList.push_back(morphTargetBetween(input.source, input.target, input.distanceFactor));
     doc.selectedMT = 0;
     updateAllMaxDelta(doc.MTList);
     if (doc.MTList[0].deltas.empty())
         throw Refusal("no vertex of " + input.targetLabel + " moved more than the tolerance " +
-                      std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) + " from " +
-                      input.sourceLabel + input.wording.nothingWritten + " (a smaller " +
+                      std::to_string(matchTolerance(input.source, input.distanceFactor)) +
+                      " from " + input.sourceLabel + input.wording.nothingWritten + " (a smaller " +
                       input.wording.distance + " keeps smaller moves)");
     CreateOutput out{{}, addedMTReport(doc)};
     out.record = std::move(doc.MTList[0]);
