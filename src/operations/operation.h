@@ -16,9 +16,10 @@
 //     window to its box.
 //   - The checks a front end wants before it reads its next file are in checks.h; each operation
 //     runs them again itself, so the order of reading stays the front end's.
-// A new operation: its Input and Output structs and one function in a header here, its checks
-// from checks.h (new sentences go here too, never into a front end), then one thin caller per
-// front end.
+// A new operation (retarget, wrap): a header of its own here (retarget_operation.h beside
+// transfer_operation.h) with its Input and Output structs and one function, the checks of
+// checks.h it needs and its new sentences in its .cpp (never in a front end), then one thin
+// caller per front end that reads the files, calls it and maps the Refusal.
 
 #include <stdexcept>
 #include <string>
@@ -27,7 +28,7 @@
 namespace kalvex::operations {
 
 enum class RefusalKind {
-    Usage,  // the call itself is wrong (a count or a value out of range): exit status 2
+    Usage,  // a value out of its range (a factor, an angle, too many records for .omt): exit 2
     Failed, // the inputs cannot give a result: exit status 1
 };
 
