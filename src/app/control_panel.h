@@ -6,8 +6,8 @@
 
 #include "app/info_pane.h"
 #include "app/shell_state.h"
+#include "app/view_refresh.h"
 #include "view/viewer.h"
-#include "view/viewer_refresh.h"
 
 #include <QFrame>
 #include <functional>
@@ -57,7 +57,7 @@ public:
     // Creation and application run through the runner when one is set (else on this thread).
     void setStepRunner(StepRunner* runner) { runner_ = runner; }
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
-    std::function<ApplicationOutcome(CViewer&, ViewRefresh&, float)> application;
+    std::function<ApplicationOutcome(WindowDocument&, ViewRefresh&, float)> application;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

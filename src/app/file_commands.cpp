@@ -29,6 +29,12 @@ bool refuseOtherExtension(FileCommandContext& context, const char* extension) {
 
 } // namespace
 
+bool mayReplaceList(FileCommandContext& context) {
+    const WindowDocument& doc = context.doc;
+    return !doc.listSession.modified() || doc.MTList.empty() || !context.mayReplaceChangedList ||
+           context.mayReplaceChangedList();
+}
+
 void showError(FileCommandContext& context, const char* text, std::string detail) {
     context.messages.show({MessageOwner::View, text, "Error", std::move(detail)});
 }
@@ -72,7 +78,7 @@ bool selectedRecordHasDeltas(const MorphDocument& doc) {
 } // namespace
 
 bool loadObj(FileCommandContext& context) {
-    CViewer& doc = context.doc;
+    WindowDocument& doc = context.doc;
     const std::string& path = context.shell.filePath;
     bool replaced = false;
     FileResult result;
@@ -99,7 +105,7 @@ bool loadObj(FileCommandContext& context) {
             if (doc.currentSlot == 1)
                 doc.applicationCache.invalidate();
             else
-                context.shell.listHistory.clear(); // the records' mesh is gone
+                doc.listSession.forgetHistory(); // the records' mesh is gone
             context.view.deleteDisplayLists();
             replaced = true;
         }
@@ -142,7 +148,7 @@ bool saveObj(FileCommandContext& context) {
 }
 
 bool loadMorphTarget(FileCommandContext& context) {
-    CViewer& doc = context.doc;
+    WindowDocument& doc = context.doc;
     const std::string& path = context.shell.filePath;
     bool appended = false;
     if (!refuseOtherExtension(context, ".omt")) {
@@ -157,9 +163,7 @@ bool loadMorphTarget(FileCommandContext& context) {
         if (!result) {
             showError(context, kOpenError, result.error);
         } else {
-            context.shell.listHistory.record(doc.MTList, doc.selectedMT);
-            doc.MTList.push_back(std::move(read.front()));
-            doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
+            doc.listSession.append(doc, std::move(read.front()));
             appended = true;
         }
     }
@@ -170,7 +174,7 @@ bool loadMorphTarget(FileCommandContext& context) {
 }
 
 bool saveMorphTarget(FileCommandContext& context) {
-    const MorphDocument& doc = context.doc;
+    WindowDocument& doc = context.doc;
     if (!selectedRecordHasDeltas(doc)) {
         showError(context, kNoData);
         return false;
@@ -184,12 +188,12 @@ bool saveMorphTarget(FileCommandContext& context) {
         return false;
     }
     if (doc.MTList.size() == 1) // the file holds the whole list
-        context.shell.listModified = false;
+        doc.listSession.saved();
     return true;
 }
 
 bool saveMorphTargetList(FileCommandContext& context) {
-    const MorphDocument& doc = context.doc;
+    WindowDocument& doc = context.doc;
     if (!selectedRecordHasDeltas(doc)) {
         showError(context, kNoData);
         return false;
@@ -201,13 +205,12 @@ bool saveMorphTargetList(FileCommandContext& context) {
         showError(context, kSaveError, result.error);
         return false;
     }
-    context.shell.listModified = false;
-    context.shell.listFileName = std::string(fileNamePart(path));
+    doc.listSession.saved(std::string(fileNamePart(path)));
     return true;
 }
 
 bool loadMorphTargetList(FileCommandContext& context) {
-    CViewer& doc = context.doc;
+    WindowDocument& doc = context.doc;
     if (refuseOtherExtension(context, ".lmt"))
         return false;
     const std::string& path = context.shell.filePath;
@@ -224,14 +227,9 @@ bool loadMorphTargetList(FileCommandContext& context) {
         showError(context, kOpenError, result.error);
         return false;
     }
-    if (context.shell.listModified && !doc.MTList.empty() && context.mayReplaceChangedList &&
-        !context.mayReplaceChangedList())
+    if (!mayReplaceList(context))
         return false;
-    context.shell.listModified = false;
-    context.shell.listFileName = std::string(fileNamePart(path));
-    context.shell.listHistory.record(std::move(doc.MTList), doc.selectedMT);
-    doc.MTList = std::move(loaded);
-    doc.selectedMT = 0;
+    doc.listSession.replace(doc, std::move(loaded), std::string(fileNamePart(path)));
     doc.rebuildApplied = true;
     context.view.deleteDisplayLists();
     context.view.redraw();

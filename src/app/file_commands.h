@@ -6,9 +6,9 @@
 
 #include "app/message_presenter.h"
 #include "app/shell_state.h"
+#include "app/view_refresh.h"
 #include "formats/file_result.h"
-#include "view/viewer.h"
-#include "view/viewer_refresh.h"
+#include "morph/window_document.h"
 
 #include <functional>
 #include <string>
@@ -26,12 +26,12 @@ public:
 };
 
 struct FileCommandContext {
-    CViewer& doc; // the document, with the view's current slot and picks
+    WindowDocument& doc; // the document, with the slot shown, its picks and the list's session
     ShellState& shell;
     ViewRefresh& view;
     MessagePresenter& messages;
     LoadObserver* loads = nullptr;
-    // Asked before a loaded list replaces a list with changes (ShellState::listModified); false
+    // Asked before a loaded list replaces a list with changes (ListSession::modified); false
     // keeps the current list. Unset: the list is replaced.
     std::function<bool()> mayReplaceChangedList = nullptr;
 };
@@ -75,6 +75,10 @@ bool saveMorphTargetList(FileCommandContext& context);
 // content, or whose replacing of a changed list is not confirmed leaves the list as it was. True
 // when the list was replaced.
 bool loadMorphTargetList(FileCommandContext& context);
+
+// Whether a list with changes may be replaced: true without changes (or records), else what
+// mayReplaceChangedList answers (true when unset).
+bool mayReplaceList(FileCommandContext& context);
 
 // An error box over the view: `text` with the caption "Error" and `detail` (the file and the
 // reason) below it.

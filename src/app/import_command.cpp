@@ -22,7 +22,7 @@ FileResult readScene(FileCommandContext& context, const std::string& path, Impor
 } // namespace
 
 bool runSceneImport(FileCommandContext& context) {
-    CViewer& doc = context.doc;
+    WindowDocument& doc = context.doc;
     ImportedScene scene;
     const FileResult result = readScene(context, context.shell.filePath, scene);
     if (!result) {
@@ -30,29 +30,23 @@ bool runSceneImport(FileCommandContext& context) {
         return false;
     }
     // The scene's records replace the list: a changed list is offered for saving first.
-    if (context.shell.listModified && !doc.MTList.empty() && context.mayReplaceChangedList &&
-        !context.mayReplaceChangedList())
+    if (!mayReplaceList(context))
         return false;
     const std::string report = importReport(scene);
     doc.clearCurrentSelection();
     doc.currentModel() = std::move(scene.model);
+    // No list file holds the scene's records.
+    doc.listSession.replace(doc, std::move(scene.records), {});
     if (doc.currentSlot == 1)
         doc.applicationCache.invalidate();
-    if (doc.currentSlot == 1)
-        context.shell.listHistory.record(std::move(doc.MTList), doc.selectedMT);
     else
-        context.shell.listHistory.clear(); // model 1 is replaced
-    context.shell.listModified = false;
-    context.shell.listFileName.clear();
+        doc.listSession.forgetHistory(); // model 1 is replaced
     context.view.followModelCentre();
     doc.mtApplied = false;
     CModel& model = doc.currentModel();
     computeFaceNormals(model);
     buildVertexLinks(model);
     computeSmoothNormals(model, false);
-
-    doc.MTList = std::move(scene.records);
-    doc.selectedMT = 0;
     doc.rebuildApplied = true;
     context.shell.infoText += report;
     reportLoadWarnings(context, result);

@@ -29,7 +29,7 @@ bool selectedFitsModel1(const MorphDocument& doc) {
 // As the panel does after a change of the list: the selected record's weight applied again, or,
 // for an emptied list, "MT_Applied" back to model 1's shape.
 void applyAsThePanelDoes(FileCommandContext& context) {
-    CViewer& doc = context.doc;
+    WindowDocument& doc = context.doc;
     if (!doc.MTList.empty()) {
         reapplyAfterListChange(doc, context.view);
         return;
@@ -47,7 +47,7 @@ void report(FileCommandContext& context, const char* title, std::vector<const Mo
 }
 
 // Inserts the records after the selected one (at the end without one) and selects the first.
-void insertAfterSelected(MorphDocument& doc, std::vector<MorphTarget> records) {
+void insertAfterSelected(MorphDocument& doc, std::vector<MorphTarget>&& records) {
     const size_t at =
         doc.hasSelectedMT() ? static_cast<size_t>(doc.selectedMT) + 1 : doc.MTList.size();
     doc.MTList.insert(doc.MTList.begin() + static_cast<std::ptrdiff_t>(at),
@@ -56,13 +56,17 @@ void insertAfterSelected(MorphDocument& doc, std::vector<MorphTarget> records) {
     doc.selectedMT = static_cast<int32_t>(at);
 }
 
+// The records moved into a list of their own (a braced list would copy them).
+template <class... Records> std::vector<MorphTarget> moved(Records&&... records) {
+    std::vector<MorphTarget> out;
+    (out.push_back(std::move(records)), ...);
+    return out;
+}
+
 bool stepHistory(FileCommandContext& context, bool forward) {
-    MorphDocument& doc = context.doc;
-    ListHistory& history = context.shell.listHistory;
-    if (!(forward ? history.redo(doc.MTList, doc.selectedMT)
-                  : history.undo(doc.MTList, doc.selectedMT)))
+    WindowDocument& doc = context.doc;
+    if (!(forward ? doc.listSession.redo(doc) : doc.listSession.undo(doc)))
         return false;
-    markListModified(context.shell);
     applyAsThePanelDoes(context);
     std::vector<const MorphTarget*> shown;
     for (const MorphTarget& record : doc.MTList)
@@ -74,13 +78,13 @@ bool stepHistory(FileCommandContext& context, bool forward) {
 
 } // namespace
 
-bool listEditAvailable(const MorphDocument& doc, const ShellState& shell, ListEdit edit) {
+bool listEditAvailable(const WindowDocument& doc, ListEdit edit) {
     const size_t n1 = doc.model1.positions.size();
     switch (edit) {
     case ListEdit::Undo:
-        return shell.listHistory.canUndo();
+        return doc.listSession.canUndo();
     case ListEdit::Redo:
-        return shell.listHistory.canRedo();
+        return doc.listSession.canRedo();
     case ListEdit::Rename:
     case ListEdit::Duplicate:
         return doc.hasSelectedMT();
@@ -97,11 +101,6 @@ bool listEditAvailable(const MorphDocument& doc, const ShellState& shell, ListEd
     return false;
 }
 
-void recordListChange(ShellState& shell, const MorphDocument& doc) {
-    shell.listHistory.record(doc.MTList, doc.selectedMT);
-    markListModified(shell); // the question before the changes could be lost
-}
-
 bool undoListEdit(FileCommandContext& context) {
     return stepHistory(context, false);
 }
@@ -111,51 +110,55 @@ bool redoListEdit(FileCommandContext& context) {
 }
 
 bool renameSelectedMT(FileCommandContext& context, const std::string& name) {
-    MorphDocument& doc = context.doc;
+    WindowDocument& doc = context.doc;
     if (!doc.hasSelectedMT() || name.find_first_of("\r\n") != std::string::npos)
         return false;
     MorphTarget& record = doc.MTList[static_cast<size_t>(doc.selectedMT)];
     if (record.name == name)
         return false;
-    recordListChange(context.shell, doc);
-    record.name = name;
+    doc.listSession.edit(doc, [&] {
+        record.name = name;
+        return true;
+    });
     applyAsThePanelDoes(context);
     report(context, "Rename MT", {selectedRecord(doc)});
     return true;
 }
 
 bool duplicateSelectedMT(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
-    if (!listEditAvailable(doc, context.shell, ListEdit::Duplicate))
+    WindowDocument& doc = context.doc;
+    if (!listEditAvailable(doc, ListEdit::Duplicate))
         return false;
-    recordListChange(context.shell, doc);
-    MorphTarget copy = doc.MTList[static_cast<size_t>(doc.selectedMT)];
-    copy.name = uniqueMorphTargetName(doc.MTList, copy.name);
-    std::vector<MorphTarget> added;
-    added.push_back(std::move(copy));
-    insertAfterSelected(doc, std::move(added));
+    doc.listSession.edit(doc, [&] {
+        MorphTarget copy = doc.MTList[static_cast<size_t>(doc.selectedMT)];
+        copy.name = uniqueMorphTargetName(doc.MTList, copy.name);
+        insertAfterSelected(doc, moved(copy));
+        return true;
+    });
     applyAsThePanelDoes(context);
     report(context, "Duplicate MT", {selectedRecord(doc)});
     return true;
 }
 
 bool moveSelectedMT(FileCommandContext& context, int offset) {
-    MorphDocument& doc = context.doc;
-    if (!listEditAvailable(doc, context.shell, offset < 0 ? ListEdit::MoveUp : ListEdit::MoveDown))
+    WindowDocument& doc = context.doc;
+    if (!listEditAvailable(doc, offset < 0 ? ListEdit::MoveUp : ListEdit::MoveDown))
         return false;
-    recordListChange(context.shell, doc);
-    const auto from = static_cast<size_t>(doc.selectedMT);
-    const size_t to = offset < 0 ? from - 1 : from + 1;
-    std::swap(doc.MTList[from], doc.MTList[to]);
-    doc.selectedMT = static_cast<int32_t>(to);
+    doc.listSession.edit(doc, [&] {
+        const auto from = static_cast<size_t>(doc.selectedMT);
+        const size_t to = offset < 0 ? from - 1 : from + 1;
+        std::swap(doc.MTList[from], doc.MTList[to]);
+        doc.selectedMT = static_cast<int32_t>(to);
+        return true;
+    });
     applyAsThePanelDoes(context);
     report(context, "Move MT", {selectedRecord(doc)});
     return true;
 }
 
 bool mirrorSelectedMT(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
-    if (!listEditAvailable(doc, context.shell, ListEdit::Mirror))
+    WindowDocument& doc = context.doc;
+    if (!listEditAvailable(doc, ListEdit::Mirror))
         return false;
     MirrorResult result =
         mirrorMorphTarget(doc.model1, *selectedRecord(doc), Axis::X, doc.distanceFactor);
@@ -164,18 +167,18 @@ bool mirrorSelectedMT(FileCommandContext& context) {
         report(context, "Mirror MT", {}, {partners, kNothingKept});
         return false;
     }
-    recordListChange(context.shell, doc);
-    std::vector<MorphTarget> added;
-    added.push_back(std::move(result.record));
-    insertAfterSelected(doc, std::move(added));
+    doc.listSession.edit(doc, [&] {
+        insertAfterSelected(doc, moved(result.record));
+        return true;
+    });
     applyAsThePanelDoes(context);
     report(context, "Mirror MT", {selectedRecord(doc)}, {partners});
     return true;
 }
 
 bool splitSelectedMT(FileCommandContext& context, float falloff) {
-    MorphDocument& doc = context.doc;
-    if (!(falloff >= 0.0f) || !listEditAvailable(doc, context.shell, ListEdit::Split))
+    WindowDocument& doc = context.doc;
+    if (!(falloff >= 0.0f) || !listEditAvailable(doc, ListEdit::Split))
         return false;
     SplitResult parts = splitMorphTarget(doc.model1, *selectedRecord(doc), Axis::X, falloff);
     if (parts.left.indices.empty() && parts.right.indices.empty()) {
@@ -186,11 +189,10 @@ bool splitSelectedMT(FileCommandContext& context, float falloff) {
     for (const MorphTarget* part : {&parts.left, &parts.right})
         if (part->indices.empty())
             warnings.push_back("Warning: " + keepsNoVertexWarning(*part));
-    recordListChange(context.shell, doc);
-    std::vector<MorphTarget> added;
-    added.push_back(std::move(parts.left));
-    added.push_back(std::move(parts.right));
-    insertAfterSelected(doc, std::move(added));
+    doc.listSession.edit(doc, [&] {
+        insertAfterSelected(doc, moved(parts.left, parts.right));
+        return true;
+    });
     applyAsThePanelDoes(context);
     const auto first = static_cast<size_t>(doc.selectedMT);
     report(context, "Split MT", {&doc.MTList[first], &doc.MTList[first + 1]}, warnings);
@@ -198,17 +200,19 @@ bool splitSelectedMT(FileCommandContext& context, float falloff) {
 }
 
 bool addCurrentShapeMT(FileCommandContext& context) {
-    MorphDocument& doc = context.doc;
-    if (!listEditAvailable(doc, context.shell, ListEdit::Combine))
+    WindowDocument& doc = context.doc;
+    if (!listEditAvailable(doc, ListEdit::Combine))
         return false;
     MorphTarget mix = currentShapeMorphTarget(doc, uniqueMorphTargetName(doc.MTList, "Mix"));
     if (mix.indices.empty()) {
         report(context, "Combine MT", {}, {kNothingKept});
         return false;
     }
-    recordListChange(context.shell, doc);
-    doc.MTList.push_back(std::move(mix));
-    doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
+    doc.listSession.edit(doc, [&] {
+        doc.MTList.push_back(std::move(mix));
+        doc.selectedMT = static_cast<int32_t>(doc.MTList.size() - 1);
+        return true;
+    });
     applyAsThePanelDoes(context);
     report(context, "Combine MT", {selectedRecord(doc)});
     return true;

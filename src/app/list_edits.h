@@ -1,8 +1,8 @@
 #pragma once
 // The commands of the menu "モーフ(&M)" on the document, without the widgets: undo and redo of
 // the list, renaming, duplicating and moving the selected record, mirroring it (across x = 0),
-// splitting it and recording the current shape of "MT_Applied". Each command that changes the
-// list records the list before the change in ShellState::listHistory, selects the new record,
+// splitting it and recording the current shape of "MT_Applied". Each command changes the list
+// through the document's list session (undo, redo, the saved point), selects the new record,
 // applies as the panel does and appends its report to the information log. The panel refresh is
 // the caller's.
 
@@ -15,10 +15,7 @@ namespace kalvex {
 enum class ListEdit { Undo, Redo, Rename, Duplicate, MoveUp, MoveDown, Mirror, Split, Combine };
 
 // Whether the command can act now (the menu greys it otherwise).
-bool listEditAvailable(const MorphDocument& doc, const ShellState& shell, ListEdit edit);
-
-// The list and selection as they are now, before a change (MT作成, MT削除, a list load).
-void recordListChange(ShellState& shell, const MorphDocument& doc);
+bool listEditAvailable(const WindowDocument& doc, ListEdit edit);
 
 // Each returns true when the list changed; an unavailable command does nothing.
 bool undoListEdit(FileCommandContext& context);

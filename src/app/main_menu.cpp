@@ -132,8 +132,9 @@ void MainMenu::refreshChecks() {
     for (const auto& [id, mode] : pivots)
         actions_.at(id)->setChecked(viewer_.pivotMode == mode);
 
-    const bool savable = viewer_.hasSelectedMT() &&
-                         !viewer_.MTList[static_cast<size_t>(viewer_.selectedMT)].deltas.empty();
+    const bool savable =
+        viewer_.doc.hasSelectedMT() &&
+        !viewer_.doc.MTList[static_cast<size_t>(viewer_.doc.selectedMT)].deltas.empty();
     actions_.at(kSaveMt)->setEnabled(savable);
     for (const auto& [id, rule] : enabledRules_)
         actions_.at(id)->setEnabled(rule());

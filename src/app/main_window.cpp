@@ -69,7 +69,7 @@ MessagePresenter& chosenPresenter(MessagePresenter* given, std::unique_ptr<Messa
 
 MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages)
     : viewer_(viewer), shell_(shell), refresh_(viewer), progress_(this),
-      steps_(this), context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_),
+      steps_(this), context_{viewer.doc, shell, refresh_, chosenPresenter(messages, ownMessages_),
                              &progress_} {
     setObjectName("mainWindow");
     setWindowTitle(QString::fromStdString(shell_.windowTitle));
@@ -107,7 +107,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     };
 
     menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
-    menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
+    menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_.doc); });
     const std::pair<int, ListEdit> edits[] = {
         {command::kUndoList, ListEdit::Undo},     {command::kRedoList, ListEdit::Redo},
         {command::kRenameMT, ListEdit::Rename},   {command::kDuplicateMT, ListEdit::Duplicate},
@@ -116,14 +116,14 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         {command::kCombineMT, ListEdit::Combine},
     };
     for (const auto& [id, edit] : edits)
-        menu_->setEnabledRule(
-            id, [this, edit = edit] { return listEditAvailable(viewer_, shell_, edit); });
+        menu_->setEnabledRule(id,
+                              [this, edit = edit] { return listEditAvailable(viewer_.doc, edit); });
     // The shortcuts act only while their items are enabled, so the greying follows every change.
     panel_->onListChanged = [this] {
-        menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+        menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_.doc); });
         menu_->refreshChecks();
     };
-    menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+    menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_.doc); });
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
@@ -198,10 +198,10 @@ bool MainWindow::runListEdit(int id) {
         redoListEdit(context_);
         break;
     case kRenameMT:
-        if (!viewer_.hasSelectedMT())
+        if (!viewer_.doc.hasSelectedMT())
             return true;
-        if (auto name =
-                askMTName(this, viewer_.MTList[static_cast<size_t>(viewer_.selectedMT)].name))
+        if (auto name = askMTName(
+                this, viewer_.doc.MTList[static_cast<size_t>(viewer_.doc.selectedMT)].name))
             renameSelectedMT(context_, *name);
         break;
     case kDuplicateMT:
@@ -216,7 +216,7 @@ bool MainWindow::runListEdit(int id) {
                     [](FileCommandContext& step) { mirrorSelectedMT(step); });
         break;
     case kSplitMT:
-        if (!listEditAvailable(viewer_, shell_, ListEdit::Split))
+        if (!listEditAvailable(viewer_.doc, ListEdit::Split))
             return true;
         if (auto band = askSplitBand(this))
             runEditStep("MTを分割しています...",
@@ -316,21 +316,21 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::saveObjWithNotice() {
-    if (viewer_.currentSlot == 0 && viewer_.mtApplied)
+    if (viewer_.doc.currentSlot == 0 && viewer_.doc.mtApplied)
         context_.messages.show(
             {MessageOwner::MainWindow, "MT適用されていない元オブジェクトの保存です。", "注意", {}});
     saveObjDialog(this, context_);
 }
 
 void MainWindow::transferToAnotherMesh() {
-    if (!canTransfer(viewer_))
+    if (!canTransfer(viewer_.doc))
         return; // the item is greyed then
     if (!chooseFile(this, FileDialogKind::OpenTransferTarget, shell_,
-                    proposedSavePath(FileDialogKind::OpenTransferTarget, viewer_, shell_)))
+                    proposedSavePath(FileDialogKind::OpenTransferTarget, viewer_.doc, shell_)))
         return;
     const std::string targetPath = shell_.filePath;
     if (!chooseFile(this, FileDialogKind::SaveTransferredList, shell_,
-                    proposedSavePath(FileDialogKind::SaveTransferredList, viewer_, shell_)))
+                    proposedSavePath(FileDialogKind::SaveTransferredList, viewer_.doc, shell_)))
         return;
     const std::string listPath = shell_.filePath;
     const bool written = transferListToFile(context_, targetPath, listPath);
@@ -395,7 +395,7 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
 }
 
 bool MainWindow::settleChangedList() {
-    if (!shell_.listModified || viewer_.MTList.empty())
+    if (!viewer_.doc.listSession.modified() || viewer_.doc.MTList.empty())
         return true;
     switch (context_.messages.ask({"MTリストの変更が保存されていません。保存しますか?", "確認"})) {
     case Answer::No:
@@ -408,7 +408,7 @@ bool MainWindow::settleChangedList() {
     // The command that asked goes on with its own path (a list load reads from it).
     const std::string path = shell_.filePath, title = shell_.fileTitle;
     saveMtDialog(this, context_, true);
-    const bool saved = !shell_.listModified;
+    const bool saved = !viewer_.doc.listSession.modified();
     shell_.filePath = path;
     shell_.fileTitle = title;
     return saved;

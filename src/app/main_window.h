@@ -7,8 +7,8 @@
 #include "app/load_progress.h"
 #include "app/shell_state.h"
 #include "app/step_runner.h"
+#include "app/viewer_refresh.h"
 #include "view/viewer.h"
-#include "view/viewer_refresh.h"
 
 #include <QMainWindow>
 #include <functional>

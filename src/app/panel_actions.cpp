@@ -51,50 +51,56 @@ bool selectMT(MorphDocument& doc, ViewRefresh& view, int32_t index) {
     return true;
 }
 
-ApplicationOutcome applyWeight(CViewer& viewer, ViewRefresh& view, float weight) {
-    const ApplicationOutcome outcome =
-        applyMorphTargets(viewer, weight, applicationOptionsFor(viewer));
+ApplicationOutcome applyWeight(MorphDocument& doc, ViewRefresh& view, float weight) {
+    const ApplicationOutcome outcome = applyMorphTargets(doc, weight, applicationOptionsFor(view));
     followApplication(view, outcome);
     return outcome;
 }
 
-bool createMT(CViewer& viewer, ViewRefresh& view) {
-    const CreationOutcome outcome = createMorphTarget(viewer, applicationOptionsFor(viewer));
-    showCreatedTarget(viewer, view, outcome);
+bool createMT(WindowDocument& doc, ViewRefresh& view) {
+    CreationOutcome outcome;
+    doc.listSession.edit(doc, [&] {
+        outcome = createMorphTarget(doc, applicationOptionsFor(view));
+        return outcome.created;
+    });
+    showCreatedTarget(doc, view, outcome);
     return outcome.created;
 }
 
-void reapplyAfterListChange(CViewer& viewer, ViewRefresh& view) {
-    followApplication(view, applyMorphTargets(viewer, selectedWeight(viewer),
-                                              applicationOptionsFor(viewer, true)));
+void reapplyAfterListChange(MorphDocument& doc, ViewRefresh& view) {
+    followApplication(
+        view, applyMorphTargets(doc, selectedWeight(doc), applicationOptionsFor(view, true)));
     view.deleteDisplayLists();
     view.redraw();
 }
 
-void setByPosition(CViewer& viewer, ViewRefresh& view, int32_t index, bool flag) {
-    if (index < 0 || static_cast<size_t>(index) >= viewer.MTList.size())
+void setByPosition(MorphDocument& doc, ViewRefresh& view, int32_t index, bool flag) {
+    if (index < 0 || static_cast<size_t>(index) >= doc.MTList.size())
         return;
-    viewer.MTList[static_cast<size_t>(index)].byPosition = flag;
-    reapplyAfterListChange(viewer, view);
+    doc.MTList[static_cast<size_t>(index)].byPosition = flag;
+    reapplyAfterListChange(doc, view);
 }
 
-void setSelectedOnly(CViewer& viewer, ViewRefresh& view, bool flag) {
-    viewer.selectedOnly = flag;
-    if (viewer.MTList.empty())
+void setSelectedOnly(MorphDocument& doc, ViewRefresh& view, bool flag) {
+    doc.selectedOnly = flag;
+    if (doc.MTList.empty())
         return;
-    reapplyAfterListChange(viewer, view);
+    reapplyAfterListChange(doc, view);
 }
 
-void deleteSelectedMT(CViewer& viewer, ViewRefresh& view) {
-    if (viewer.MTList.empty())
+void deleteSelectedMT(WindowDocument& doc, ViewRefresh& view) {
+    if (doc.MTList.empty())
         return;
-    eraseMorphTarget(viewer.MTList, viewer.selectedMT);
-    viewer.selectedMT = 0;
-    if (!viewer.MTList.empty()) {
-        reapplyAfterListChange(viewer, view); // the first record's weight
+    doc.listSession.edit(doc, [&] {
+        eraseMorphTarget(doc.MTList, doc.selectedMT);
+        doc.selectedMT = 0;
+        return true;
+    });
+    if (!doc.MTList.empty()) {
+        reapplyAfterListChange(doc, view); // the first record's weight
         return;
     }
-    resetModel2(viewer);
+    resetModel2(doc);
     view.deleteDisplayLists();
     view.redraw();
 }

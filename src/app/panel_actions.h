@@ -3,9 +3,8 @@
 // of the trackbar, the record choice, the two application switches, deletion and the tolerance.
 // The panel widget calls these and then brings its controls in step.
 
-#include "morph/morph_document.h"
-#include "view/viewer.h"
-#include "view/viewer_refresh.h"
+#include "app/view_refresh.h"
+#include "morph/window_document.h"
 
 #include <cstdint>
 #include <string>
@@ -29,19 +28,20 @@ std::string weightText(float weight);
 bool selectMT(MorphDocument& doc, ViewRefresh& view, int32_t index);
 // One step of the trackbar or the weight edit: the selected record's weight applied, and the view
 // following what changed.
-ApplicationOutcome applyWeight(CViewer& viewer, ViewRefresh& view, float weight);
-// "MT作成": the record made and applied, then model 2 shown (showCreatedTarget).
-bool createMT(CViewer& viewer, ViewRefresh& view);
+ApplicationOutcome applyWeight(MorphDocument& doc, ViewRefresh& view, float weight);
+// "MT作成": the record made and applied, then model 2 shown (showCreatedTarget), through the
+// list's session.
+bool createMT(WindowDocument& doc, ViewRefresh& view);
 // The application after a change of the list or of a record's matching: model 2 rebuilt with the
 // selected record's weight, the view following; then the view is refreshed in any case.
-void reapplyAfterListChange(CViewer& viewer, ViewRefresh& view);
+void reapplyAfterListChange(MorphDocument& doc, ViewRefresh& view);
 // Sets the record's by-position switch and applies the selected record's weight again.
-void setByPosition(CViewer& viewer, ViewRefresh& view, int32_t index, bool flag);
+void setByPosition(MorphDocument& doc, ViewRefresh& view, int32_t index, bool flag);
 // Sets the global switch; with a list, applies the selected record's weight again.
-void setSelectedOnly(CViewer& viewer, ViewRefresh& view, bool flag);
-// Erases the selected record and selects the first; an emptied list turns model 2 back into a
-// copy of model 1 named "MT_Applied".
-void deleteSelectedMT(CViewer& viewer, ViewRefresh& view);
+void setSelectedOnly(MorphDocument& doc, ViewRefresh& view, bool flag);
+// Erases the selected record (through the list's session) and selects the first; an emptied list
+// turns model 2 back into a copy of model 1 named "MT_Applied".
+void deleteSelectedMT(WindowDocument& doc, ViewRefresh& view);
 // Takes v as the tolerance factor when v >= 0; negative (and NaN) values are ignored.
 void setDistanceFactor(MorphDocument& doc, ViewRefresh& view, float value);
 

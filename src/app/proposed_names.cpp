@@ -23,8 +23,8 @@ std::string selectedRecordName(const MorphDocument& doc) {
 
 } // namespace
 
-std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const ShellState& shell,
-                             bool wholeList) {
+std::string proposedSavePath(FileDialogKind kind, const WindowDocument& doc,
+                             const ShellState& shell, bool wholeList) {
     std::string base, extension;
     switch (kind) {
     case FileDialogKind::OpenObj:
@@ -37,8 +37,8 @@ std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const Shel
         extension = ".obj";
         break;
     case FileDialogKind::SaveMt:
-        if (!shell.listFileName.empty()) {
-            base = baseName(shell.listFileName, ".lmt");
+        if (!doc.listSession.fileName().empty()) {
+            base = baseName(doc.listSession.fileName(), ".lmt");
             extension = ".lmt";
         } else {
             base = baseName(selectedRecordName(doc), ".omt");

@@ -5,7 +5,7 @@
 
 #include "app/chosen_files.h"
 #include "app/shell_state.h"
-#include "view/viewer.h"
+#include "morph/window_document.h"
 
 #include <string>
 
@@ -18,7 +18,7 @@ namespace kalvex {
 // SaveTransferredList: the last file's (the transfer's target mesh) name with ".lmt". Open dialogs
 // propose the last file; a save with nothing named, the last file's name with the dialog's
 // extension (empty without a last file). A '/' in a name becomes '_'.
-std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const ShellState& shell,
-                             bool wholeList = false);
+std::string proposedSavePath(FileDialogKind kind, const WindowDocument& doc,
+                             const ShellState& shell, bool wholeList = false);
 
 } // namespace kalvex

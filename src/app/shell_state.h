@@ -1,9 +1,8 @@
 #pragma once
 // The main window's share of the run's state: the layout of the two children, the one current
 // file path of every dialog, drop and file command, and the information log. Owned by the entry
-// point beside the viewer. The widgets themselves belong to the Qt window objects.
-
-#include "morph/list_history.h"
+// point beside the viewer. The widgets themselves belong to the Qt window objects. The list's
+// history and saved point are the document's (WindowDocument::listSession).
 
 #include <cstdint>
 #include <string>
@@ -18,19 +17,8 @@ struct ShellState {
     std::string filePath;    // written by the dialogs and the drop; never cleared
     std::string className = "KALVEX";
     std::string windowTitle = "Kalvex";
-    std::string infoText;    // the information log, byte strings with "\r\n"; only ever appended to
-    ListHistory listHistory; // of MTList and selectedMT; cleared when model 1 is replaced
-    // The list has changes that no list file holds. Every command that changes the list calls
-    // markListModified (the list edits through recordListChange and their undo and redo, "MT作成",
-    // "MT削除"); saving the list or loading one clears it.
-    bool listModified = false;
-    // The file-name part of the list file last loaded or saved (the save dialog proposes it).
-    std::string listFileName;
+    std::string infoText; // the information log, byte strings with "\r\n"; only ever appended to
 };
-
-inline void markListModified(ShellState& shell) {
-    shell.listModified = true;
-}
 
 // Layout rules of the main window's client area.
 inline constexpr int kPanelX = 3;

@@ -63,10 +63,9 @@ bool openTransferred(FileCommandContext& context, const std::string& targetPath,
                      const std::string& listPath) {
     // The list's changes are settled before the mesh goes, so that a "keep" leaves both alone.
     ShellState& shell = context.shell;
-    if (shell.listModified && !context.doc.MTList.empty() && context.mayReplaceChangedList &&
-        !context.mayReplaceChangedList())
+    if (!mayReplaceList(context))
         return false;
-    shell.listModified = false; // saved, or to be replaced as the user chose
+    context.doc.listSession.dropChanges(); // saved, or to be replaced as the user chose
     context.doc.currentSlot = 0;
     shell.filePath = targetPath;
     loadObj(context);

@@ -189,7 +189,7 @@ int pickStartingWith(CViewer& viewer, int x, int y, size_t firstWords) {
         hits = selectPass(viewer, x, y, culling, buffer);
     }
     if (hits > 0)
-        viewer.selection[slotIndex(viewer)] = chooseHit(buffer, hits);
+        viewer.doc.selection[slotIndex(viewer)] = chooseHit(buffer, hits);
     return hits;
 }
 
@@ -275,7 +275,7 @@ int32_t selectPositionByNumber(CViewer& viewer, int32_t number) {
             for (int32_t j = 0; j < cornersOf(*face); ++j) {
                 if (face->positionIndices[j] != target)
                     continue;
-                SelectionRecord& record = viewer.selection[slotIndex(viewer)];
+                SelectionRecord& record = viewer.doc.selection[slotIndex(viewer)];
                 record.names[1] = kPickPoint;
                 record.names[2] = static_cast<uint32_t>(g);
                 record.names[3] = static_cast<uint32_t>(f);

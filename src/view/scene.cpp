@@ -338,7 +338,7 @@ bool CViewer::*flagMember(DisplayFlag flag) {
 void toggleDisplayFlag(CViewer& viewer, DisplayFlag flag) {
     // What can be picked changes with these, so an old pick would no longer mean the same.
     if (flag != DisplayFlag::drawNormals && flag != DisplayFlag::drawMT)
-        viewer.clearCurrentSelection();
+        viewer.doc.clearCurrentSelection();
     bool& value = viewer.*flagMember(flag);
     value = !value;
     requestRedraw(viewer);
@@ -351,10 +351,14 @@ bool displayFlag(const CViewer& viewer, DisplayFlag flag) {
 void setShadingMode(CViewer& viewer, ShadingMode mode) {
     // Applications in the other modes left model 2's clusters as they were.
     if (mode == ShadingMode::SmoothRecomputed && viewer.shadingMode != mode)
-        refreshModel2Clusters(viewer);
+        refreshModel2Clusters(viewer.doc);
     viewer.shadingMode = mode;
     deleteDisplayLists(viewer);
     requestRedraw(viewer);
+}
+
+ApplicationOptions applicationOptionsFor(const CViewer& viewer, bool rebuild) {
+    return {.rebuild = rebuild, .clusters = viewer.shadingMode == ShadingMode::SmoothRecomputed};
 }
 
 } // namespace kalvex

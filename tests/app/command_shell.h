@@ -6,9 +6,9 @@
 #include "exchange/gltf_export.h"
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
+#include "morph/window_document.h"
 #include "recorders.h"
 #include "support/scratch.h"
-#include "view/viewer.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -16,7 +16,7 @@
 namespace kalvex::test {
 
 struct CommandShell {
-    CViewer viewer;
+    WindowDocument viewer;
     ShellState shell;
     RecordingView view;
     RecordingMessages messages;

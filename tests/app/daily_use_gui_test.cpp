@@ -50,15 +50,15 @@ TEST_F(DailyUse, FilesWithoutContentAreRefusedAndKeepWhatIsLoaded) {
     spit(folder + "/notes.lmt", "a plain text file\n");
     drop(kData + "/plane.obj");
     drop(kData + "/lift.omt");
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     for (const char* name : {"/empty.obj", "/notes.obj"}) {
         messages.shown.clear();
         drop(folder + name);
         ASSERT_EQ(messages.shown.size(), 1u) << name;
         EXPECT_EQ(messages.shown[0].text, "ファイル読み込みに失敗しました。");
         EXPECT_EQ(messages.shown[0].detail, folder + name + ": no vertices");
-        EXPECT_EQ(viewer.model1.name, "plane.obj");
-        EXPECT_EQ(viewer.model1.positions.size(), 4u);
+        EXPECT_EQ(viewer.doc.model1.name, "plane.obj");
+        EXPECT_EQ(viewer.doc.model1.positions.size(), 4u);
     }
     for (const char* name : {"/notes.omt", "/notes.lmt"}) {
         messages.shown.clear();
@@ -68,18 +68,18 @@ TEST_F(DailyUse, FilesWithoutContentAreRefusedAndKeepWhatIsLoaded) {
         EXPECT_EQ(messages.shown[0].text, "File Open Error");
         EXPECT_EQ(messages.shown[0].detail,
                   folder + name + ": no morph-target data (no basept, no vertex, no delta)");
-        ASSERT_EQ(viewer.MTList.size(), 1u) << name;
-        EXPECT_EQ(viewer.MTList[0].name, "lift");
+        ASSERT_EQ(viewer.doc.MTList.size(), 1u) << name;
+        EXPECT_EQ(viewer.doc.MTList[0].name, "lift");
     }
 }
 
 TEST_F(DailyUse, ARecordThatCannotApplyIsExplainedInThePane) {
     window->openStartupFiles({kExamples + "/head.obj", kData + "/lift.omt"}); // made on 4 vertices
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     click("applyButton");
     const std::string line = "MT not applied: morph target 1 \"lift\" was made on a mesh of 4 "
                              "vertices but head.obj has " +
-                             std::to_string(viewer.model1.positions.size()) +
+                             std::to_string(viewer.doc.model1.positions.size()) +
                              "; tick \"位置で適用\"";
     EXPECT_NE(shell.infoText.find(line), std::string::npos) << shell.infoText;
     EXPECT_NE(paneText().find(displayLog(line).toStdString()), std::string::npos);
@@ -105,10 +105,12 @@ TEST(DailyUseOwnBoxes, TheQuestionIsAskedInABoxAndItsAnswerTaken) {
     MainWindow window(viewer, shell);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    viewer.MTList.push_back({});
-    viewer.MTList[0].name = "smile";
-    viewer.selectedMT = 0;
-    markListModified(shell);
+    viewer.doc.listSession.edit(viewer.doc, [&] {
+        viewer.doc.MTList.push_back({});
+        viewer.doc.MTList[0].name = "smile";
+        viewer.doc.selectedMT = 0;
+        return true;
+    });
     struct Case {
         QMessageBox::StandardButton button;
         bool quits;
@@ -132,9 +134,9 @@ TEST(DailyUseOwnBoxes, TheQuestionIsAskedInABoxAndItsAnswerTaken) {
 
 TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
     loadPair();
-    EXPECT_FALSE(shell.listModified);
+    EXPECT_FALSE(viewer.doc.listSession.modified());
     click("createButton");
-    EXPECT_TRUE(shell.listModified);
+    EXPECT_TRUE(viewer.doc.listSession.modified());
 
     // Quitting: Cancel keeps the window, No quits.
     messages.answers = {Answer::Cancel};
@@ -148,30 +150,30 @@ TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
     const std::string list = pathBytes(dir.path()) + "/two.lmt";
     shell.filePath = list;
     ASSERT_TRUE(saveMorphTargetList(window->fileContext()));
-    EXPECT_FALSE(shell.listModified); // saved
+    EXPECT_FALSE(viewer.doc.listSession.modified()); // saved
     drop(kData + "/lift.omt");
-    EXPECT_FALSE(shell.listModified); // a record from a file adds nothing to lose
+    EXPECT_FALSE(viewer.doc.listSession.modified()); // a record from a file adds nothing to lose
     find<QListWidget>("mtListBox")->setCurrentRow(0);
     click("deleteButton"); // the list is {lift} now
-    ASSERT_EQ(viewer.MTList.size(), 1u);
-    EXPECT_TRUE(shell.listModified);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
+    EXPECT_TRUE(viewer.doc.listSession.modified());
     messages.answers = {Answer::Cancel};
     shell.filePath = list;
     runChosenFile(FileDialogKind::OpenMt, window->fileContext());
     EXPECT_EQ(messages.asked.size(), 2u);
-    EXPECT_EQ(viewer.MTList[0].name, "lift");
-    EXPECT_TRUE(shell.listModified);
+    EXPECT_EQ(viewer.doc.MTList[0].name, "lift");
+    EXPECT_TRUE(viewer.doc.listSession.modified());
     messages.answers = {Answer::No};
     runChosenFile(FileDialogKind::OpenMt, window->fileContext());
     EXPECT_EQ(messages.asked.size(), 3u);
-    EXPECT_EQ(viewer.MTList[0].name, "head_smile");
-    EXPECT_FALSE(shell.listModified);
-    EXPECT_EQ(shell.listFileName, "two.lmt");
+    EXPECT_EQ(viewer.doc.MTList[0].name, "head_smile");
+    EXPECT_FALSE(viewer.doc.listSession.modified());
+    EXPECT_EQ(viewer.doc.listSession.fileName(), "two.lmt");
 
     // Yes saves first, through the save dialog that proposes the list's file; then it quits.
     drop(kData + "/lift.omt");
     click("deleteButton"); // lift, selected after its load
-    EXPECT_TRUE(shell.listModified);
+    EXPECT_TRUE(viewer.doc.listSession.modified());
     std::string proposed;
     whenModal(window.get(), [&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -187,7 +189,7 @@ TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
     window->close();
     EXPECT_EQ(proposed, kData + "/two.lmt"); // the list's name, in the folder of the last file
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(shell.listModified);
+    EXPECT_FALSE(viewer.doc.listSession.modified());
     EXPECT_NE(slurp(pathBytes(dir.path()) + "/kept.lmt").find("morphtarget head_smile"),
               std::string::npos);
 }
@@ -205,10 +207,10 @@ TEST_F(DailyUse, SavedObjBringsItsMaterialsWithoutReplacingALibrary) {
     EXPECT_TRUE(messages.shown.empty());
     CModel original;
     ASSERT_TRUE(readObj(original, kExamples + "/head.obj"));
-    ASSERT_EQ(viewer.model1.materials.size(), original.materials.size());
+    ASSERT_EQ(viewer.doc.model1.materials.size(), original.materials.size());
     for (size_t m = 0; m < original.materials.size(); ++m)
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(viewer.model1.materials[m].diffuse[c], original.materials[m].diffuse[c],
+            EXPECT_NEAR(viewer.doc.model1.materials[m].diffuse[c], original.materials[m].diffuse[c],
                         1e-6);
     spit(folder + "/head.mtl", "# mine\n");
     ASSERT_TRUE(saveObj(window->fileContext()));
@@ -282,7 +284,7 @@ TEST_F(DailyUse, TrackbarMovesDuringAStepCoalesce) {
     std::atomic<bool> moved{false};
     int shownPosition = -1;
     std::string shownWeight;
-    window->panel()->application = [&](CViewer& viewer, ViewRefresh& view, float weight) {
+    window->panel()->application = [&](WindowDocument& doc, ViewRefresh& view, float weight) {
         applied.push_back(weight);
         if (applied.size() == 1) {
             QMetaObject::invokeMethod(
@@ -298,7 +300,7 @@ TEST_F(DailyUse, TrackbarMovesDuringAStepCoalesce) {
                 Qt::QueuedConnection);
             waitFor(moved); // a slow step: the user goes on meanwhile
         }
-        return applyWeight(viewer, view, weight);
+        return applyWeight(doc, view, weight);
     };
     trackbar->setFocus();
     QTest::keyClick(trackbar, Qt::Key_Right);
@@ -306,12 +308,12 @@ TEST_F(DailyUse, TrackbarMovesDuringAStepCoalesce) {
     EXPECT_EQ(shownPosition, 20);
     EXPECT_EQ(shownWeight, "1.00");
     EXPECT_EQ(applied, (std::vector<float>{0.05f, 1.0f}));
-    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 1.0f);
+    EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, 1.0f);
     CModel target; // weight 1 gives the target mesh
     ASSERT_TRUE(readObj(target, kExamples + "/head_smile.obj"));
-    ASSERT_EQ(viewer.model2.positions.size(), target.positions.size());
+    ASSERT_EQ(viewer.doc.model2.positions.size(), target.positions.size());
     for (size_t i = 0; i < target.positions.size(); ++i)
-        ASSERT_NEAR(viewer.model2.positions[i].y, target.positions[i].y, 1e-5) << i;
+        ASSERT_NEAR(viewer.doc.model2.positions[i].y, target.positions[i].y, 1e-5) << i;
 }
 
 TEST_F(DailyUse, LongStepsShowProgressAndHoldTheView) {

@@ -2,7 +2,7 @@
 #include "app/file_commands.h"
 #include "app/gltf_command.h"
 #include "app/import_command.h"
-#include "app/info_reports.h"
+#include "app/list_edits.h"
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
 #include "command_shell.h"
@@ -10,9 +10,9 @@
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
+#include "morph/window_document.h"
 #include "recorders.h"
 #include "support/scratch.h"
-#include "view/viewer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -262,18 +262,6 @@ TEST(MorphTargetFiles, ListRoundTripReplacesTheList) {
     EXPECT_TRUE(t.messages.shown.empty());
 }
 
-TEST(InfoReports, ViewReportHasThreeDecimals) {
-    CViewer viewer;
-    ShellState shell;
-    viewer.scale = 145.8333f;
-    viewer.viewCentre = {1.5f, -2.0f, 0.0f};
-    appendInfo(shell, viewer, kReportView);
-    EXPECT_EQ(shell.infoText, "Scale: 145.833\r\nCenter:(1.500,-2.000,0.000)\r\n\r\n");
-    appendInfo(shell, viewer, 2);
-    appendInfo(shell, viewer, kReportSelection); // nothing selected
-    EXPECT_EQ(shell.infoText, "Scale: 145.833\r\nCenter:(1.500,-2.000,0.000)\r\n\r\n");
-}
-
 TEST(StartupFiles, FirstTwoObjGoToTheTwoSlots) {
     auto plan = planStartupFiles(
         {"a.obj", "b.OMT", "c.Obj", "d.obj", "e.lmt", "f.txt", "g.glb", "h.FBX", "i.gltf"});
@@ -390,8 +378,7 @@ TEST(ImportScene, AChangedListIsKeptOnRefusalAndUndoableOtherwise) {
     Shell s;
     s.shell.filePath = kData + "/lift.omt";
     ASSERT_TRUE(loadMorphTarget(s.context));
-    s.viewer.MTList[0].name = "mine";
-    s.shell.listModified = true;
+    ASSERT_TRUE(renameSelectedMT(s.context, "mine"));
     s.viewer.currentSlot = 1;
     test::ScratchFolder scratch;
     const std::string scene = planeScene(scratch);
@@ -413,8 +400,8 @@ TEST(ImportScene, AChangedListIsKeptOnRefusalAndUndoableOtherwise) {
     runChosenFile(FileDialogKind::ImportScene, s.context);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(s.viewer.MTList[0].name, "lift");
-    EXPECT_FALSE(s.shell.listModified);
-    ASSERT_TRUE(s.shell.listHistory.canUndo());
+    EXPECT_FALSE(s.viewer.listSession.modified());
+    ASSERT_TRUE(s.viewer.listSession.canUndo());
 }
 
 TEST(ImportScene, DroppedAndStartupScenesImport) {

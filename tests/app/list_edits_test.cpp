@@ -5,8 +5,8 @@
 #include "command_shell.h"
 #include "morph/application.h"
 #include "morph/creation.h"
+#include "morph/window_document.h"
 #include "recorders.h"
-#include "view/viewer.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,11 +19,8 @@ const std::string kExamples = KALVEX_EXAMPLES;
 
 struct Shell : test::CommandShell {
     // As the panel's "MT作成" does.
-    void create() {
-        recordListChange(shell, viewer);
-        ASSERT_TRUE(createMT(viewer, view));
-    }
-    bool available(ListEdit edit) const { return listEditAvailable(viewer, shell, edit); }
+    void create() { ASSERT_TRUE(createMT(viewer, view)); }
+    bool available(ListEdit edit) const { return listEditAvailable(viewer, edit); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const MorphTarget& record : viewer.MTList)
@@ -53,8 +50,7 @@ TEST(ListEdits, UndoAndRedoRestoreTheExactListAfterEveryStep) {
             ASSERT_TRUE(loadMorphTarget(s.context));
         },
         [&] {
-            recordListChange(s.shell, s.viewer); // as the panel's "MT削除" does
-            deleteSelectedMT(s.viewer, s.view);
+            deleteSelectedMT(s.viewer, s.view); // the panel's "MT削除"
         },
     };
     for (const auto& step : steps) {

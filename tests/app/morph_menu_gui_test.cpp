@@ -16,7 +16,7 @@ protected:
     void loadAndCreate() {
         loadPair();
         click("createButton");
-        ASSERT_EQ(viewer.MTList.size(), 1u);
+        ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     }
     std::vector<std::string> listBoxRows() {
         auto* box = find<QListWidget>("mtListBox");
@@ -103,8 +103,8 @@ TEST_F(MorphMenuGui, CommandsRefreshThePanelAndThePane) {
     command(command::kCombineMT)->trigger();
     EXPECT_EQ(listBoxRows().back(), "Mix");
     EXPECT_EQ(currentRow(), 3);
-    EXPECT_EQ(viewer.MTList[3].target, "Mix");
-    EXPECT_NEAR(viewer.MTList[3].deltas[0].y, viewer.MTList[1].deltas[0].y * 0.5f, 1e-6);
+    EXPECT_EQ(viewer.doc.MTList[3].target, "Mix");
+    EXPECT_NEAR(viewer.doc.MTList[3].deltas[0].y, viewer.doc.MTList[1].deltas[0].y * 0.5f, 1e-6);
     // The new record shows at weight 0, as a created one does: the shape now is model 1's.
     command(command::kCombineMT)->trigger();
     EXPECT_EQ(listBoxRows().size(), 4u);
@@ -128,13 +128,13 @@ TEST_F(MorphMenuGui, RenameAsksWithTheCurrentName) {
     });
     command(command::kRenameMT)->trigger();
     EXPECT_EQ(shown, "head_smile");
-    EXPECT_EQ(viewer.MTList[0].name, "smile_左");
+    EXPECT_EQ(viewer.doc.MTList[0].name, "smile_左");
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"smile_左"}));
     EXPECT_EQ(text("nameLabel"), "smile_左");
 
     whenModal(window.get(), [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     command(command::kRenameMT)->trigger();
-    EXPECT_EQ(viewer.MTList[0].name, "smile_左");
+    EXPECT_EQ(viewer.doc.MTList[0].name, "smile_左");
 }
 
 TEST_F(MorphMenuGui, SplitAsksForTheBandWidth) {
@@ -155,7 +155,7 @@ TEST_F(MorphMenuGui, SplitAsksForTheBandWidth) {
 
     whenModal(window.get(), [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     command(command::kSplitMT)->trigger();
-    EXPECT_EQ(viewer.MTList.size(), 3u);
+    EXPECT_EQ(viewer.doc.MTList.size(), 3u);
 }
 
 TEST_F(MorphMenuGui, CtrlZAndCtrlYUndoAndRedo) {
@@ -180,7 +180,7 @@ TEST_F(MorphMenuGui, CtrlZAndCtrlYUndoAndRedo) {
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile"}));
     // The panel's own deletion is undone too.
     click("deleteButton");
-    EXPECT_TRUE(viewer.MTList.empty());
+    EXPECT_TRUE(viewer.doc.MTList.empty());
     command(command::kUndoList)->trigger();
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile"}));
 }

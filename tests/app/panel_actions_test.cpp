@@ -61,7 +61,7 @@ TEST(EditText, HugeNumbersAreInfinite) {
 
 // A model 1 of four points and a list of two records that lift point 2.
 struct Doc {
-    CViewer doc;
+    WindowDocument doc;
     RecordingView view;
     Doc() {
         CModel& m = doc.model1;
@@ -117,7 +117,7 @@ TEST(PanelActions, SelectedOnlyOffSumsEveryRecord) {
     EXPECT_FALSE(d.doc.selectedOnly);
     EXPECT_FLOAT_EQ(d.doc.model2.positions[2].z, 0.75f);
 
-    CViewer empty;
+    WindowDocument empty;
     RecordingView view;
     setSelectedOnly(empty, view, false);
     EXPECT_FALSE(empty.selectedOnly);

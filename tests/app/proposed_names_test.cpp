@@ -17,7 +17,7 @@ struct Proposal {
 class ProposedSavePath : public testing::TestWithParam<Proposal> {};
 
 TEST_P(ProposedSavePath, FitsWhatIsSavedInTheLastFolder) {
-    CViewer doc;
+    WindowDocument doc;
     doc.model1.name = "head.obj";
     doc.model2.name = "MT_Applied";
     doc.currentSlot = GetParam().slot;
@@ -27,7 +27,7 @@ TEST_P(ProposedSavePath, FitsWhatIsSavedInTheLastFolder) {
     doc.selectedMT = 1;
     ShellState shell;
     shell.filePath = "/work/faces/head_smile.obj";
-    shell.listFileName = GetParam().listFileName;
+    doc.listSession.saved(GetParam().listFileName);
     EXPECT_EQ(proposedSavePath(GetParam().kind, doc, shell, GetParam().wholeList),
               GetParam().expected)
         << GetParam().what;
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Proposal{"open", FileDialogKind::OpenObj, 1, "", false, "/work/faces/head_smile.obj"}));
 
 TEST(ProposedSavePathFallback, NothingNamedTakesTheLastNameWithTheDialogsExtension) {
-    CViewer doc;
+    WindowDocument doc;
     ShellState shell;
     EXPECT_EQ(proposedSavePath(FileDialogKind::SaveObj, doc, shell), "");
     shell.filePath = "/work/plane.obj";

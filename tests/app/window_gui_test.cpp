@@ -99,11 +99,11 @@ TEST_F(WindowGui, SavingMorphTargetsIsGreyedUntilThereIsADisplacement) {
         EXPECT_TRUE(command(id)->isEnabled()) << id;
     loadPair();
     click("createButton");
-    ASSERT_FALSE(viewer.MTList[0].deltas.empty());
+    ASSERT_FALSE(viewer.doc.MTList[0].deltas.empty());
     openAndClose(fileMenu);
     EXPECT_TRUE(command(command::kSaveMt)->isEnabled());
     EXPECT_TRUE(command(command::kExportGltf)->isEnabled());
-    viewer.MTList[0].deltas.clear();
+    viewer.doc.MTList[0].deltas.clear();
     openAndClose(fileMenu);
     EXPECT_FALSE(command(command::kSaveMt)->isEnabled());
 }
@@ -114,8 +114,8 @@ TEST_F(WindowGui, DroppingTwoFilesOnlyWarns) {
     EXPECT_EQ(messages.shown[0].text, "2つ以上のファイルをまとめて開くことはできません。");
     EXPECT_EQ(messages.shown[0].caption, "注意");
     EXPECT_EQ(messages.shown[0].owner, MessageOwner::MainWindow);
-    EXPECT_TRUE(viewer.model1.positions.empty());
-    EXPECT_TRUE(viewer.MTList.empty());
+    EXPECT_TRUE(viewer.doc.model1.positions.empty());
+    EXPECT_TRUE(viewer.doc.MTList.empty());
     EXPECT_TRUE(shell.infoText.empty());
 }
 
@@ -123,17 +123,17 @@ TEST_F(WindowGui, DroppedFilesLoadByExtension) {
     sendDrop(window.get(), {kData + "/broken.lmt"}); // a list is not opened by a drop
     EXPECT_TRUE(shell.infoText.empty());
     sendDrop(window.get(), {kData + "/plane.obj"});
-    EXPECT_EQ(viewer.model1.positions.size(), 4u);
+    EXPECT_EQ(viewer.doc.model1.positions.size(), 4u);
     EXPECT_EQ(shell.infoText.rfind("*** Load OBJ File ***", 0), 0u);
     sendDrop(window->view(), {kData + "/lift.omt"}); // onto the view: the window takes it
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(shell.filePath, kData + "/lift.omt");
     EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(WindowGui, SavingModelOneAfterApplyingGivesTheNotice) {
-    viewer.mtApplied = true;
+    viewer.doc.mtApplied = true;
     whenModal(window.get(), [](QWidget* dialog) { dialog->close(); }); // the save dialog: cancelled
     window->runCommand(command::kSaveObj);
     ASSERT_GE(messages.shown.size(), 1u);
@@ -173,9 +173,9 @@ TEST_F(WindowGui, AboutBoxClosesOnEscape) {
 
 TEST_F(WindowGui, CommandLinePutsTheFirstTwoObjIntoTheTwoSlots) {
     loadPair();
-    EXPECT_EQ(viewer.model1.name, "head.obj");
-    EXPECT_EQ(viewer.model2.name, "head_smile.obj");
-    EXPECT_EQ(viewer.currentSlot, 1);
+    EXPECT_EQ(viewer.doc.model1.name, "head.obj");
+    EXPECT_EQ(viewer.doc.model2.name, "head_smile.obj");
+    EXPECT_EQ(viewer.doc.currentSlot, 1);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
     EXPECT_TRUE(enabled("createButton"));
     auto headReport = [](const std::string& name) {
@@ -319,7 +319,7 @@ TEST_P(FileDialogs, StartWithTheLastPath) {
         dialog->reject();
     });
     EXPECT_FALSE(chooseFile(window.get(), GetParam().kind, shell,
-                            proposedSavePath(GetParam().kind, viewer, shell)));
+                            proposedSavePath(GetParam().kind, viewer.doc, shell)));
     EXPECT_EQ(title, GetParam().title);
     EXPECT_EQ(filters.size(), GetParam().filterCount);
     EXPECT_EQ(suffix, GetParam().suffix);
@@ -387,12 +387,12 @@ TEST_F(WindowGui, SaveDialogsProposeWhatIsSaved) {
     window->runCommand(command::kSaveMt);
     EXPECT_EQ(selected, kExamples + "/head_smile.omt");
     EXPECT_EQ(filter, "MT ファイル (*.omt)");
-    shell.listFileName = "faces.lmt"; // as after a list load
+    viewer.doc.listSession.saved("faces.lmt"); // as after a list load
     watch();
     window->runCommand(command::kSaveMt);
     EXPECT_EQ(selected, kExamples + "/faces.lmt");
     EXPECT_EQ(filter, "LMTファイル (*.lmt)");
-    viewer.currentSlot = 0;
+    viewer.doc.currentSlot = 0;
     watch();
     window->runCommand(command::kSaveObj);
     EXPECT_EQ(selected, kExamples + "/head.obj");
@@ -417,7 +417,7 @@ TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(shell.filePath, kData + "/plane.obj");
     EXPECT_EQ(shell.fileTitle, "plane.obj");
-    EXPECT_EQ(viewer.model1.positions.size(), 4u);
+    EXPECT_EQ(viewer.doc.model1.positions.size(), 4u);
     EXPECT_EQ(shell.infoText, kPlaneReport);
     EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "plane.obj");
 }
@@ -516,15 +516,15 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(kept)));
-    EXPECT_EQ(viewer.model1.name, "head.obj"); // "No": nothing else changes
-    EXPECT_EQ(viewer.MTList[0].source, "head.obj");
+    EXPECT_EQ(viewer.doc.model1.name, "head.obj"); // "No": nothing else changes
+    EXPECT_EQ(viewer.doc.MTList[0].source, "head.obj");
     // The target is a copy of model 1: the record comes back with the same vertices.
     const std::string report =
-        "*** Transfer MT ***\nhead_smile: " + std::to_string(viewer.MTList[0].indices.size()) +
-        "/" + std::to_string(viewer.model1.positions.size()) + "\nout of reach: 0/" +
-        std::to_string(viewer.model1.positions.size()) + " vertices\n";
+        "*** Transfer MT ***\nhead_smile: " + std::to_string(viewer.doc.MTList[0].indices.size()) +
+        "/" + std::to_string(viewer.doc.model1.positions.size()) + "\nout of reach: 0/" +
+        std::to_string(viewer.doc.model1.positions.size()) + " vertices\n";
     EXPECT_NE(paneText().find(report), std::string::npos) << paneText();
-    const std::vector<int32_t> made = viewer.MTList[0].indices;
+    const std::vector<int32_t> made = viewer.doc.MTList[0].indices;
 
     // "Yes": the list made here has changes; the answer "No" to saving them lets it go.
     const std::string opened = pathBytes(folder.filePath("opened.lmt"));
@@ -534,11 +534,11 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(messages.asked[0].text, "MTリストの変更が保存されていません。保存しますか?");
     EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(viewer.model1.name, "other.obj");
-    EXPECT_EQ(viewer.currentSlot, 0);
-    ASSERT_EQ(viewer.MTList.size(), 1u);
-    EXPECT_EQ(viewer.MTList[0].source, "other.obj");
-    EXPECT_EQ(viewer.MTList[0].indices, made);
+    EXPECT_EQ(viewer.doc.model1.name, "other.obj");
+    EXPECT_EQ(viewer.doc.currentSlot, 0);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.MTList[0].source, "other.obj");
+    EXPECT_EQ(viewer.doc.MTList[0].indices, made);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "other.obj");
     EXPECT_EQ(shell.filePath, opened);
@@ -580,8 +580,8 @@ TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
     test::ScratchFolder scratch;
     drop(planeScene(scratch));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(viewer.model1.positions.size(), 4u);
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.model1.positions.size(), 4u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(text("weightEdit"), "0.50"); // the file's default weight
     const size_t imported = shell.infoText.find("*** Import ***");
@@ -596,8 +596,8 @@ TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
 TEST_F(WindowGui, CommandLineImportsAScene) {
     test::ScratchFolder scratch;
     window->openStartupFiles({planeScene(scratch)});
-    EXPECT_EQ(viewer.model1.name, "plane.glb");
-    EXPECT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.model1.name, "plane.glb");
+    EXPECT_EQ(viewer.doc.MTList.size(), 1u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
 }
 

@@ -16,17 +16,17 @@ Face quad() {
 class SelectionReport : public testing::Test {
 protected:
     void SetUp() override {
-        CModel& model = doc.model1;
+        CModel& model = viewer.doc.model1;
         model.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5f, -1.25f, 2}};
         model.faces = {quad(), quad()};
         model.findOrAddGroup("a")->faceIndices = {0};
         model.findOrAddGroup("b")->faceIndices = {1};
     }
     std::string report(uint32_t kind, uint32_t group, uint32_t face, uint32_t corner) {
-        doc.selection[0].names = {0, kind, group, face, corner, 0, 0, 0, 0, 0};
-        return selectionReport(doc);
+        viewer.doc.selection[0].names = {0, kind, group, face, corner, 0, 0, 0, 0, 0};
+        return selectionReport(viewer);
     }
-    CViewer doc;
+    CViewer viewer;
 };
 
 TEST_F(SelectionReport, EachKindAndTheEdgeBackToTheFirstCorner) {
@@ -42,7 +42,7 @@ TEST_F(SelectionReport, NothingForNoSelectionOrNamesOutsideTheModel) {
     EXPECT_EQ(report(kPickFace, 2, 0, 0), "");
     EXPECT_EQ(report(kPickFace, 0, 1, 0), "");
     EXPECT_EQ(report(kPickPoint, 0, 0, 4), "");
-    doc.currentSlot = 1; // model 2 is empty
+    viewer.doc.currentSlot = 1; // model 2 is empty
     EXPECT_EQ(report(kPickFace, 0, 0, 0), "");
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // How the shell makes the view follow a change of the document: the refresh interface that the
-// file commands and the panel actions call, carried out on the viewer, and the view's part after
-// an application or a creation. The morph code itself only reports what it changed.
+// file commands, the list edits and the panel actions call, and what follows an application or a
+// creation. The morph code itself only reports what it changed; the window's view implements the
+// interface (app/viewer_refresh.h).
 
 #include "morph/application.h"
 #include "morph/creation.h"
-#include "view/viewer.h"
+#include "morph/window_document.h"
 
 namespace kalvex {
 
@@ -20,6 +21,9 @@ public:
     // Drop the current slot's display lists.
     virtual void deleteDisplayLists() = 0;
     virtual void redraw() = 0;
+    // Whether an application keeps model 2's smoothing clusters for the view (it shades with
+    // them); the view's start shading does.
+    virtual bool keepsClusters() const { return true; }
 };
 
 class NullViewRefresh final : public ViewRefresh {
@@ -30,26 +34,10 @@ public:
     void redraw() override {}
 };
 
-class ViewerRefresh final : public ViewRefresh {
-public:
-    explicit ViewerRefresh(CViewer& viewer) : viewer_(viewer) {}
-
-    // Only while the pivot follows the model centre: exactly setPivotMode(ModelCentre).
-    void followModelCentre() override;
-    // setPivotMode(pivotMode).
-    void reapplyPivotMode() override;
-    // kalvex::deleteDisplayLists: safe without a current context.
-    void deleteDisplayLists() override;
-    // requestRedraw: the viewer's redrawRequest (the shell sets it to QWidget::update).
-    void redraw() override;
-
-private:
-    CViewer& viewer_;
-};
-
-// How an application keeps model 2's normals for this view: the clusters only while the view
-// shades with them.
-ApplicationOptions applicationOptionsFor(const CViewer& viewer, bool rebuild = false);
+// The options of an application for this view.
+inline ApplicationOptions applicationOptionsFor(const ViewRefresh& view, bool rebuild = false) {
+    return {.rebuild = rebuild, .clusters = view.keepsClusters()};
+}
 
 // After an application: once model 2 was evaluated, the pivot follows the model centre (pivot
 // mode 1); a changed model 2 drops the current slot's display lists and is redrawn.
@@ -57,6 +45,6 @@ void followApplication(ViewRefresh& view, const ApplicationOutcome& outcome);
 
 // After "MT作成": the application followed, then model 2 shown (current slot 1, the pivot mode
 // applied again, a redraw) with its selection cleared. Nothing when no record was made.
-void showCreatedTarget(CViewer& viewer, ViewRefresh& view, const CreationOutcome& outcome);
+void showCreatedTarget(WindowDocument& doc, ViewRefresh& view, const CreationOutcome& outcome);
 
 } // namespace kalvex
