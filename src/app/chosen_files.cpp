@@ -13,107 +13,108 @@ constexpr const char* kOpenFailed = "ファイル読み込みに失敗";
 constexpr const char* kSaveFailed = "ファイル保存に失敗";
 
 // The chosen file goes below the text, as in the other error boxes.
-int refuse(FileCommandContext& context, const char* caption) {
+bool refuse(FileCommandContext& context, const char* caption) {
     showWrongExtension(context, caption, context.shell.filePath);
-    return -1;
+    return false;
 }
 
 } // namespace
 
-int runChosenFile(FileDialogKind kind, FileCommandContext& context) {
+bool runChosenFile(FileDialogKind kind, FileCommandContext& context) {
     const std::string& path = context.shell.filePath;
     switch (kind) {
     case FileDialogKind::OpenObj:
         if (!hasExtension(path, ".obj"))
             return refuse(context, kOpenFailed);
-        loadObj(context);
-        return 0;
+        loadObj(context, path);
+        return true;
     case FileDialogKind::SaveObj:
         if (!hasExtension(path, ".obj"))
             return refuse(context, kSaveFailed);
-        saveObj(context);
-        return 0;
+        saveObj(context, path);
+        return true;
     case FileDialogKind::OpenMt:
         if (hasExtension(path, ".omt"))
-            loadMorphTarget(context);
+            loadMorphTarget(context, path);
         else if (hasExtension(path, ".lmt"))
-            loadMorphTargetList(context);
+            loadMorphTargetList(context, path);
         else
             return refuse(context, kOpenFailed);
-        return 0;
+        return true;
     case FileDialogKind::SaveMt:
         if (hasExtension(path, ".omt"))
-            saveMorphTarget(context);
+            saveMorphTarget(context, path);
         else if (hasExtension(path, ".lmt"))
-            saveMorphTargetList(context);
+            saveMorphTargetList(context, path);
         else
             return refuse(context, kSaveFailed);
-        return 0;
+        return true;
     case FileDialogKind::ExportGltf:
         if (!hasGltfExtension(path))
             return refuse(context, kSaveFailed);
-        exportGltfFile(context);
-        return 0;
+        exportGltfFile(context, path);
+        return true;
     case FileDialogKind::ImportScene:
         if (!hasSceneExtension(path))
             return refuse(context, kOpenFailed);
-        runSceneImport(context);
-        return 0;
+        runSceneImport(context, path);
+        return true;
     case FileDialogKind::OpenTransferTarget:
     case FileDialogKind::SaveTransferredList:
-        return -1; // the transfer takes both paths at once (transfer_command.h)
+        return false; // the transfer takes both paths at once (transfer_command.h)
     }
-    return -1;
+    return false;
 }
 
-int dropFiles(const std::vector<std::string>& paths, FileCommandContext& context) {
+PanelRefresh dropFiles(const std::vector<std::string>& paths, FileCommandContext& context) {
     if (paths.size() > 1) {
         context.messages.show({MessageOwner::MainWindow,
                                "2つ以上のファイルをまとめて開くことはできません。",
                                "注意",
                                {}});
-        return kNoRefresh;
+        return PanelRefresh::None;
     }
     if (paths.empty())
-        return kNoRefresh;
+        return PanelRefresh::None;
     context.shell.filePath = paths[0];
-    if (hasExtension(paths[0], ".obj")) {
-        loadObj(context);
-        return kRefreshAfterObj;
+    const std::string& path = paths[0];
+    if (hasExtension(path, ".obj")) {
+        loadObj(context, path);
+        return PanelRefresh::AfterObj;
     }
-    if (hasExtension(paths[0], ".omt")) {
-        loadMorphTarget(context);
-        return kRefreshAfterMt;
+    if (hasExtension(path, ".omt")) {
+        loadMorphTarget(context, path);
+        return PanelRefresh::AfterMt;
     }
-    if (hasSceneExtension(paths[0]))
-        return runSceneImport(context) ? kRefreshAfterImport : kNoRefresh;
-    return kNoRefresh;
+    if (hasSceneExtension(path))
+        return runSceneImport(context, path) ? PanelRefresh::AfterImport : PanelRefresh::None;
+    return PanelRefresh::None;
 }
 
-int openStartupFile(const StartupOpen& open, FileCommandContext& context) {
+PanelRefresh openStartupFile(const StartupOpen& open, FileCommandContext& context) {
     switch (open.kind) {
     case StartupKind::Obj:
         if (open.slot >= 0)
             context.doc.currentSlot = open.slot;
         context.shell.filePath = open.path;
-        loadObj(context);
-        return kRefreshAfterObj;
+        loadObj(context, open.path);
+        return PanelRefresh::AfterObj;
     case StartupKind::MorphTarget:
         context.shell.filePath = open.path;
-        loadMorphTarget(context);
-        return kRefreshAfterMt;
+        loadMorphTarget(context, open.path);
+        return PanelRefresh::AfterMt;
     case StartupKind::MorphTargetList:
         context.shell.filePath = open.path;
-        loadMorphTargetList(context);
-        return kRefreshAfterMt;
+        loadMorphTargetList(context, open.path);
+        return PanelRefresh::AfterMt;
     case StartupKind::Scene:
         context.shell.filePath = open.path;
-        return runSceneImport(context) ? kRefreshAfterImport : kNoRefresh;
+        return runSceneImport(context, open.path) ? PanelRefresh::AfterImport : PanelRefresh::None;
     case StartupKind::Unsupported:
         showError(context, "未対応の拡張子のファイルです。", open.path);
-        return kNoRefresh;
+        return PanelRefresh::None;
     }
-    return kNoRefresh;
+    return PanelRefresh::None;
 }
 
 } // namespace kalvex

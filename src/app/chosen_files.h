@@ -1,7 +1,7 @@
 #pragma once
 // What happens once a path is in ShellState::filePath: the extension checks of the four file
-// dialogs, the drop of files on the main window and the files of the command line. Each returns
-// the panel refresh the caller runs next.
+// dialogs, the drop of files on the main window and the files of the command line. The drop and
+// the command line's files say which panel refresh the caller runs next.
 
 #include "app/file_commands.h"
 #include "app/startup_files.h"
@@ -22,23 +22,26 @@ enum class FileDialogKind {
     SaveTransferredList,
 };
 
-inline constexpr int kNoRefresh = -1;
-inline constexpr int kRefreshAfterObj = 0;
-inline constexpr int kRefreshAfterMt = 1;
-inline constexpr int kRefreshAfterImport = 2; // the model, then the list
+// The panel refresh after a file was opened.
+enum class PanelRefresh {
+    None,
+    AfterObj,    // refreshPanel(0)
+    AfterMt,     // refreshPanel(1)
+    AfterImport, // the model, then the list
+};
 
 // The extension of filePath decides the command; another extension shows
-// "ファイルの拡張子が正しくありません。" (owner: main window) and gives -1. 0 when a command ran,
-// whatever its outcome.
-int runChosenFile(FileDialogKind kind, FileCommandContext& context);
+// "ファイルの拡張子が正しくありません。" (owner: main window) and gives false. True when a command
+// ran, whatever its outcome.
+bool runChosenFile(FileDialogKind kind, FileCommandContext& context);
 
 // More than one file: the "注意" notice and nothing else. One ".obj" or ".omt" file is loaded
 // into the current slot or the list, a ".gltf", ".glb" or ".fbx" imported into both; any other
 // file is ignored. Returns the refresh to run.
-int dropFiles(const std::vector<std::string>& paths, FileCommandContext& context);
+PanelRefresh dropFiles(const std::vector<std::string>& paths, FileCommandContext& context);
 
 // Opens one file of the command line: an OBJ into its slot (which becomes the current one), a
 // morph target or list into the list; an unsupported extension is reported. Returns the refresh.
-int openStartupFile(const StartupOpen& open, FileCommandContext& context);
+PanelRefresh openStartupFile(const StartupOpen& open, FileCommandContext& context);
 
 } // namespace kalvex

@@ -19,8 +19,8 @@ constexpr const char* kOpenError = "File Open Error";
 constexpr const char* kWrongExtension = "未対応の拡張子のファイルです。";
 
 // A path that lost the command's extension is refused aloud: nothing is read or written.
-bool refuseOtherExtension(FileCommandContext& context, const char* extension) {
-    const std::string& path = context.shell.filePath;
+bool refuseOtherExtension(FileCommandContext& context, const std::string& path,
+                          const char* extension) {
     if (hasExtension(path, extension))
         return false;
     showError(context, kWrongExtension, path);
@@ -77,9 +77,8 @@ bool selectedRecordHasDeltas(const MorphDocument& doc) {
 
 } // namespace
 
-bool loadObj(FileCommandContext& context) {
+bool loadObj(FileCommandContext& context, const std::string& path) {
     WindowDocument& doc = context.doc;
-    const std::string& path = context.shell.filePath;
     bool replaced = false;
     FileResult result;
     const char* failure = nullptr;
@@ -128,15 +127,14 @@ bool loadObj(FileCommandContext& context) {
     return replaced;
 }
 
-bool saveObj(FileCommandContext& context) {
+bool saveObj(FileCommandContext& context, const std::string& path) {
     const CModel& model = context.doc.currentModel();
     if (model.positions.empty()) {
         showError(context, kNoData);
         return false;
     }
-    if (refuseOtherExtension(context, ".obj"))
+    if (refuseOtherExtension(context, path, ".obj"))
         return false;
-    const std::string& path = context.shell.filePath;
     if (FileResult result = writeObj(model, path); !result) {
         showError(context, kSaveError, result.error);
         return false;
@@ -147,11 +145,10 @@ bool saveObj(FileCommandContext& context) {
     return true;
 }
 
-bool loadMorphTarget(FileCommandContext& context) {
+bool loadMorphTarget(FileCommandContext& context, const std::string& path) {
     WindowDocument& doc = context.doc;
-    const std::string& path = context.shell.filePath;
     bool appended = false;
-    if (!refuseOtherExtension(context, ".omt")) {
+    if (!refuseOtherExtension(context, path, ".omt")) {
         MorphTargetList read; // the one record, named after the file, as every reader gives it
         FileResult result;
         {
@@ -173,15 +170,14 @@ bool loadMorphTarget(FileCommandContext& context) {
     return appended;
 }
 
-bool saveMorphTarget(FileCommandContext& context) {
+bool saveMorphTarget(FileCommandContext& context, const std::string& path) {
     WindowDocument& doc = context.doc;
     if (!selectedRecordHasDeltas(doc)) {
         showError(context, kNoData);
         return false;
     }
-    if (refuseOtherExtension(context, ".omt"))
+    if (refuseOtherExtension(context, path, ".omt"))
         return false;
-    const std::string& path = context.shell.filePath;
     if (FileResult result = writeOmt(doc.MTList[static_cast<size_t>(doc.selectedMT)], path);
         !result) {
         showError(context, kSaveError, result.error);
@@ -192,15 +188,14 @@ bool saveMorphTarget(FileCommandContext& context) {
     return true;
 }
 
-bool saveMorphTargetList(FileCommandContext& context) {
+bool saveMorphTargetList(FileCommandContext& context, const std::string& path) {
     WindowDocument& doc = context.doc;
     if (!selectedRecordHasDeltas(doc)) {
         showError(context, kNoData);
         return false;
     }
-    if (refuseOtherExtension(context, ".lmt"))
+    if (refuseOtherExtension(context, path, ".lmt"))
         return false;
-    const std::string& path = context.shell.filePath;
     if (FileResult result = writeLmt(doc.MTList, path); !result) {
         showError(context, kSaveError, result.error);
         return false;
@@ -209,11 +204,10 @@ bool saveMorphTargetList(FileCommandContext& context) {
     return true;
 }
 
-bool loadMorphTargetList(FileCommandContext& context) {
+bool loadMorphTargetList(FileCommandContext& context, const std::string& path) {
     WindowDocument& doc = context.doc;
-    if (refuseOtherExtension(context, ".lmt"))
+    if (refuseOtherExtension(context, path, ".lmt"))
         return false;
-    const std::string& path = context.shell.filePath;
     // Read into a list of its own, so that a file that fails to read keeps the current one.
     MorphTargetList loaded;
     FileResult result;

@@ -1,8 +1,9 @@
 #pragma once
-// The six file commands. Each works on ShellState::filePath (put there by a dialog or a drop),
-// checks its extension once more (another one is refused in a box, nothing read or written),
-// reads or writes, reports its own failures in boxes owned by the view, and brings selection,
-// pivot, flags, normals and display lists in line. The panel refresh after a load is the caller's.
+// The six file commands. Each works on the path it is given (the dialogs and the drop pass
+// ShellState::filePath, where they put the chosen file), checks its extension once more (another
+// one is refused in a box, nothing read or written), reads or writes, reports its own failures in
+// boxes owned by the view, and brings selection, pivot, flags, normals and display lists in line.
+// The panel refresh after a load is the caller's.
 
 #include "app/message_presenter.h"
 #include "app/shell_state.h"
@@ -60,21 +61,21 @@ private:
 
 // Loads the OBJ file into the current slot. Refused or failed, the slot keeps its model, and the
 // pivot, flags and normals are brought in line all the same. True when the model was replaced.
-bool loadObj(FileCommandContext& context);
+bool loadObj(FileCommandContext& context, const std::string& path);
 // Writes the current model, and the material library it names beside it when none of that name
 // is there (a failure of the library is a notice; the OBJ stays written). True when the file was
 // written.
-bool saveObj(FileCommandContext& context);
+bool saveObj(FileCommandContext& context, const std::string& path);
 // Appends the .omt file's record to the list and selects it. True when a record was appended.
-bool loadMorphTarget(FileCommandContext& context);
+bool loadMorphTarget(FileCommandContext& context, const std::string& path);
 // Writes the selected record. True when the file was written.
-bool saveMorphTarget(FileCommandContext& context);
+bool saveMorphTarget(FileCommandContext& context, const std::string& path);
 // Writes the whole list. True when the file was written.
-bool saveMorphTargetList(FileCommandContext& context);
+bool saveMorphTargetList(FileCommandContext& context, const std::string& path);
 // Replaces the list by the .lmt file's records. A file that fails to read, holds no record
 // content, or whose replacing of a changed list is not confirmed leaves the list as it was. True
 // when the list was replaced.
-bool loadMorphTargetList(FileCommandContext& context);
+bool loadMorphTargetList(FileCommandContext& context, const std::string& path);
 
 // Whether a list with changes may be replaced: true without changes (or records), else what
 // mayReplaceChangedList answers (true when unset).

@@ -8,7 +8,7 @@ bool canExportGltf(const MorphDocument& doc) {
     return !doc.model1.positions.empty() && !doc.MTList.empty();
 }
 
-bool exportGltfFile(FileCommandContext& context) {
+bool exportGltfFile(FileCommandContext& context, const std::string& path) {
     const MorphDocument& doc = context.doc;
     if (!canExportGltf(doc)) {
         showError(context, "No Data Exist.");
@@ -21,7 +21,7 @@ bool exportGltfFile(FileCommandContext& context) {
         operations::exportGltfFile({.base = doc.model1,
                                     .baseLabel = doc.model1.name,
                                     .records = doc.MTList,
-                                    .path = context.shell.filePath,
+                                    .path = path,
                                     .weights = std::move(weights),
                                     .distanceFactor = doc.distanceFactor,
                                     .wording = operations::windowWording()});

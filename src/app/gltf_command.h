@@ -8,8 +8,8 @@ namespace kalvex {
 
 // Model 1 has positions and the list is not empty.
 bool canExportGltf(const MorphDocument& doc);
-// Writes the file at filePath; "No Data Exist." when there is nothing to export, "File Save
+// Writes the file at `path`; "No Data Exist." when there is nothing to export, "File Save
 // Error" with the reason when the export fails. True when the file was written.
-bool exportGltfFile(FileCommandContext& context);
+bool exportGltfFile(FileCommandContext& context, const std::string& path);
 
 } // namespace kalvex

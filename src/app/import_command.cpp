@@ -21,10 +21,10 @@ FileResult readScene(FileCommandContext& context, const std::string& path, Impor
 
 } // namespace
 
-bool runSceneImport(FileCommandContext& context) {
+bool runSceneImport(FileCommandContext& context, const std::string& path) {
     WindowDocument& doc = context.doc;
     ImportedScene scene;
-    const FileResult result = readScene(context, context.shell.filePath, scene);
+    const FileResult result = readScene(context, path, scene);
     if (!result) {
         showError(context, "ファイル読み込みに失敗しました。", result.error);
         return false;

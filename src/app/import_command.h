@@ -8,8 +8,8 @@
 
 namespace kalvex {
 
-// Imports the file at filePath. A file that fails to read leaves model and list as they were and
+// Imports the file at `path`. A file that fails to read leaves model and list as they were and
 // shows "ファイル読み込みに失敗しました。" with the reason. True when model and list were replaced.
-bool runSceneImport(FileCommandContext& context);
+bool runSceneImport(FileCommandContext& context, const std::string& path);
 
 } // namespace kalvex

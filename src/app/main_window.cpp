@@ -106,29 +106,29 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         return settleChangedList();
     };
 
-    menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
-    menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_.doc); });
-    const std::pair<int, ListEdit> edits[] = {
-        {command::kUndoList, ListEdit::Undo},     {command::kRedoList, ListEdit::Redo},
-        {command::kRenameMT, ListEdit::Rename},   {command::kDuplicateMT, ListEdit::Duplicate},
-        {command::kMoveMTUp, ListEdit::MoveUp},   {command::kMoveMTDown, ListEdit::MoveDown},
-        {command::kMirrorMT, ListEdit::Mirror},   {command::kSplitMT, ListEdit::Split},
-        {command::kCombineMT, ListEdit::Combine},
+    menu_ = new MainMenu(menuBar(), viewer_, [this](Command id) { runCommand(id); });
+    menu_->setEnabledRule(Command::ExportGltf, [this] { return canExportGltf(viewer_.doc); });
+    const std::pair<Command, ListEdit> edits[] = {
+        {Command::UndoList, ListEdit::Undo},     {Command::RedoList, ListEdit::Redo},
+        {Command::RenameMT, ListEdit::Rename},   {Command::DuplicateMT, ListEdit::Duplicate},
+        {Command::MoveMTUp, ListEdit::MoveUp},   {Command::MoveMTDown, ListEdit::MoveDown},
+        {Command::MirrorMT, ListEdit::Mirror},   {Command::SplitMT, ListEdit::Split},
+        {Command::CombineMT, ListEdit::Combine},
     };
     for (const auto& [id, edit] : edits)
         menu_->setEnabledRule(id,
                               [this, edit = edit] { return listEditAvailable(viewer_.doc, edit); });
     // The shortcuts act only while their items are enabled, so the greying follows every change.
     panel_->onListChanged = [this] {
-        menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_.doc); });
+        menu_->setEnabledRule(Command::TransferMT, [this] { return canTransfer(viewer_.doc); });
         menu_->refreshChecks();
     };
-    menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_.doc); });
+    menu_->setEnabledRule(Command::TransferMT, [this] { return canTransfer(viewer_.doc); });
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
-        connect(shortcut, &QShortcut::activated, this, [this] { runCommand(command::kAbout); });
+        connect(shortcut, &QShortcut::activated, this, [this] { runCommand(Command::About); });
     }
     setAcceptDrops(true);
     resize(1024, 768);
@@ -158,20 +158,28 @@ void MainWindow::layoutClientArea() {
                        std::max(0, shell_.viewHeight));
 }
 
-void MainWindow::refreshAfter(int refreshMode) {
-    if (refreshMode == kRefreshAfterImport) {
-        panel_->refreshPanel(kRefreshAfterObj);
-        panel_->refreshPanel(kRefreshAfterMt);
-    } else if (refreshMode != kNoRefresh) {
-        panel_->refreshPanel(refreshMode);
+void MainWindow::refreshAfter(PanelRefresh refresh) {
+    switch (refresh) {
+    case PanelRefresh::None:
+        break;
+    case PanelRefresh::AfterObj:
+        panel_->refreshPanel(0);
+        break;
+    case PanelRefresh::AfterMt:
+        panel_->refreshPanel(1);
+        break;
+    case PanelRefresh::AfterImport:
+        panel_->refreshPanel(0);
+        panel_->refreshPanel(1);
+        break;
     }
     menu_->refreshChecks();
 }
 
-void MainWindow::runCommand(int id) {
+void MainWindow::runCommand(Command id) {
     runMenuCommand(id);
-    // A window that closed for kExit may be gone with its menu; the others refresh the greying.
-    if (id != command::kExit)
+    // A window that closed for Exit may be gone with its menu; the others refresh the greying.
+    if (id != Command::Exit)
         menu_->refreshChecks();
 }
 
@@ -188,41 +196,41 @@ void MainWindow::runEditStep(const char* text,
         refresh_);
 }
 
-bool MainWindow::runListEdit(int id) {
-    using namespace command;
+bool MainWindow::runListEdit(Command id) {
+    using enum Command;
     switch (id) {
-    case kUndoList:
+    case UndoList:
         undoListEdit(context_);
         break;
-    case kRedoList:
+    case RedoList:
         redoListEdit(context_);
         break;
-    case kRenameMT:
+    case RenameMT:
         if (!viewer_.doc.hasSelectedMT())
             return true;
         if (auto name = askMTName(
                 this, viewer_.doc.MTList[static_cast<size_t>(viewer_.doc.selectedMT)].name))
             renameSelectedMT(context_, *name);
         break;
-    case kDuplicateMT:
+    case DuplicateMT:
         duplicateSelectedMT(context_);
         break;
-    case kMoveMTUp:
-    case kMoveMTDown:
-        moveSelectedMT(context_, id == kMoveMTUp ? -1 : 1);
+    case MoveMTUp:
+    case MoveMTDown:
+        moveSelectedMT(context_, id == MoveMTUp ? -1 : 1);
         break;
-    case kMirrorMT:
+    case MirrorMT:
         runEditStep("MTを反転しています...",
                     [](FileCommandContext& step) { mirrorSelectedMT(step); });
         break;
-    case kSplitMT:
+    case SplitMT:
         if (!listEditAvailable(viewer_.doc, ListEdit::Split))
             return true;
         if (auto band = askSplitBand(this))
             runEditStep("MTを分割しています...",
                         [band](FileCommandContext& step) { splitSelectedMT(step, *band); });
         break;
-    case kCombineMT:
+    case CombineMT:
         runEditStep("MTを作成しています...",
                     [](FileCommandContext& step) { addCurrentShapeMT(step); });
         break;
@@ -233,77 +241,79 @@ bool MainWindow::runListEdit(int id) {
     return true;
 }
 
-void MainWindow::runMenuCommand(int id) {
-    using namespace command;
+void MainWindow::runMenuCommand(Command id) {
+    using enum Command;
     if (runListEdit(id))
         return;
     switch (id) {
-    case kAbout:
+    case About:
         showAbout();
         return;
-    case kExit:
+    case Exit:
         close();
         return;
-    case kOpenObj:
-        if (openObjDialog(this, context_) == 0)
+    case OpenObj:
+        if (openObjDialog(this, context_))
             panel_->refreshPanel(0);
         return;
-    case kOpenMt:
-        if (openMtDialog(this, context_) == 0)
+    case OpenMt:
+        if (openMtDialog(this, context_))
             panel_->refreshPanel(1);
         return;
-    case kImportScene:
-        if (importSceneDialog(this, context_) == 0)
-            refreshAfter(kRefreshAfterImport);
+    case ImportScene:
+        if (importSceneDialog(this, context_))
+            refreshAfter(PanelRefresh::AfterImport);
         return;
-    case kSaveObj:
+    case SaveObj:
         saveObjWithNotice();
         return;
-    case kSaveMt:
+    case SaveMt:
         saveMtDialog(this, context_);
         return;
-    case kExportGltf:
+    case ExportGltf:
         exportGltfDialog(this, context_);
         return;
-    case kTransferMT:
+    case TransferMT:
         transferToAnotherMesh();
         return;
-    case kDrawPoints:
+    case DrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
         return;
-    case kDrawLines:
+    case DrawLines:
         toggleDisplayFlag(viewer_, DisplayFlag::drawLines);
         return;
-    case kDrawFaces:
+    case DrawFaces:
         toggleDisplayFlag(viewer_, DisplayFlag::drawFaces);
         return;
-    case kDrawNormals:
+    case DrawNormals:
         toggleDisplayFlag(viewer_, DisplayFlag::drawNormals);
         return;
-    case kDrawMT:
+    case DrawMT:
         toggleDisplayFlag(viewer_, DisplayFlag::drawMT);
         return;
-    case kPickPoints:
+    case PickPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::pickPoints);
         return;
-    case kPickLines:
+    case PickLines:
         toggleDisplayFlag(viewer_, DisplayFlag::pickLines);
         return;
-    case kPickFaces:
+    case PickFaces:
         toggleDisplayFlag(viewer_, DisplayFlag::pickFaces);
         return;
-    case kPivotOrigin:
-    case kPivotModelCentre:
-    case kPivotSelection:
-        setPivotMode(viewer_, static_cast<PivotMode>(id - kPivotOrigin));
+    case PivotOrigin:
+    case PivotModelCentre:
+    case PivotSelection:
+        setPivotMode(viewer_,
+                     static_cast<PivotMode>(static_cast<int>(id) - static_cast<int>(PivotOrigin)));
         return;
-    case kFitWholeObject:
+    case FitWholeObject:
         fitWholeObjectAndReport();
         return;
-    case kShadingFlat:
-    case kShadingSmooth:
-    case kShadingFileNormals:
-        setShadingMode(viewer_, static_cast<ShadingMode>(id - kShadingFlat));
+    case ShadingFlat:
+    case ShadingSmooth:
+    case ShadingFileNormals:
+        setShadingMode(viewer_, static_cast<ShadingMode>(static_cast<int>(id) -
+                                                         static_cast<int>(ShadingFlat)));
         return;
     default:
         return;
@@ -348,8 +358,8 @@ void MainWindow::transferToAnotherMesh() {
         return;
     setPivotMode(viewer_, viewer_.pivotMode);
     panel_->showCurrentSlot();
-    panel_->refreshPanel(kRefreshAfterObj);
-    panel_->refreshPanel(kRefreshAfterMt);
+    panel_->refreshPanel(0);
+    panel_->refreshPanel(1);
 }
 
 void MainWindow::fitWholeObjectAndReport() {
@@ -367,12 +377,12 @@ void MainWindow::pickedInView() {
 
 void MainWindow::openStartupFiles(const std::vector<std::string>& paths) {
     for (const StartupOpen& open : planStartupFiles(paths)) {
-        const int refreshMode = openStartupFile(open, context_);
+        const PanelRefresh refresh = openStartupFile(open, context_);
         if (open.kind == StartupKind::Obj && open.slot >= 0) {
             setPivotMode(viewer_, viewer_.pivotMode);
             panel_->showCurrentSlot();
         }
-        refreshAfter(refreshMode);
+        refreshAfter(refresh);
     }
 }
 

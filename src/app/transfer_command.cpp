@@ -68,9 +68,9 @@ bool openTransferred(FileCommandContext& context, const std::string& targetPath,
     context.doc.listSession.dropChanges(); // saved, or to be replaced as the user chose
     context.doc.currentSlot = 0;
     shell.filePath = targetPath;
-    loadObj(context);
-    shell.filePath = listPath;
-    loadMorphTargetList(context);
+    loadObj(context, targetPath);
+    shell.filePath = listPath; // the last file opened, as a dialog leaves it
+    loadMorphTargetList(context, listPath);
     return true;
 }
 

@@ -23,10 +23,7 @@ struct CommandShell {
     FileCommandContext context{viewer, shell, view, messages};
 
     // Loads the OBJ file into the current slot, as "OBJデータを開く" does.
-    bool load(const std::string& path) {
-        shell.filePath = path;
-        return loadObj(context);
-    }
+    bool load(const std::string& path) { return loadObj(context, path); }
     bool load(const std::string& path, int slot) {
         viewer.currentSlot = slot;
         return load(path);

@@ -126,7 +126,7 @@ TEST(DailyUseOwnBoxes, TheQuestionIsAskedInABoxAndItsAnswerTaken) {
             asked = box->text().toStdString();
             box->button(c.button)->click();
         });
-        window.runCommand(command::kExit);
+        window.runCommand(Command::Exit);
         EXPECT_EQ(asked, "MTリストの変更が保存されていません。保存しますか?");
         EXPECT_EQ(window.isVisible(), !c.quits);
     }
@@ -140,7 +140,7 @@ TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
 
     // Quitting: Cancel keeps the window, No quits.
     messages.answers = {Answer::Cancel};
-    window->runCommand(command::kExit);
+    window->runCommand(Command::Exit);
     ASSERT_EQ(messages.asked.size(), 1u);
     EXPECT_EQ(messages.asked[0].text, "MTリストの変更が保存されていません。保存しますか?");
     EXPECT_TRUE(window->isVisible());
@@ -148,8 +148,7 @@ TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
     // A list load: Cancel keeps the list, No replaces it, and a loaded list is unchanged.
     QTemporaryDir dir;
     const std::string list = pathBytes(dir.path()) + "/two.lmt";
-    shell.filePath = list;
-    ASSERT_TRUE(saveMorphTargetList(window->fileContext()));
+    ASSERT_TRUE(saveMorphTargetList(window->fileContext(), list));
     EXPECT_FALSE(viewer.doc.listSession.modified()); // saved
     drop(kData + "/lift.omt");
     EXPECT_FALSE(viewer.doc.listSession.modified()); // a record from a file adds nothing to lose
@@ -198,8 +197,7 @@ TEST_F(DailyUse, SavedObjBringsItsMaterialsWithoutReplacingALibrary) {
     QTemporaryDir dir;
     const std::string folder = pathBytes(dir.path());
     drop(kExamples + "/head.obj");
-    shell.filePath = folder + "/copy.obj";
-    ASSERT_TRUE(saveObj(window->fileContext()));
+    ASSERT_TRUE(saveObj(window->fileContext(), folder + "/copy.obj"));
     const std::string library = slurp(folder + "/head.mtl");
     EXPECT_NE(library.find("newmtl skin\n"), std::string::npos) << library;
     // Read back elsewhere, the copy has the colours of the original.
@@ -213,20 +211,19 @@ TEST_F(DailyUse, SavedObjBringsItsMaterialsWithoutReplacingALibrary) {
             EXPECT_NEAR(viewer.doc.model1.materials[m].diffuse[c], original.materials[m].diffuse[c],
                         1e-6);
     spit(folder + "/head.mtl", "# mine\n");
-    ASSERT_TRUE(saveObj(window->fileContext()));
+    ASSERT_TRUE(saveObj(window->fileContext(), folder + "/copy.obj"));
     EXPECT_EQ(slurp(folder + "/head.mtl"), "# mine\n");
 }
 
 TEST_F(DailyUse, FailedSavesAndWrongExtensionsNameTheChosenFile) {
     drop(kData + "/plane.obj");
-    shell.filePath = "/proc/test.obj";
-    EXPECT_FALSE(saveObj(window->fileContext()));
+    EXPECT_FALSE(saveObj(window->fileContext(), "/proc/test.obj"));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "File Save Error");
     EXPECT_EQ(messages.shown[0].detail.rfind("cannot create /proc/test.obj: ", 0), 0u)
         << messages.shown[0].detail;
     shell.filePath = kData + "/broken.lmt";
-    EXPECT_EQ(runChosenFile(FileDialogKind::OpenObj, window->fileContext()), -1);
+    EXPECT_FALSE(runChosenFile(FileDialogKind::OpenObj, window->fileContext()));
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].text, "ファイルの拡張子が正しくありません。");
     EXPECT_EQ(messages.shown[1].detail, kData + "/broken.lmt");
@@ -262,16 +259,16 @@ TEST_F(DailyUse, QtsOwnTextsAreJapanese) {
 }
 
 TEST_F(DailyUse, StandardShortcutsAreOnTheMenuItems) {
-    const std::pair<int, const char*> keys[] = {{command::kOpenObj, "Ctrl+O"},
-                                                {command::kSaveObj, "Ctrl+S"},
-                                                {command::kSaveMt, "Ctrl+Shift+S"},
-                                                {command::kExit, "Ctrl+Q"}};
+    const std::pair<Command, const char*> keys[] = {{Command::OpenObj, "Ctrl+O"},
+                                                    {Command::SaveObj, "Ctrl+S"},
+                                                    {Command::SaveMt, "Ctrl+Shift+S"},
+                                                    {Command::Exit, "Ctrl+Q"}};
     for (const auto& [id, key] : keys)
         EXPECT_EQ(command(id)->shortcut().toString(QKeySequence::PortableText).toStdString(), key);
     // A greyed item's shortcut works once the panel makes it available.
     loadPair();
     click("createButton");
-    EXPECT_TRUE(command(command::kSaveMt)->isEnabled());
+    EXPECT_TRUE(command(Command::SaveMt)->isEnabled());
 }
 
 // While a step computes on the worker, the trackbar and the weight edit follow the keys at once,

@@ -111,7 +111,7 @@ TEST(LoadObj, CapitalExtensionLoads) {
 
 struct CommandCase {
     const char* command;
-    bool (*run)(FileCommandContext&);
+    bool (*run)(FileCommandContext&, const std::string&);
     const char* file;
 };
 
@@ -122,8 +122,7 @@ TEST_P(NothingToSave, SaysSoAndWritesNothing) {
     Shell s;
     s.viewer.MTList.resize(1);
     test::ScratchFolder scratch;
-    s.shell.filePath = scratch.file(GetParam().file);
-    EXPECT_FALSE(GetParam().run(s.context));
+    EXPECT_FALSE(GetParam().run(s.context, scratch.file(GetParam().file)));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "No Data Exist.");
     EXPECT_EQ(s.messages.shown[0].caption, "Error");
@@ -144,8 +143,7 @@ TEST(SaveObj, WritesTheCurrentSlot) {
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
     test::ScratchFolder scratch;
     const auto& dir = scratch.path();
-    s.shell.filePath = (dir / "out.obj").string();
-    EXPECT_TRUE(saveObj(s.context));
+    EXPECT_TRUE(saveObj(s.context, (dir / "out.obj").string()));
     EXPECT_NE(slurp(dir / "out.obj").find("f 1 2 3 4"), std::string::npos);
     EXPECT_TRUE(s.messages.shown.empty());
 }
@@ -157,17 +155,14 @@ class FileCommandOtherExtension : public testing::TestWithParam<CommandCase> {};
 TEST_P(FileCommandOtherExtension, IsRefusedInABox) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     s.messages.shown.clear();
     test::ScratchFolder scratch;
     const auto& dir = scratch.path();
     const auto path = dir / GetParam().file;
     std::filesystem::copy_file(kData + "/" + GetParam().file, path);
     const std::string before = slurp(path);
-    s.shell.filePath = path.string();
-
-    EXPECT_FALSE(GetParam().run(s.context));
+    EXPECT_FALSE(GetParam().run(s.context, path.string()));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "未対応の拡張子のファイルです。");
     EXPECT_EQ(s.messages.shown[0].caption, "Error");
@@ -193,8 +188,7 @@ TEST(SaveObj, AFailedWriteSaysSo) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
     test::ScratchFolder scratch;
-    s.shell.filePath = (scratch.path() / "missing" / "out.obj").string();
-    EXPECT_FALSE(saveObj(s.context));
+    EXPECT_FALSE(saveObj(s.context, (scratch.path() / "missing" / "out.obj").string()));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "File Save Error");
     EXPECT_EQ(s.messages.shown[0].caption, "Error");
@@ -203,8 +197,7 @@ TEST(SaveObj, AFailedWriteSaysSo) {
 TEST(LoadMorphTarget, AppendsNamedAfterTheFileAndSelects) {
     Shell s;
     s.viewer.MTList.resize(1);
-    s.shell.filePath = kData + "/lift.omt";
-    EXPECT_TRUE(loadMorphTarget(s.context));
+    EXPECT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     ASSERT_EQ(s.viewer.MTList.size(), 2u);
     EXPECT_EQ(s.viewer.MTList[1].name, "lift");
     EXPECT_EQ(s.viewer.MTList[1].basept, 4);
@@ -215,8 +208,7 @@ TEST(LoadMorphTarget, AppendsNamedAfterTheFileAndSelects) {
 
 TEST(LoadMorphTarget, AFailedReadKeepsTheListButStillDropsTheLists) {
     Shell s;
-    s.shell.filePath = kData + "/missing.omt";
-    EXPECT_FALSE(loadMorphTarget(s.context));
+    EXPECT_FALSE(loadMorphTarget(s.context, kData + "/missing.omt"));
     EXPECT_TRUE(s.viewer.MTList.empty());
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "File Open Error");
@@ -226,11 +218,9 @@ TEST(LoadMorphTarget, AFailedReadKeepsTheListButStillDropsTheLists) {
 
 TEST(LoadMorphTargetList, AFailedReadKeepsTheList) {
     Shell s;
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     s.viewer.rebuildApplied = false;
-    s.shell.filePath = kData + "/broken.lmt";
-    EXPECT_FALSE(loadMorphTargetList(s.context));
+    EXPECT_FALSE(loadMorphTargetList(s.context, kData + "/broken.lmt"));
     ASSERT_EQ(s.viewer.MTList.size(), 1u);
     EXPECT_EQ(s.viewer.MTList[0].name, "lift");
     ASSERT_EQ(s.messages.shown.size(), 1u);
@@ -240,22 +230,18 @@ TEST(LoadMorphTargetList, AFailedReadKeepsTheList) {
 
 TEST(MorphTargetFiles, ListRoundTripReplacesTheList) {
     Shell s;
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
-    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     test::ScratchFolder scratch;
     const auto& dir = scratch.path();
-    s.shell.filePath = (dir / "both.lmt").string();
-    EXPECT_TRUE(saveMorphTargetList(s.context));
-    s.shell.filePath = (dir / "one.omt").string();
-    EXPECT_TRUE(saveMorphTarget(s.context));
+    EXPECT_TRUE(saveMorphTargetList(s.context, (dir / "both.lmt").string()));
+    EXPECT_TRUE(saveMorphTarget(s.context, (dir / "one.omt").string()));
     EXPECT_TRUE(std::filesystem::exists(dir / "one.omt"));
 
     Shell t;
     t.viewer.MTList.resize(3);
     t.viewer.selectedMT = 2;
-    t.shell.filePath = (dir / "both.lmt").string();
-    EXPECT_TRUE(loadMorphTargetList(t.context));
+    EXPECT_TRUE(loadMorphTargetList(t.context, (dir / "both.lmt").string()));
     EXPECT_EQ(t.viewer.MTList.size(), 2u);
     EXPECT_EQ(t.viewer.selectedMT, 0);
     EXPECT_FLOAT_EQ(t.viewer.MTList[0].maxDelta, 0.5f);
@@ -286,17 +272,16 @@ namespace {
 TEST(GltfExport, WritesModelOneWithTheList) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     test::ScratchFolder scratch;
     const auto& dir = scratch.path();
     s.shell.filePath = (dir / "plane.gltf").string();
-    EXPECT_EQ(runChosenFile(FileDialogKind::ExportGltf, s.context), 0);
+    EXPECT_TRUE(runChosenFile(FileDialogKind::ExportGltf, s.context));
     EXPECT_TRUE(s.messages.shown.empty()) << s.messages.shown[0].detail;
     EXPECT_NE(slurp(dir / "plane.gltf").find("\"targets\""), std::string::npos);
 
     s.shell.filePath = (dir / "plane.obj").string();
-    EXPECT_EQ(runChosenFile(FileDialogKind::ExportGltf, s.context), -1);
+    EXPECT_FALSE(runChosenFile(FileDialogKind::ExportGltf, s.context));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].caption, "ファイル保存に失敗");
 }
@@ -308,15 +293,16 @@ TEST(GltfExport, NothingToExport) {
 
 TEST(DropFiles, OneFileByExtensionTwoFilesWarn) {
     Shell s;
-    EXPECT_EQ(dropFiles({kData + "/plane.obj", kData + "/lift.omt"}, s.context), kNoRefresh);
+    EXPECT_EQ(dropFiles({kData + "/plane.obj", kData + "/lift.omt"}, s.context),
+              PanelRefresh::None);
     EXPECT_TRUE(s.shell.filePath.empty());
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].caption, "注意");
-    EXPECT_EQ(dropFiles({kData + "/broken.lmt"}, s.context), kNoRefresh);
+    EXPECT_EQ(dropFiles({kData + "/broken.lmt"}, s.context), PanelRefresh::None);
     EXPECT_EQ(s.shell.filePath, kData + "/broken.lmt"); // the path is kept all the same
     EXPECT_TRUE(s.viewer.MTList.empty());
-    EXPECT_EQ(dropFiles({kData + "/lift.omt"}, s.context), kRefreshAfterMt);
-    EXPECT_EQ(dropFiles({kData + "/plane.obj"}, s.context), kRefreshAfterObj);
+    EXPECT_EQ(dropFiles({kData + "/lift.omt"}, s.context), PanelRefresh::AfterMt);
+    EXPECT_EQ(dropFiles({kData + "/plane.obj"}, s.context), PanelRefresh::AfterObj);
     EXPECT_EQ(s.messages.shown.size(), 1u);
 }
 
@@ -330,15 +316,13 @@ using test::planeScene;
 
 TEST(ImportScene, FillsTheCurrentSlotAndReplacesTheList) {
     Shell s;
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     s.viewer.currentSlot = 1;
     s.viewer.mtApplied = true;
     test::ScratchFolder scratch;
     s.shell.filePath = planeScene(scratch);
-    EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), 0);
+    EXPECT_TRUE(runChosenFile(FileDialogKind::ImportScene, s.context));
     EXPECT_TRUE(s.messages.shown.empty()) << s.messages.shown[0].detail;
     EXPECT_TRUE(s.viewer.model1.positions.empty());
     EXPECT_EQ(s.viewer.model2.positions.size(), 4u);
@@ -356,13 +340,12 @@ TEST(ImportScene, FillsTheCurrentSlotAndReplacesTheList) {
 TEST(ImportScene, AFileThatFailsKeepsModelAndList) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     test::ScratchFolder scratch;
     const auto& dir = scratch.path();
     std::ofstream(dir / "broken.gltf") << "{";
     s.shell.filePath = (dir / "broken.gltf").string();
-    EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), 0);
+    EXPECT_TRUE(runChosenFile(FileDialogKind::ImportScene, s.context));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "ファイル読み込みに失敗しました。");
     EXPECT_NE(s.messages.shown[0].detail.find("broken.gltf"), std::string::npos);
@@ -370,14 +353,13 @@ TEST(ImportScene, AFileThatFailsKeepsModelAndList) {
     EXPECT_EQ(s.viewer.MTList.size(), 1u);
 
     s.shell.filePath = kData + "/plane.obj";
-    EXPECT_EQ(runChosenFile(FileDialogKind::ImportScene, s.context), -1);
+    EXPECT_FALSE(runChosenFile(FileDialogKind::ImportScene, s.context));
     EXPECT_EQ(s.messages.shown.back().text, "ファイルの拡張子が正しくありません。");
 }
 
 TEST(ImportScene, AChangedListIsKeptOnRefusalAndUndoableOtherwise) {
     Shell s;
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     ASSERT_TRUE(renameSelectedMT(s.context, "mine"));
     s.viewer.currentSlot = 1;
     test::ScratchFolder scratch;
@@ -408,19 +390,19 @@ TEST(ImportScene, DroppedAndStartupScenesImport) {
     Shell s;
     test::ScratchFolder scratch;
     const std::string scene = planeScene(scratch);
-    EXPECT_EQ(dropFiles({scene}, s.context), kRefreshAfterImport);
+    EXPECT_EQ(dropFiles({scene}, s.context), PanelRefresh::AfterImport);
     EXPECT_EQ(s.viewer.model1.positions.size(), 4u);
     EXPECT_EQ(s.viewer.MTList.size(), 1u);
     s.viewer.MTList.clear();
-    EXPECT_EQ(openStartupFile({scene, StartupKind::Scene, -1}, s.context), kRefreshAfterImport);
+    EXPECT_EQ(openStartupFile({scene, StartupKind::Scene, -1}, s.context),
+              PanelRefresh::AfterImport);
     EXPECT_EQ(s.viewer.MTList.size(), 1u);
 }
 
 TEST(Transfer, AWrongExtensionNamesTheChosenFileAndWritesNothing) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     test::ScratchFolder scratch;
     const std::string list = scratch.file("carried.lmt");
     struct Case {

@@ -115,6 +115,7 @@ protected:
         return widget;
     }
     QAction* command(int id) { return find<QAction>(("command" + std::to_string(id)).c_str()); }
+    QAction* command(Command id) { return command(static_cast<int>(id)); }
     void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
     void type(const char* name, const char* text) {
         auto* edit = find<QLineEdit>(name);

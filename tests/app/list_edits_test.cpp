@@ -45,10 +45,7 @@ TEST(ListEdits, UndoAndRedoRestoreTheExactListAfterEveryStep) {
             applyWeight(s.viewer, s.view, 1.0f); // a weight moves, no step of its own
         },
         [&] { ASSERT_TRUE(addCurrentShapeMT(s.context)); },
-        [&] {
-            s.shell.filePath = kData + "/lift.omt";
-            ASSERT_TRUE(loadMorphTarget(s.context));
-        },
+        [&] { ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt")); },
         [&] {
             deleteSelectedMT(s.viewer, s.view); // the panel's "MT削除"
         },
@@ -114,8 +111,7 @@ TEST(ListEdits, CommandsGreyWhenTheyCannotAct) {
     EXPECT_FALSE(s.available(ListEdit::MoveDown));
     EXPECT_FALSE(moveSelectedMT(s.context, 1));
     // A record of another mesh cannot be mirrored or split by index on this one.
-    s.shell.filePath = kData + "/lift.omt";
-    ASSERT_TRUE(loadMorphTarget(s.context));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     EXPECT_FALSE(s.available(ListEdit::Mirror));
     EXPECT_FALSE(s.available(ListEdit::Split));
     EXPECT_FALSE(mirrorSelectedMT(s.context));

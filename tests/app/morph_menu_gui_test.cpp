@@ -47,10 +47,8 @@ TEST_F(MorphMenuGui, SitsBetweenViewAndHelpWithItsItemsInOrder) {
                                         "複製(&D)", "上へ移動(&P)", "下へ移動(&W)", "-",
                                         "左右反転したMTを追加(&M)", "左右に分割(&S)...",
                                         "現在の形からMTを作成(&C)", "-", "別の形状へ転送(&T)..."}));
-    for (int id = 32920; id <= 32928; ++id)
-        EXPECT_NE(command(id), nullptr) << id;
-    EXPECT_EQ(command(command::kUndoList)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_EQ(command(command::kRedoList)->shortcuts(),
+    EXPECT_EQ(command(Command::UndoList)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(command(Command::RedoList)->shortcuts(),
               (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
                                    QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
 }
@@ -61,38 +59,38 @@ TEST_F(MorphMenuGui, ItemsGreyUntilTheyCanAct) {
         EXPECT_FALSE(command(id)->isEnabled()) << id;
     loadAndCreate();
     // Undo is live at once, for its shortcut, without the menu being opened.
-    EXPECT_TRUE(command(command::kUndoList)->isEnabled());
+    EXPECT_TRUE(command(Command::UndoList)->isEnabled());
     openMorphMenu();
-    for (int id : {command::kUndoList, command::kRenameMT, command::kDuplicateMT,
-                   command::kMirrorMT, command::kSplitMT, command::kCombineMT})
-        EXPECT_TRUE(command(id)->isEnabled()) << id;
-    for (int id : {command::kRedoList, command::kMoveMTUp, command::kMoveMTDown})
-        EXPECT_FALSE(command(id)->isEnabled()) << id;
-    command(command::kDuplicateMT)->trigger();
-    EXPECT_TRUE(command(command::kMoveMTUp)->isEnabled());
-    EXPECT_FALSE(command(command::kMoveMTDown)->isEnabled());
+    for (Command id : {Command::UndoList, Command::RenameMT, Command::DuplicateMT,
+                       Command::MirrorMT, Command::SplitMT, Command::CombineMT})
+        EXPECT_TRUE(command(id)->isEnabled()) << static_cast<int>(id);
+    for (Command id : {Command::RedoList, Command::MoveMTUp, Command::MoveMTDown})
+        EXPECT_FALSE(command(id)->isEnabled()) << static_cast<int>(id);
+    command(Command::DuplicateMT)->trigger();
+    EXPECT_TRUE(command(Command::MoveMTUp)->isEnabled());
+    EXPECT_FALSE(command(Command::MoveMTDown)->isEnabled());
     find<QListWidget>("mtListBox")->setCurrentRow(0);
     openMorphMenu();
-    EXPECT_FALSE(command(command::kMoveMTUp)->isEnabled());
-    EXPECT_TRUE(command(command::kMoveMTDown)->isEnabled());
+    EXPECT_FALSE(command(Command::MoveMTUp)->isEnabled());
+    EXPECT_TRUE(command(Command::MoveMTDown)->isEnabled());
 }
 
 TEST_F(MorphMenuGui, CommandsRefreshThePanelAndThePane) {
     loadAndCreate();
-    command(command::kDuplicateMT)->trigger();
+    command(Command::DuplicateMT)->trigger();
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile", "head_smile 2"}));
     EXPECT_EQ(currentRow(), 1);
     EXPECT_EQ(text("nameLabel"), "head_smile 2");
     EXPECT_TRUE(paneEndsWith("*** Duplicate MT ***\nhead_smile 2: 274/2721\n\n"));
 
-    command(command::kMoveMTUp)->trigger();
+    command(Command::MoveMTUp)->trigger();
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile 2", "head_smile"}));
     EXPECT_EQ(currentRow(), 0);
-    command(command::kMoveMTDown)->trigger();
+    command(Command::MoveMTDown)->trigger();
     EXPECT_EQ(currentRow(), 1);
 
     find<QListWidget>("mtListBox")->setCurrentRow(0);
-    command(command::kMirrorMT)->trigger(); // after the selected record
+    command(Command::MirrorMT)->trigger(); // after the selected record
     EXPECT_EQ(listBoxRows(),
               (std::vector<std::string>{"head_smile", "head_smile_mirror", "head_smile 2"}));
     EXPECT_EQ(currentRow(), 1);
@@ -100,17 +98,17 @@ TEST_F(MorphMenuGui, CommandsRefreshThePanelAndThePane) {
                              "Vertices without a mirror partner: 0\n\n"));
 
     find<QSlider>("weightTrackbar")->setValue(10); // the mix shown now: half the mirrored smile
-    command(command::kCombineMT)->trigger();
+    command(Command::CombineMT)->trigger();
     EXPECT_EQ(listBoxRows().back(), "Mix");
     EXPECT_EQ(currentRow(), 3);
     EXPECT_EQ(viewer.doc.MTList[3].target, "Mix");
     EXPECT_NEAR(viewer.doc.MTList[3].deltas[0].y, viewer.doc.MTList[1].deltas[0].y * 0.5f, 1e-6);
     // The new record shows at weight 0, as a created one does: the shape now is model 1's.
-    command(command::kCombineMT)->trigger();
+    command(Command::CombineMT)->trigger();
     EXPECT_EQ(listBoxRows().size(), 4u);
     EXPECT_TRUE(paneEndsWith("*** Combine MT ***\nNothing kept; no record added\n\n"));
     find<QSlider>("weightTrackbar")->setValue(20);
-    command(command::kCombineMT)->trigger();
+    command(Command::CombineMT)->trigger();
     EXPECT_EQ(listBoxRows().back(), "Mix 2");
 }
 
@@ -126,14 +124,14 @@ TEST_F(MorphMenuGui, RenameAsksWithTheCurrentName) {
         edit->insert(QString::fromUtf8("左")); // the test keyboard types ASCII only
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    command(command::kRenameMT)->trigger();
+    command(Command::RenameMT)->trigger();
     EXPECT_EQ(shown, "head_smile");
     EXPECT_EQ(viewer.doc.MTList[0].name, "smile_左");
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"smile_左"}));
     EXPECT_EQ(text("nameLabel"), "smile_左");
 
     whenModal(window.get(), [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    command(command::kRenameMT)->trigger();
+    command(Command::RenameMT)->trigger();
     EXPECT_EQ(viewer.doc.MTList[0].name, "smile_左");
 }
 
@@ -146,7 +144,7 @@ TEST_F(MorphMenuGui, SplitAsksForTheBandWidth) {
         offered = box->value();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    command(command::kSplitMT)->trigger();
+    command(Command::SplitMT)->trigger();
     EXPECT_DOUBLE_EQ(offered, 0.1);
     EXPECT_EQ(listBoxRows(),
               (std::vector<std::string>{"head_smile", "head_smile_L", "head_smile_R"}));
@@ -154,13 +152,13 @@ TEST_F(MorphMenuGui, SplitAsksForTheBandWidth) {
     EXPECT_NE(paneText().find("*** Split MT ***\nhead_smile_L: "), std::string::npos);
 
     whenModal(window.get(), [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    command(command::kSplitMT)->trigger();
+    command(Command::SplitMT)->trigger();
     EXPECT_EQ(viewer.doc.MTList.size(), 3u);
 }
 
 TEST_F(MorphMenuGui, CtrlZAndCtrlYUndoAndRedo) {
     loadAndCreate();
-    command(command::kDuplicateMT)->trigger();
+    command(Command::DuplicateMT)->trigger();
     // Window shortcuts act in the active window only.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -181,7 +179,7 @@ TEST_F(MorphMenuGui, CtrlZAndCtrlYUndoAndRedo) {
     // The panel's own deletion is undone too.
     click("deleteButton");
     EXPECT_TRUE(viewer.doc.MTList.empty());
-    command(command::kUndoList)->trigger();
+    command(Command::UndoList)->trigger();
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile"}));
 }
 

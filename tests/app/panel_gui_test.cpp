@@ -160,7 +160,7 @@ TEST_F(PanelGui, ListSelectionShowsAndAppliesTheStoredWeight) {
     loadPair();
     click("createButton");
     shell.filePath = kData + "/lift.omt";
-    ASSERT_EQ(runChosenFile(FileDialogKind::OpenMt, window->fileContext()), 0);
+    ASSERT_TRUE(runChosenFile(FileDialogKind::OpenMt, window->fileContext()));
     window->panel()->refreshPanel(1);
     auto* list = find<QListWidget>("mtListBox");
     ASSERT_EQ(list->count(), 2);
@@ -190,7 +190,7 @@ TEST_F(PanelGui, FailedListLoadKeepsTheList) {
     loadPair();
     click("createButton");
     shell.filePath = kData + "/broken.lmt";
-    ASSERT_EQ(runChosenFile(FileDialogKind::OpenMt, window->fileContext()), 0);
+    ASSERT_TRUE(runChosenFile(FileDialogKind::OpenMt, window->fileContext()));
     window->panel()->refreshPanel(1);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "File Open Error");

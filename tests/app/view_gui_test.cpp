@@ -19,7 +19,7 @@ protected:
     }
     void loadAndFit(const std::string& path) {
         drop(path);
-        window->runCommand(command::kFitWholeObject);
+        window->runCommand(Command::FitWholeObject);
         settle();
     }
     int paints = 0;

@@ -71,10 +71,10 @@ TEST_F(WindowGui, MenuMarksFollowTheState) {
     for (int id : {32790, 32787, 32789, 32780, 32782})
         EXPECT_FALSE(command(id)->isChecked()) << id;
 
-    command(command::kDrawNormals)->trigger();
-    command(command::kShadingFlat)->trigger();
-    command(command::kPivotOrigin)->trigger();
-    command(command::kPickLines)->trigger();
+    command(Command::DrawNormals)->trigger();
+    command(Command::ShadingFlat)->trigger();
+    command(Command::PivotOrigin)->trigger();
+    command(Command::PickLines)->trigger();
     EXPECT_TRUE(viewer.drawNormals);
     EXPECT_EQ(viewer.shadingMode, ShadingMode::Flat);
     EXPECT_EQ(viewer.pivotMode, PivotMode::Origin);
@@ -93,19 +93,19 @@ TEST_F(WindowGui, MenuMarksFollowTheState) {
 TEST_F(WindowGui, SavingMorphTargetsIsGreyedUntilThereIsADisplacement) {
     auto* fileMenu = find<QMenu>("fileMenu");
     openAndClose(fileMenu);
-    EXPECT_FALSE(command(command::kSaveMt)->isEnabled());
-    EXPECT_FALSE(command(command::kExportGltf)->isEnabled());
+    EXPECT_FALSE(command(Command::SaveMt)->isEnabled());
+    EXPECT_FALSE(command(Command::ExportGltf)->isEnabled());
     for (int id : {32770, 32786, 32784, 105})
         EXPECT_TRUE(command(id)->isEnabled()) << id;
     loadPair();
     click("createButton");
     ASSERT_FALSE(viewer.doc.MTList[0].deltas.empty());
     openAndClose(fileMenu);
-    EXPECT_TRUE(command(command::kSaveMt)->isEnabled());
-    EXPECT_TRUE(command(command::kExportGltf)->isEnabled());
+    EXPECT_TRUE(command(Command::SaveMt)->isEnabled());
+    EXPECT_TRUE(command(Command::ExportGltf)->isEnabled());
     viewer.doc.MTList[0].deltas.clear();
     openAndClose(fileMenu);
-    EXPECT_FALSE(command(command::kSaveMt)->isEnabled());
+    EXPECT_FALSE(command(Command::SaveMt)->isEnabled());
 }
 
 TEST_F(WindowGui, DroppingTwoFilesOnlyWarns) {
@@ -135,7 +135,7 @@ TEST_F(WindowGui, DroppedFilesLoadByExtension) {
 TEST_F(WindowGui, SavingModelOneAfterApplyingGivesTheNotice) {
     viewer.doc.mtApplied = true;
     whenModal(window.get(), [](QWidget* dialog) { dialog->close(); }); // the save dialog: cancelled
-    window->runCommand(command::kSaveObj);
+    window->runCommand(Command::SaveObj);
     ASSERT_GE(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "MT適用されていない元オブジェクトの保存です。");
     EXPECT_EQ(messages.shown[0].caption, "注意");
@@ -144,8 +144,8 @@ TEST_F(WindowGui, SavingModelOneAfterApplyingGivesTheNotice) {
 
 TEST_F(WindowGui, WrongExtensionInADialogIsRefused) {
     shell.filePath = kData + "/plane.txt";
-    EXPECT_EQ(runChosenFile(FileDialogKind::OpenObj, window->fileContext()), -1);
-    EXPECT_EQ(runChosenFile(FileDialogKind::SaveMt, window->fileContext()), -1);
+    EXPECT_FALSE(runChosenFile(FileDialogKind::OpenObj, window->fileContext()));
+    EXPECT_FALSE(runChosenFile(FileDialogKind::SaveMt, window->fileContext()));
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text, "ファイルの拡張子が正しくありません。");
     EXPECT_EQ(messages.shown[0].caption, "ファイル読み込みに失敗");
@@ -165,7 +165,7 @@ TEST_F(WindowGui, AboutBoxClosesOnEscape) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         closed = true;
     });
-    window->runCommand(command::kAbout);
+    window->runCommand(Command::About);
     EXPECT_TRUE(closed);
     EXPECT_EQ(title, "バージョン情報");
     EXPECT_EQ(version, "Kalvex Version 0.6");
@@ -190,7 +190,7 @@ TEST_F(WindowGui, CommandLinePutsTheFirstTwoObjIntoTheTwoSlots) {
 
 TEST_F(WindowGui, FitReportsTheView) {
     drop(kData + "/plane.obj");
-    window->runCommand(command::kFitWholeObject);
+    window->runCommand(Command::FitWholeObject);
     char expected[128];
     std::snprintf(expected, sizeof expected, "Scale: %.3f\r\nCenter:(%.3f,%.3f,%.3f)\r\n\r\n",
                   static_cast<double>(viewer.scale), static_cast<double>(viewer.viewCentre.x),
@@ -381,20 +381,20 @@ TEST_F(WindowGui, SaveDialogsProposeWhatIsSaved) {
         });
     };
     watch();
-    window->runCommand(command::kSaveObj);
+    window->runCommand(Command::SaveObj);
     EXPECT_EQ(selected, kExamples + "/MT_Applied.obj");
     watch();
-    window->runCommand(command::kSaveMt);
+    window->runCommand(Command::SaveMt);
     EXPECT_EQ(selected, kExamples + "/head_smile.omt");
     EXPECT_EQ(filter, "MT ファイル (*.omt)");
     viewer.doc.listSession.saved("faces.lmt"); // as after a list load
     watch();
-    window->runCommand(command::kSaveMt);
+    window->runCommand(Command::SaveMt);
     EXPECT_EQ(selected, kExamples + "/faces.lmt");
     EXPECT_EQ(filter, "LMTファイル (*.lmt)");
     viewer.doc.currentSlot = 0;
     watch();
-    window->runCommand(command::kSaveObj);
+    window->runCommand(Command::SaveObj);
     EXPECT_EQ(selected, kExamples + "/head.obj");
     EXPECT_EQ(shell.filePath, kExamples + "/head_smile.obj"); // every dialog cancelled
 }
@@ -413,7 +413,7 @@ TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
             dialog->close();
     });
     shell.fileTitle.clear();
-    window->runCommand(command::kOpenObj);
+    window->runCommand(Command::OpenObj);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(shell.filePath, kData + "/plane.obj");
     EXPECT_EQ(shell.fileTitle, "plane.obj");
@@ -431,7 +431,7 @@ namespace {
 TEST_F(WindowGui, LoadsMoveThePivotOnlyInModelCentreMode) {
     drop(kData + "/plane.obj");
     EXPECT_EQ(viewer.pivotModel, (Vector3{0.5f, 0.5f, 0.0f}));
-    window->runCommand(command::kPivotOrigin);
+    window->runCommand(Command::PivotOrigin);
     EXPECT_EQ(viewer.pivotModel, Vector3{});
     drop(kData + "/plane_extra.obj");
     EXPECT_EQ(viewer.pivotMode, PivotMode::Origin);
@@ -488,18 +488,18 @@ TransferSeen runTransfer(MainWindow& window, const std::string& target, const st
         });
         chooseInDialog(open, target);
     });
-    window.runCommand(command::kTransferMT);
+    window.runCommand(Command::TransferMT);
     return *seen;
 }
 
 TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     auto* morphMenu = find<QMenu>("morphMenu");
     openAndClose(morphMenu);
-    EXPECT_FALSE(command(command::kTransferMT)->isEnabled());
+    EXPECT_FALSE(command(Command::TransferMT)->isEnabled());
     loadPair();
     click("createButton");
     openAndClose(morphMenu);
-    EXPECT_TRUE(command(command::kTransferMT)->isEnabled());
+    EXPECT_TRUE(command(Command::TransferMT)->isEnabled());
 
     QTemporaryDir folder;
     const std::string target = pathBytes(folder.filePath("other.obj"));
@@ -550,13 +550,14 @@ TEST_F(WindowGui, ImportItemFollowsTheMorphTargetLoad) {
     const QList<QAction*> items = find<QMenu>("fileMenu")->actions();
     qsizetype load = -1;
     for (qsizetype k = 0; k < items.size(); ++k)
-        if (items[k]->objectName() == QStringLiteral("command%1").arg(command::kOpenMt))
+        if (items[k]->objectName() ==
+            QStringLiteral("command%1").arg(static_cast<int>(Command::OpenMt)))
             load = k;
     ASSERT_GE(load, 0);
     ASSERT_LT(load + 1, items.size());
     EXPECT_EQ(items[load + 1]->objectName().toStdString(), "command32901");
     EXPECT_EQ(items[load + 1]->text().toStdString(), "glTF/FBXの読み込み(&I)...");
-    EXPECT_EQ(items[load + 1]->data().toInt(), command::kImportScene);
+    EXPECT_EQ(items[load + 1]->data().toInt(), static_cast<int>(Command::ImportScene));
 }
 
 TEST_F(WindowGui, ImportDialogShowsItsFilterAndMatchesTheThreeExtensions) {
