@@ -1,6 +1,7 @@
 #include "morph/surface_query.h"
 
 #include "model/parallel_for.h"
+#include "model/polygon_triangulation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -288,24 +289,32 @@ SourceTriangles sourceTriangles(const CModel& source) {
     auto usable = [&](int32_t v) {
         return v >= 0 && v < count && finite(source.positions[static_cast<size_t>(v)]);
     };
-    // Every fan triangle in its slot, in parallel; those without an area are dropped after.
+    // Every triangle in its slot, in parallel (a polygon of n corners gives n - 2); those without
+    // an area are dropped after.
     const std::vector<size_t> first = offsets(source.faces.size(), [&](size_t f) {
         return std::max<size_t>(source.faces[f].positionIndices.size(), 2) - 2;
     });
     SourceTriangles all;
     all.list.resize(first.back());
     forEachChunk(source.faces.size(), 4096, [&](size_t begin, size_t end) {
+        PolygonTriangulator triangulator;
+        std::vector<int32_t> slots;
         for (size_t f = begin; f < end; ++f) {
             const auto& c = source.faces[f].positionIndices;
-            for (size_t k = 1; k + 1 < c.size(); ++k) {
-                SourceTriangle& triangle = all.list[first[f] + k - 1];
-                triangle = {{c[0], c[k], c[k + 1]}, {0, 0, 0}, {0, 0, 0}};
-                if (!usable(c[0]) || !usable(c[k]) || !usable(c[k + 1]))
+            slots.clear();
+            triangulator.triangulateFace(source, source.faces[f], slots);
+            for (size_t t = 0; t < slots.size() / 3; ++t) {
+                const int32_t i = c[static_cast<size_t>(slots[3 * t])];
+                const int32_t j = c[static_cast<size_t>(slots[3 * t + 1])];
+                const int32_t k = c[static_cast<size_t>(slots[3 * t + 2])];
+                SourceTriangle& triangle = all.list[first[f] + t];
+                triangle = {{i, j, k}, {0, 0, 0}, {0, 0, 0}};
+                if (!usable(i) || !usable(j) || !usable(k))
                     continue;
-                const Vector3& p = source.positions[static_cast<size_t>(c[0])];
+                const Vector3& p = source.positions[static_cast<size_t>(i)];
                 const Point3 a = toPoint(p);
-                const Point3 b = toPoint(source.positions[static_cast<size_t>(c[k])]);
-                const Point3 d = toPoint(source.positions[static_cast<size_t>(c[k + 1])]);
+                const Point3 b = toPoint(source.positions[static_cast<size_t>(j)]);
+                const Point3 d = toPoint(source.positions[static_cast<size_t>(k)]);
                 const Vector3 n = unitOrZero(cross(b - a, d - a));
                 triangle.normal = {n.x, n.y, n.z};
                 triangle.first = {p.x, p.y, p.z};

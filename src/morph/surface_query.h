@@ -1,8 +1,9 @@
 #pragma once
 // The closest point on a source surface for many query points, with a distance limit and a normal
-// test: the pass of the morph-target transfer. The surface is every polygon of the source as a fan
-// from its first corner; triangles with a corner outside the positions, a non-finite coordinate
-// or no area take no part. Exact closest points on the triangles (Embree's BVH point query).
+// test: the pass of the morph-target transfer. The surface is every polygon of the source cut as
+// PolygonTriangulator cuts it; triangles with a corner outside the positions, a non-finite
+// coordinate or no area take no part. Exact closest points on the triangles (Embree's BVH point
+// query).
 
 #include "model/model.h"
 

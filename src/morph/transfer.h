@@ -3,8 +3,8 @@
 // becomes a record by index on the target.
 //
 // For every target vertex p with its vertex normal n(p) (normalised sum of the unit normals of
-// the faces that use it), the candidates are the source triangles (each polygon as a fan from
-// its first corner) whose unit normal is within maxAngleDegrees of n(p) and which lie within
+// the faces that use it), the candidates are the source triangles (each polygon cut as
+// PolygonTriangulator cuts it) whose unit normal is within maxAngleDegrees of n(p) and which lie within
 // maxDistance of p; q is the exact closest point to p on them, and p's displacement is the
 // barycentric blend of the displacements of q's triangle's three source vertices (0 where the
 // record keeps none). This pass runs once and serves every record. A vertex without candidates

@@ -255,6 +255,74 @@ TEST(Transfer, DistanceAndAngleLimitTheCandidates) {
     }
 }
 
+// A concave polygon moves as its own surface, not as the fan from its first corner (whose
+// triangles reach outside it): the dart with its inner corner raised by 1, and a four-pointed
+// star with its inner corners raised by 1, each starting at every corner.
+TEST(Transfer, ConcavePolygonsCarryTheMoveOfTheirOwnSurface) {
+    struct Probe {
+        Vector3 at;
+        float dz;
+    };
+    struct Case {
+        std::vector<Vector3> corners;
+        std::vector<size_t> raised;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // (0.8, 1) lies in the triangle of the inner corner, the tip and the left corner at
+        // weights 0.4, 0.4, 0.2.
+        {{{0, 0, 0}, {1, 0.5f, 0}, {2, 0, 0}, {1, 2, 0}}, {1}, {{{0.8f, 1, 0}, 0.4f}}},
+        // Probes in the notches between the spikes lie outside the polygon: their closest point
+        // is on an edge from an inner corner to a tip whatever the cut (the fan's triangles
+        // would cover them), at 0.72 and 0.4 of the inner corner.
+        {{{2, 0, 0},
+          {0.5f, 0.5f, 0},
+          {0, 2, 0},
+          {-0.5f, 0.5f, 0},
+          {-2, 0, 0},
+          {-0.5f, -0.5f, 0},
+          {0, -2, 0},
+          {0.5f, -0.5f, 0}},
+         {1, 3, 5, 7},
+         {{{1, 0.6f, 0}, 0.72f},
+          {{-0.6f, 1, 0}, 0.72f},
+          {{-1.5f, -0.5f, 0}, 0.4f},
+          {{0.5f, -1.5f, 0}, 0.4f}}},
+    };
+    for (const Case& c : cases)
+        for (size_t first = 0; first < c.corners.size(); ++first) {
+            std::vector<int32_t> polygon;
+            for (size_t k = 0; k < c.corners.size(); ++k)
+                polygon.push_back(static_cast<int32_t>((first + k) % c.corners.size()));
+            CModel source;
+            test::makeModel(source, "concave.obj", c.corners, {polygon});
+            std::vector<Vector3> d(c.corners.size());
+            for (size_t v : c.raised)
+                d[v] = {0, 0, 1};
+            // Each probe a small upward triangle whose corner 0 is the probe.
+            std::vector<Vector3> positions;
+            Faces faces;
+            for (const Probe& probe : c.probes) {
+                const auto at = static_cast<int32_t>(positions.size());
+                positions.insert(positions.end(), {probe.at,
+                                                   {probe.at.x + 0.01f, probe.at.y, 0},
+                                                   {probe.at.x, probe.at.y + 0.01f, 0}});
+                faces.push_back({at, at + 1, at + 2});
+            }
+            CModel target;
+            test::makeModel(target, "probes.obj", positions, faces);
+            TransferOptions options;
+            options.fill = false;
+            const TransferResult result =
+                transferMorphTargets(source, {recordOf(source, d)}, target, options);
+            ASSERT_TRUE(result) << result.error;
+            const std::vector<Vector3> moved = displacementsOf(result.records[0], positions.size());
+            for (size_t p = 0; p < c.probes.size(); ++p)
+                EXPECT_NEAR(moved[3 * p].z, c.probes[p].dz, 1e-5)
+                    << c.corners.size() << " corners from " << first << ", probe " << p;
+        }
+}
+
 // The source has a hole of 4 x 4 cells; the target is the whole grid. The displacement dz = x is
 // harmonic on the grid, so the fill must give the hole's vertices exactly their x.
 TEST(Transfer, FillGivesOutOfReachVerticesTheBlendOfTheirNeighbours) {
