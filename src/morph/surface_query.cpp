@@ -284,6 +284,26 @@ SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriang
 
 } // namespace
 
+double minCosineFor(float degrees) {
+    if (degrees == 90.0f)
+        return 0.0;
+    if (degrees >= 180.0f)
+        return -2.0;
+    return std::cos(static_cast<double>(degrees) * 3.14159265358979323846 / 180.0);
+}
+
+Vector3 blendAt(const SurfacePoint& at, const std::vector<Vector3>& values) {
+    double x = 0, y = 0, z = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        const Vector3& v = values[static_cast<size_t>(at.corners[k])];
+        const double w = at.weights[k];
+        x += w * v.x;
+        y += w * v.y;
+        z += w * v.z;
+    }
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
 SourceTriangles sourceTriangles(const CModel& source) {
     const auto count = static_cast<int64_t>(source.positions.size());
     auto usable = [&](int32_t v) {

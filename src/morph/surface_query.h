@@ -25,6 +25,15 @@ struct SurfacePoint {
     bool reached() const { return corners[0] >= 0; }
 };
 
+// The values at a surface point: the barycentric blend of `values` at its triangle's corners.
+Vector3 blendAt(const SurfacePoint& at, const std::vector<Vector3>& values);
+
+// The largest angle between a query point's normal and a candidate's, by default.
+inline constexpr float kDefaultMaxAngle = 90.0f;
+// SurfaceQuery::minCosine for an angle in degrees: exactly 0 at 90, so that perpendicular faces
+// are candidates there; every face at 180.
+double minCosineFor(float degrees);
+
 struct SurfaceQuery {
     // Candidate triangles lie within this distance of the point (inclusive); infinity: no limit.
     float maxDistance = 0;

@@ -4,8 +4,8 @@
 //
 // For every target vertex p with its vertex normal n(p) (normalised sum of the unit normals of
 // the faces that use it), the candidates are the source triangles (each polygon cut as
-// PolygonTriangulator cuts it) whose unit normal is within maxAngleDegrees of n(p) and which lie within
-// maxDistance of p; q is the exact closest point to p on them, and p's displacement is the
+// PolygonTriangulator cuts it) whose unit normal is within maxAngleDegrees of n(p) and which lie
+// within maxDistance of p; q is the exact closest point to p on them, and p's displacement is the
 // barycentric blend of the displacements of q's triangle's three source vertices (0 where the
 // record keeps none). This pass runs once and serves every record. A vertex without candidates
 // is out of reach: with `fill` it takes the harmonic blend of the reached vertices over the

@@ -206,11 +206,8 @@ MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& recor
         mirrored.push_back(std::move(result.record));
     }
     if (!kept)
-        throw Failure("no mirrored record keeps a vertex (" + std::to_string(withoutPartner) +
-                      " of " + std::to_string(source.positions.size()) + " vertices of " +
-                      meshLabel(source, "source") +
-                      " have no mirror partner within the tolerance) (a larger distance finds "
-                      "partners further away)");
+        throw Failure(mirrorKeepsNothing(withoutPartner, source.positions.size(),
+                                         meshLabel(source, "source")));
     updateAllMaxDelta(mirrored);
     return mirrored;
 }
