@@ -14,6 +14,8 @@ void appendFan(size_t count, std::vector<int32_t>& out) {
 // Beyond this many corners a concave polygon is left as the fan: clipping costs the square of
 // the corner count.
 constexpr size_t kLargestClipped = 4096;
+// Up to this many corners each cut takes the best-shaped ear; beyond, the first.
+constexpr size_t kLargestChosen = 64;
 
 // Twice the signed area of the 2D triangle abc.
 double orientation(double au, double av, double bu, double bv, double cu, double cv) {
@@ -121,15 +123,37 @@ bool PolygonTriangulator::earClip(const Vector3* corners, size_t count, std::vec
         }
         return true;
     };
-    // From corner 1 onwards, so that the corners that are convex cut as the fan would.
+    // The ear of the best-shaped triangle (its area over its squared edges), the first from the
+    // cursor on a tie: slivers interpolate worst. A large polygon takes the first ear instead.
+    auto shape = [&](int32_t i) {
+        const int32_t a = previous_[i], c = next_[i];
+        const double area = orientation(u_[a], v_[a], u_[i], v_[i], u_[c], v_[c]);
+        auto squared = [&](int32_t p, int32_t q) {
+            return (u_[q] - u_[p]) * (u_[q] - u_[p]) + (v_[q] - v_[p]) * (v_[q] - v_[p]);
+        };
+        return area / (squared(a, i) + squared(i, c) + squared(c, a));
+    };
+    const bool choose = count <= kLargestChosen;
     int32_t cursor = 1;
     for (size_t remaining = count; remaining > 3; --remaining) {
-        // Without any ear (a polygon crossing itself in the plane) the search comes round to
-        // the cursor, whose corner is cut anyway.
-        int32_t ear = cursor;
-        for (size_t tried = 0; tried < remaining; ++tried, ear = next_[ear])
-            if (isEar(ear))
+        // Without any ear (a polygon crossing itself in the plane) the cursor's corner is cut.
+        int32_t ear = -1;
+        double best = 0;
+        int32_t at = cursor;
+        for (size_t tried = 0; tried < remaining; ++tried, at = next_[at]) {
+            if (!isEar(at))
+                continue;
+            if (!choose) {
+                ear = at;
                 break;
+            }
+            if (const double quality = shape(at); ear < 0 || quality > best) {
+                ear = at;
+                best = quality;
+            }
+        }
+        if (ear < 0)
+            ear = cursor;
         out.insert(out.end(), {previous_[ear], ear, next_[ear]});
         next_[previous_[ear]] = next_[ear];
         previous_[next_[ear]] = previous_[ear];

@@ -107,6 +107,7 @@ MirrorMatch mirrorMatch(const CModel& source, const MirrorOptions& options) {
     SurfaceQuery query;
     query.maxDistance = matchTolerance(source, options.maxDistanceFactor);
     query.minCosine = minCosineFor(kDefaultMaxAngle);
+    query.angleReach = matchTolerance(source, kAngleReachFactor);
     std::vector<SurfacePoint> found;
     search.closestPoints(points, normals, query, {}, found);
     for (size_t a = 0; a < asked.size(); ++a) {

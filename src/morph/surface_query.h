@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ Vector3 blendAt(const SurfacePoint& at, const std::vector<Vector3>& values);
 
 // The largest angle between a query point's normal and a candidate's, by default.
 inline constexpr float kDefaultMaxAngle = 90.0f;
+// The reach of the normal test by default, a factor of the source's mean box edge.
+inline constexpr float kAngleReachFactor = 0.01f;
 // SurfaceQuery::minCosine for an angle in degrees: exactly 0 at 90, so that perpendicular faces
 // are candidates there; every face at 180.
 double minCosineFor(float degrees);
@@ -40,6 +43,10 @@ struct SurfaceQuery {
     // ... and have a unit normal n with n . normal >= minCosine, where `normal` is the query
     // point's own normal. A point whose normal is zero takes every triangle.
     double minCosine = 0;
+    // The normal test holds within this distance; beyond it, a point whose best candidate lies
+    // more than twice as far (beyond the reach) as the nearest triangle at any angle takes
+    // that triangle instead.
+    float angleReach = std::numeric_limits<float>::infinity();
 };
 
 // The source's triangles as the pass sees them: what the normal and plane tests read sits

@@ -241,6 +241,7 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
     query.maxDistance = options.maxDistance ? matchTolerance(source, *options.maxDistance)
                                             : std::numeric_limits<float>::infinity();
     query.minCosine = minCosineFor(options.maxAngleDegrees);
+    query.angleReach = matchTolerance(source, kAngleReachFactor);
     SurfaceSearch search(source, triangles);
     normalsThread.join();
     if (!search.error().empty())
