@@ -2,8 +2,8 @@
 // [--max-distance F]: every record reflected across the plane x = 0 (or y, z) of SOURCE.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "morph/mirror.h"
 #include "morph/reports.h"
+#include "operations/record_operations.h"
 
 #include <iostream>
 #include <memory>
@@ -26,34 +26,17 @@ void runMirror(const CLI::App& command, const MirrorCommandOptions& options) {
     checkRecordOutput(command, options.output, records.size(), true);
     CModel source;
     readUsableObjOrFail(source, sourcePath);
-    checkRecordsFitOrFail(records, source, sourcePath,
-                          "a record is mirrored on the mesh it was made on");
-
-    MirrorOptions how;
-    how.axis = axisFromName(options.axis);
-    how.distanceFactor = options.distance;
-    how.maxDistanceFactor = options.maxDistance;
-    const MirrorMatch match = mirrorMatch(source, how);
-    if (!match.error.empty())
-        fail(sourcePath + ": " + match.error);
-    MorphTargetList mirrored;
-    MirrorResult counts;
-    bool kept = false;
-    for (const MorphTarget& record : records) {
-        MirrorResult result = mirrorMorphTarget(source, match, record, how.axis);
-        kept = kept || !result.record.indices.empty();
-        mirrored.push_back(std::move(result.record));
-        counts = std::move(result); // the counts are the same for every record of one mesh
-    }
-    if (!kept)
-        fail(mirrorKeepsNothing(match.none, source.positions.size(), sourcePath) +
-             "; nothing written");
-    writeRecordsOrFail(mirrored, options.output);
-
-    std::vector<const MorphTarget*> shown;
-    for (const MorphTarget& record : mirrored)
-        shown.push_back(&record);
-    std::cout << withUnixLineEnds(editReport("Mirror MT", shown, {mirrorCountsLine(counts)}));
+    const operations::MirrorOutput mirrored = orFail(command, [&] {
+        return operations::mirror({.source = source,
+                                   .sourceLabel = sourcePath,
+                                   .records = records,
+                                   .axis = axisFromName(options.axis),
+                                   .distanceFactor = options.distance,
+                                   .maxDistanceFactor = options.maxDistance,
+                                   .wording = operations::batchToolWording()});
+    });
+    writeRecordsOrFail(mirrored.records, options.output);
+    std::cout << withUnixLineEnds(mirrored.report);
 }
 
 } // namespace
@@ -75,7 +58,7 @@ void addMirrorCommand(CLI::App& app) {
         ->check(finiteNonNegative());
     command
         ->add_option("--max-distance", options->maxDistance,
-                     "how far from a vertex's reflection the surface may lie where the vertex has "
+                     "how far from a vertex's reflection the surface is read where the vertex has "
                      "no partner, a factor of the mean box edge (default 0.01)")
         ->check(finiteNonNegative());
     command->callback([command, options] {

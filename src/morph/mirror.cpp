@@ -178,13 +178,6 @@ MirrorResult mirrorMorphTarget(const CModel& source, const MorphTarget& record, 
     return mirrorMorphTarget(source, record, options);
 }
 
-std::string mirrorKeepsNothing(size_t none, size_t vertexCount, const std::string& sourceLabel) {
-    return "no mirrored record keeps a vertex (" + std::to_string(none) + " of " +
-           std::to_string(vertexCount) + " vertices of " + sourceLabel +
-           " have neither a mirror partner within the tolerance nor a point of the surface "
-           "within the largest distance)";
-}
-
 std::string mirrorCountsLine(const MirrorResult& result) {
     return "Mirror partners: " + std::to_string(result.partners) +
            ", by surface: " + std::to_string(result.bySurface) +

@@ -65,10 +65,6 @@ MirrorResult mirrorMorphTarget(const CModel& source, const MorphTarget& record,
 MirrorResult mirrorMorphTarget(const CModel& source, const MorphTarget& record, Axis axis,
                                float distanceFactor);
 
-// Why nothing is written when no mirrored record keeps a vertex: `none` of `vertexCount`
-// vertices of `sourceLabel` found neither a partner nor the surface.
-std::string mirrorKeepsNothing(size_t none, size_t vertexCount, const std::string& sourceLabel);
-
 // "Mirror partners: P, by surface: S, none: N".
 std::string mirrorCountsLine(const MirrorResult& result);
 

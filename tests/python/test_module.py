@@ -197,8 +197,8 @@ ERROR_CASES = {
                                    "x.glb")),
 }
 # Where the batch tool names its options, the module names its keywords.
-CLI_TO_PYTHON = [("--by-position", "by_position=True"), ("--distance", "distance"),
-                 ("; nothing written", "")]
+CLI_TO_PYTHON = [("--by-position", "by_position=True"), ("--max-distance", "max_distance"),
+                 ("--distance", "distance"), ("; nothing written", "")]
 
 
 @pytest.mark.parametrize("case", ERROR_CASES)
@@ -261,6 +261,10 @@ Q = numpy.zeros((4, 3), numpy.float32)
     (lambda: kalvex.apply(kalvex.Mesh(Q), [], weights="x"), TypeError, "weights"),
     (lambda: kalvex.mirror(kalvex.Mesh(Q), [], axis="w"), ValueError, "axis must be"),
     (lambda: kalvex.split(kalvex.Mesh(Q), [], falloff=-1), ValueError, "at least 0"),
+    (lambda: kalvex.create(kalvex.Mesh(Q), kalvex.Mesh(Q), distance=-1), ValueError,
+     "distance must be a finite number of at least 0"),
+    (lambda: kalvex.apply(kalvex.Mesh(Q), [kalvex.MorphTarget("a", 2, [0], Q[:1], Q[:1])],
+                          distance=float("inf")), ValueError, "distance must be a finite number"),
     (lambda: kalvex.transfer(kalvex.Mesh(Q), [], kalvex.Mesh(Q), max_angle=200), ValueError,
      "max_angle must be a number of degrees from 0 to 180"),
     (lambda: kalvex.transfer(kalvex.Mesh(Q), [], kalvex.Mesh(Q), max_distance="far"), TypeError,
