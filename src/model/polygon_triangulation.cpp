@@ -13,7 +13,7 @@ void appendFan(size_t count, std::vector<int32_t>& out) {
 
 // Beyond this many corners a concave polygon is left as the fan: clipping costs the square of
 // the corner count.
-constexpr size_t kLargestClipped = 4096;
+constexpr size_t kLargestClipped = 1024;
 // Up to this many corners each cut takes the best-shaped ear; beyond, the first.
 constexpr size_t kLargestChosen = 64;
 
@@ -136,7 +136,6 @@ bool PolygonTriangulator::earClip(const Vector3* corners, size_t count, std::vec
     const bool choose = count <= kLargestChosen;
     int32_t cursor = 1;
     for (size_t remaining = count; remaining > 3; --remaining) {
-        // Without any ear (a polygon crossing itself in the plane) the cursor's corner is cut.
         int32_t ear = -1;
         double best = 0;
         int32_t at = cursor;
@@ -152,8 +151,13 @@ bool PolygonTriangulator::earClip(const Vector3* corners, size_t count, std::vec
                 best = quality;
             }
         }
-        if (ear < 0)
-            ear = cursor;
+        if (ear < 0) {
+            // No ear: the rest crosses itself in the plane and has no cut inside it; the fan
+            // of what remains ends the search.
+            for (int32_t k = next_[cursor]; next_[k] != cursor; k = next_[k])
+                out.insert(out.end(), {cursor, k, next_[k]});
+            return true;
+        }
         out.insert(out.end(), {previous_[ear], ear, next_[ear]});
         next_[previous_[ear]] = next_[ear];
         previous_[next_[ear]] = previous_[ear];

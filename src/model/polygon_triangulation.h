@@ -3,8 +3,9 @@
 // glTF export, the view). A polygon that is convex seen along its Newell normal is the fan from
 // its corner 0, as GL draws a polygon; a concave one is cut by ear clipping in the plane of its
 // Newell normal, so that its triangles cover it exactly; one without a Newell normal (no area,
-// a non-finite corner) stays the fan, as does a concave one of more than 4096 corners (clipping
-// costs the square of the corner count). Either way a polygon of n >= 3 corners gives n - 2
+// a non-finite corner) stays the fan, as does a concave one of more than 1024 corners (clipping
+// costs the square of the corner count); a polygon crossing itself ends as the fan of the corners
+// left when no ear remains. Either way a polygon of n >= 3 corners gives n - 2
 // triangles, each in the polygon's own winding.
 
 #include "model/model.h"

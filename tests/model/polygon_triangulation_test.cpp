@@ -1,5 +1,6 @@
 #include "model/polygon_triangulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -120,6 +121,38 @@ TEST(PolygonTriangulation, CutsInThePlaneOfTheNewellNormalWhateverItsWinding) {
             EXPECT_EQ(-0.8 * ny + 0.6 * nz > 0, !reversed) << t;
         }
     }
+}
+
+// Hostile polygons end quickly with n - 2 triangles of their own corners: corners at random
+// (crossing itself everywhere), and a comb of 1000 teeth (a reflex corner at every other).
+TEST(PolygonTriangulation, PolygonsCrossingThemselvesOrLargeEndWithAllTheirTriangles) {
+    uint32_t seed = 7;
+    auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<Vector3> scattered(1000);
+    for (Vector3& p : scattered)
+        p = {random(), random(), 0.001f * random()};
+    std::vector<Vector3> comb;
+    for (int t = 0; t < 500; ++t)
+        comb.insert(comb.end(), {{2.0f * t, 0, 0}, {2.0f * t + 1, 10, 0}});
+    comb.insert(comb.end(), {{1000, -1, 0}, {0, -1, 0}});
+    std::reverse(comb.begin(), comb.end());
+    for (const auto* polygon : {&scattered, &comb}) {
+        const std::vector<int32_t> triangles = cut(*polygon);
+        ASSERT_EQ(triangles.size(), 3 * (polygon->size() - 2));
+        for (const int32_t slot : triangles)
+            ASSERT_TRUE(slot >= 0 && static_cast<size_t>(slot) < polygon->size());
+    }
+    // The comb is simple: its triangles cover it exactly.
+    const std::vector<int32_t> triangles = cut(comb);
+    double sum = 0;
+    for (size_t t = 0; t < triangles.size(); t += 3)
+        sum += crossZ(comb[static_cast<size_t>(triangles[t])],
+                      comb[static_cast<size_t>(triangles[t + 1])],
+                      comb[static_cast<size_t>(triangles[t + 2])]);
+    EXPECT_NEAR(sum, shoelace(comb), 1e-6 * std::fabs(shoelace(comb)));
 }
 
 } // namespace
