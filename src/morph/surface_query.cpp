@@ -183,10 +183,6 @@ Scene buildScene(RTCDevice device, const CModel& source, const SourceTriangles& 
     return scene;
 }
 
-// How many times farther than the nearest triangle (beyond the reach) the best within the angle
-// may lie.
-constexpr double kReachRatio = 2;
-
 // Whether triangle t passes the normal test and lies within the limit; if so, it becomes the best
 // when it is closer (or as close with a lower index) than the best so far.
 bool consider(QueryState& state, uint32_t t) {
@@ -278,17 +274,17 @@ SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriang
     rtcPointQuery(scene, &sphere, &context, visitTriangle, &state);
     if (!state.found)
         return {};
-    // A best within the angle farther than the reach, and much farther than the nearest
-    // triangle at any angle, is no sheet of the point's own: the point floats off the surface
-    // where the target's normal cannot be trusted (a crease offset past its curvature folds
-    // over), and takes the nearest triangle instead.
+    // A best within the angle more than the reach farther than the nearest triangle at any
+    // angle is no sheet of the point's own: the point floats off the surface where the target's
+    // normal cannot be trusted (a crease offset past its curvature folds over), and takes the
+    // nearest triangle instead. Within the reach, as between the lips, the angle holds.
     const double reached = std::sqrt(state.bestSquared);
     if (state.checkAngle && reached > query.angleReach) {
         QueryState plain = state;
         plain.checkAngle = false;
         plain.found = false;
         plain.bestSquared = std::numeric_limits<double>::infinity();
-        const double within = (reached - query.angleReach) / kReachRatio;
+        const double within = reached - query.angleReach;
         sphere.radius = static_cast<float>(within);
         plain.limit = within;
         plain.limited = true;

@@ -43,9 +43,8 @@ struct SurfaceQuery {
     // ... and have a unit normal n with n . normal >= minCosine, where `normal` is the query
     // point's own normal. A point whose normal is zero takes every triangle.
     double minCosine = 0;
-    // The normal test holds within this distance; beyond it, a point whose best candidate lies
-    // more than twice as far (beyond the reach) as the nearest triangle at any angle takes
-    // that triangle instead.
+    // The reach of the normal test: a point whose best candidate lies more than this farther
+    // than the nearest triangle at any angle takes that triangle instead.
     float angleReach = std::numeric_limits<float>::infinity();
 };
 
