@@ -44,11 +44,11 @@ void showWrongExtension(FileCommandContext& context, const char* caption, const 
         {MessageOwner::MainWindow, "ファイルの拡張子が正しくありません。", caption, path});
 }
 
-void reportLoadWarnings(FileCommandContext& context, const FileResult& result) {
-    if (result.warnings.empty())
+void reportLoadWarnings(FileCommandContext& context, const std::vector<std::string>& warnings) {
+    if (warnings.empty())
         return;
     std::string detail;
-    for (const std::string& warning : result.warnings) {
+    for (const std::string& warning : warnings) {
         context.shell.infoText += "Warning: " + warning + "\r\n";
         detail += (detail.empty() ? "" : "\n") + warning;
     }
@@ -122,7 +122,7 @@ bool loadObj(FileCommandContext& context, const std::string& path) {
     if (failure)
         showError(context, failure, result.error);
     else
-        reportLoadWarnings(context, result);
+        reportLoadWarnings(context, result.warnings);
     context.view.redraw();
     return replaced;
 }

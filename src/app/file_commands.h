@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kalvex {
 
@@ -90,7 +91,7 @@ void showError(FileCommandContext& context, const char* text, std::string detail
 void showWrongExtension(FileCommandContext& context, const char* caption, const std::string& path);
 
 // A load's warnings: a notice, and one line each in the information log.
-void reportLoadWarnings(FileCommandContext& context, const FileResult& result);
+void reportLoadWarnings(FileCommandContext& context, const std::vector<std::string>& warnings);
 
 // The text with which a load that succeeded with warnings tells the user.
 inline constexpr const char* kPartialLoadText = "ファイルの一部を読み込めませんでした。";

@@ -1,38 +1,27 @@
 #include "app/import_command.h"
 
-#include "exchange/scene_import.h"
 #include "formats/text_scan.h"
 #include "model/mesh_preparation.h"
+#include "operations/file_operations.h"
 
 namespace kalvex {
-namespace {
-
-FileResult readScene(FileCommandContext& context, const std::string& path, ImportedScene& scene) {
-    LoadScope scope(context, path);
-    SceneImportOptions options;
-    options.modelName = std::string(fileNamePart(path));
-    options.sourceName = options.modelName;
-    options.targetName = options.modelName;
-    FileResult result = hasSceneExtension(path)
-                            ? importSceneFile(path, options, scene)
-                            : FileResult::failure(path + ": not a glTF or FBX file");
-    return result;
-}
-
-} // namespace
 
 bool runSceneImport(FileCommandContext& context, const std::string& path) {
     WindowDocument& doc = context.doc;
-    ImportedScene scene;
-    const FileResult result = readScene(context, path, scene);
-    if (!result) {
-        showError(context, "ファイル読み込みに失敗しました。", result.error);
+    operations::ImportOutput imported;
+    try {
+        LoadScope scope(context, path);
+        // The model and its records are named after the scene's file.
+        imported = operations::importScene(
+            {.path = path, .objName = std::string(fileNamePart(path)), .namesLibrary = false});
+    } catch (const operations::Refusal& refusal) {
+        showError(context, "ファイル読み込みに失敗しました。", refusal.what());
         return false;
     }
+    ImportedScene& scene = imported.scene;
     // The scene's records replace the list: a changed list is offered for saving first.
     if (!mayReplaceList(context))
         return false;
-    const std::string report = importReport(scene);
     doc.clearCurrentSelection();
     doc.currentModel() = std::move(scene.model);
     // No list file holds the scene's records.
@@ -48,8 +37,8 @@ bool runSceneImport(FileCommandContext& context, const std::string& path) {
     buildVertexLinks(model);
     computeSmoothNormals(model, false);
     doc.rebuildApplied = true;
-    context.shell.infoText += report;
-    reportLoadWarnings(context, result);
+    context.shell.infoText += imported.report;
+    reportLoadWarnings(context, imported.warnings);
     context.view.deleteDisplayLists();
     context.view.redraw();
     return true;

@@ -1,9 +1,8 @@
 #include "app/transfer_command.h"
 
-#include "formats/lmt_format.h"
-#include "formats/obj_reader.h"
 #include "formats/omt_format.h"
-#include "morph/transfer.h"
+#include "operations/file_operations.h"
+#include "operations/transfer_operation.h"
 
 namespace kalvex {
 bool canTransfer(const MorphDocument& doc) {
@@ -25,34 +24,40 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
         showWrongExtension(context, "ファイル保存に失敗", listPath);
         return false;
     }
-    CModel target;
-    FileResult read;
-    TransferResult result;
-    {
+    // The operation's refusals, under the caption of the step that failed.
+    const char* failure = "MTの転送に失敗しました。";
+    std::string detail;
+    operations::ReadModelOutput target;
+    operations::TransferOutput result;
+    try {
+        TransferOptions options;
+        options.distanceFactor = doc.distanceFactor;
+        operations::TransferInput input{.source = doc.model1,
+                                        .sourceLabel = doc.model1.name,
+                                        .records = doc.MTList,
+                                        .target = target.model,
+                                        .targetLabel = targetPath,
+                                        .options = options,
+                                        .wording = operations::windowWording(),
+                                        .keepRecordsWithoutDisplacements = true};
+        operations::checkTransferSource(input); // before a large target is read
         // A large target takes a while to read and to transfer to: one progress for both.
         LoadScope scope(context, targetPath);
-        read = readObj(target, targetPath);
-        if (read) {
-            TransferOptions options;
-            options.distanceFactor = doc.distanceFactor;
-            result = transferMorphTargets(doc.model1, doc.MTList, target, options,
-                                          [&](float done) { scope.progress(done); });
-        }
-    }
-    if (!read) {
-        showError(context, "ファイル読み込みに失敗しました。", read.error);
+        failure = "ファイル読み込みに失敗しました。";
+        target = operations::readModel(targetPath);
+        failure = "MTの転送に失敗しました。";
+        input.progress = [&](float done) {
+            scope.progress(done);
+        };
+        result = operations::transfer(input);
+        failure = "File Save Error";
+        operations::writeRecords(result.records, listPath);
+    } catch (const operations::Refusal& refusal) {
+        showError(context, failure, refusal.what());
         return false;
     }
-    if (!result) {
-        showError(context, "MTの転送に失敗しました。", result.error);
-        return false;
-    }
-    if (FileResult written = writeLmt(result.records, listPath); !written) {
-        showError(context, "File Save Error", written.error);
-        return false;
-    }
-    context.shell.infoText += transferReport(result);
-    for (const std::string& warning : read.warnings)
+    context.shell.infoText += result.report;
+    for (const std::string& warning : target.warnings)
         context.shell.infoText += "Warning: " + warning + "\r\n";
     for (const std::string& warning : result.warnings)
         context.shell.infoText += "Warning: " + warning + "\r\n";

@@ -20,6 +20,9 @@ struct TransferInput {
     TransferOptions options{};
     const Wording& wording;
     TransferProgress progress = {};
+    // Records without displacements are carried as they are (each keeps no vertex, with its
+    // warning) instead of being refused: the window transfers its whole list.
+    bool keepRecordsWithoutDisplacements = false;
 };
 // The checks of a transfer's source before any work (the target is read after them).
 void checkTransferSource(const TransferInput& input);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 
 namespace kalvex {
@@ -397,6 +398,39 @@ TEST(ImportScene, DroppedAndStartupScenesImport) {
     EXPECT_EQ(openStartupFile({scene, StartupKind::Scene, -1}, s.context),
               PanelRefresh::AfterImport);
     EXPECT_EQ(s.viewer.MTList.size(), 1u);
+}
+
+// The list goes whole, a record without displacements as it is; the layer's refusals come in the
+// box of the step that failed.
+TEST(Transfer, CarriesTheWholeListAndBoxesTheLayersRefusals) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
+    s.viewer.MTList.push_back({});
+    s.viewer.MTList[1].name = "empty";
+    s.viewer.MTList[1].basept = 4;
+    test::ScratchFolder scratch;
+    const std::string list = scratch.file("carried.lmt");
+    ASSERT_TRUE(transferListToFile(s.context, kData + "/plane.obj", list));
+    MorphTargetList carried;
+    ASSERT_TRUE(readMorphTargetFile(carried, list));
+    ASSERT_EQ(carried.size(), 2u);
+    EXPECT_EQ(carried[1].name, "empty");
+    EXPECT_NE(s.shell.infoText.find("*** Transfer MT ***"), std::string::npos);
+    EXPECT_TRUE(s.messages.shown.empty());
+
+    s.viewer.distanceFactor = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(transferListToFile(s.context, kData + "/plane.obj", scratch.file("not.lmt")));
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "MTの転送に失敗しました。");
+    EXPECT_EQ(s.messages.shown[0].detail.rfind("距離 must be a finite number", 0), 0u)
+        << s.messages.shown[0].detail;
+    s.viewer.distanceFactor = 0.0001f;
+    s.messages.shown.clear();
+    EXPECT_FALSE(transferListToFile(s.context, kData + "/missing.obj", scratch.file("not.lmt")));
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "ファイル読み込みに失敗しました。");
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("not.lmt")));
 }
 
 TEST(Transfer, AWrongExtensionNamesTheChosenFileAndWritesNothing) {
