@@ -215,20 +215,6 @@ TEST_F(DailyUse, SavedObjBringsItsMaterialsWithoutReplacingALibrary) {
     EXPECT_EQ(slurp(folder + "/head.mtl"), "# mine\n");
 }
 
-TEST_F(DailyUse, FailedSavesAndWrongExtensionsNameTheChosenFile) {
-    drop(kData + "/plane.obj");
-    EXPECT_FALSE(saveObj(window->fileContext(), "/proc/test.obj"));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "File Save Error");
-    EXPECT_EQ(messages.shown[0].detail.rfind("cannot create /proc/test.obj: ", 0), 0u)
-        << messages.shown[0].detail;
-    shell.filePath = kData + "/broken.lmt";
-    EXPECT_FALSE(runChosenFile(FileDialogKind::OpenObj, window->fileContext()));
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, "ファイルの拡張子が正しくありません。");
-    EXPECT_EQ(messages.shown[1].detail, kData + "/broken.lmt");
-}
-
 TEST_F(DailyUse, QtsOwnTextsAreJapanese) {
     QMessageBox box(QMessageBox::Question, "t", "q",
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

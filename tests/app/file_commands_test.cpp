@@ -185,14 +185,52 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"loadMorphTargetList", loadMorphTargetList, "lift.omt"}),
     [](const auto& info) { return std::string(info.param.command); });
 
-TEST(SaveObj, AFailedWriteSaysSo) {
+struct DialogCase {
+    FileDialogKind kind;
+    const char* caption;
+};
+
+class ChosenFileOtherExtension : public testing::TestWithParam<DialogCase> {};
+
+// A dialog's file of another kind is refused before any command runs, naming the file.
+TEST_P(ChosenFileOtherExtension, IsRefusedInTheWindowsBox) {
+    Shell s;
+    ASSERT_TRUE(s.load(kData + "/plane.obj"));
+    ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
+    s.messages.shown.clear();
+    test::ScratchFolder scratch;
+    s.shell.filePath = scratch.file("chosen.txt");
+    EXPECT_FALSE(runChosenFile(GetParam().kind, s.context));
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "ファイルの拡張子が正しくありません。");
+    EXPECT_EQ(s.messages.shown[0].caption, GetParam().caption);
+    EXPECT_EQ(s.messages.shown[0].owner, MessageOwner::MainWindow);
+    EXPECT_EQ(s.messages.shown[0].detail, s.shell.filePath);
+    EXPECT_EQ(scratch.entryCount(), 0u);
+    EXPECT_EQ(s.viewer.model1.name, "plane.obj");
+    EXPECT_EQ(s.viewer.MTList.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, ChosenFileOtherExtension,
+    testing::Values(DialogCase{FileDialogKind::OpenObj, "ファイル読み込みに失敗"},
+                    DialogCase{FileDialogKind::SaveObj, "ファイル保存に失敗"},
+                    DialogCase{FileDialogKind::OpenMt, "ファイル読み込みに失敗"},
+                    DialogCase{FileDialogKind::SaveMt, "ファイル保存に失敗"},
+                    DialogCase{FileDialogKind::ExportGltf, "ファイル保存に失敗"},
+                    DialogCase{FileDialogKind::ImportScene, "ファイル読み込みに失敗"}));
+
+TEST(SaveObj, AFailedWriteSaysSoNamingTheFile) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
     test::ScratchFolder scratch;
-    EXPECT_FALSE(saveObj(s.context, (scratch.path() / "missing" / "out.obj").string()));
+    const std::string path = (scratch.path() / "missing" / "out.obj").string();
+    EXPECT_FALSE(saveObj(s.context, path));
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "File Save Error");
     EXPECT_EQ(s.messages.shown[0].caption, "Error");
+    EXPECT_NE(s.messages.shown[0].detail.find(path), std::string::npos)
+        << s.messages.shown[0].detail;
 }
 
 TEST(LoadMorphTarget, AppendsNamedAfterTheFileAndSelects) {
@@ -280,11 +318,6 @@ TEST(GltfExport, WritesModelOneWithTheList) {
     EXPECT_TRUE(runChosenFile(FileDialogKind::ExportGltf, s.context));
     EXPECT_TRUE(s.messages.shown.empty()) << s.messages.shown[0].detail;
     EXPECT_NE(slurp(dir / "plane.gltf").find("\"targets\""), std::string::npos);
-
-    s.shell.filePath = (dir / "plane.obj").string();
-    EXPECT_FALSE(runChosenFile(FileDialogKind::ExportGltf, s.context));
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].caption, "ファイル保存に失敗");
 }
 
 TEST(GltfExport, NothingToExport) {

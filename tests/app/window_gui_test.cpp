@@ -142,19 +142,6 @@ TEST_F(WindowGui, SavingModelOneAfterApplyingGivesTheNotice) {
     EXPECT_EQ(messages.shown[0].owner, MessageOwner::MainWindow);
 }
 
-TEST_F(WindowGui, WrongExtensionInADialogIsRefused) {
-    shell.filePath = kData + "/plane.txt";
-    EXPECT_FALSE(runChosenFile(FileDialogKind::OpenObj, window->fileContext()));
-    EXPECT_FALSE(runChosenFile(FileDialogKind::SaveMt, window->fileContext()));
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].text, "ファイルの拡張子が正しくありません。");
-    EXPECT_EQ(messages.shown[0].caption, "ファイル読み込みに失敗");
-    EXPECT_EQ(messages.shown[1].caption, "ファイル保存に失敗");
-    EXPECT_EQ(messages.shown[1].owner, MessageOwner::MainWindow);
-    for (const Message& shown : messages.shown)
-        EXPECT_EQ(shown.detail, kData + "/plane.txt"); // the chosen file below the text
-}
-
 TEST_F(WindowGui, AboutBoxClosesOnEscape) {
     std::string title, version;
     bool closed = false;
@@ -246,8 +233,13 @@ class AboutKeys : public GuiTest, public testing::WithParamInterface<AboutKey> {
 
 TEST_P(AboutKeys, OpenTheAboutBox) {
     window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get(), 2000))
+    // Keys reach only an active window. A desktop may refuse the activation; CI's X server,
+    // which has no window manager to refuse it, must not.
+    if (!QTest::qWaitForWindowActive(window.get(), 2000)) {
+        if (std::getenv("CI"))
+            FAIL() << "the window did not become active";
         GTEST_SKIP() << "the window cannot become active here";
+    }
     std::string title;
     whenModal(window.get(), [&](QWidget* dialog) {
         title = dialog->windowTitle().toStdString();
