@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kalvex {
 namespace {
