@@ -94,8 +94,8 @@ PanelRefresh dropFiles(const std::vector<std::string>& paths, FileCommandContext
 PanelRefresh openStartupFile(const StartupOpen& open, FileCommandContext& context) {
     switch (open.kind) {
     case StartupKind::Obj:
-        if (open.slot >= 0)
-            context.doc.currentSlot = open.slot;
+        if (open.slot)
+            context.doc.currentSlot = *open.slot;
         context.shell.filePath = open.path;
         loadObj(context, open.path);
         return PanelRefresh::AfterObj;

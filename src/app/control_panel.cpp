@@ -172,8 +172,8 @@ void ControlPanel::createControls() {
 }
 
 void ControlPanel::connectControls() {
-    connect(model1Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(0); });
-    connect(model2Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(1); });
+    connect(model1Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(Slot::Model1); });
+    connect(model2Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(Slot::Model2); });
     connect(createButton_, &QPushButton::clicked, this, [this] { createMT(); });
     connect(applyButton_, &QPushButton::clicked, this, [this] { applyTypedWeight(); });
     connect(weightTrackbar_, &QSlider::valueChanged, this, [this](int p) { trackbarMoved(p); });
@@ -270,7 +270,7 @@ void ControlPanel::setPointNumber(int32_t number) {
 }
 
 void ControlPanel::showCurrentSlot() {
-    (viewer_.doc.currentSlot == 1 ? model2Radio_ : model1Radio_)->setChecked(true);
+    (viewer_.doc.currentSlot == Slot::Model2 ? model2Radio_ : model1Radio_)->setChecked(true);
 }
 
 void ControlPanel::setTrackbarQuietly(int position) {
@@ -282,7 +282,7 @@ void ControlPanel::showSelectedName() {
     nameLabel_->setText(displayName(selectedMTName(viewer_.doc)));
 }
 
-void ControlPanel::chooseSlot(int slot) {
+void ControlPanel::chooseSlot(Slot slot) {
     viewer_.doc.currentSlot = slot;
     setPivotMode(viewer_, viewer_.pivotMode);
     view_.redraw();
@@ -341,7 +341,7 @@ void ControlPanel::showListEdit() {
 }
 
 void ControlPanel::applyTypedWeight() {
-    viewer_.doc.currentSlot = 1;
+    viewer_.doc.currentSlot = Slot::Model2;
     setPivotMode(viewer_, viewer_.pivotMode);
     view_.redraw();
     model2Radio_->setChecked(true);

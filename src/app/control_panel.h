@@ -66,7 +66,7 @@ protected:
 private:
     void createControls();
     void connectControls();
-    void chooseSlot(int slot);
+    void chooseSlot(Slot slot);
     void createMT();
     void applyTypedWeight();
     void trackbarMoved(int position);

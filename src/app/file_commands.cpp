@@ -101,7 +101,7 @@ bool loadObj(FileCommandContext& context, const std::string& path) {
             prepareLoaded(loaded, scope);
             doc.clearCurrentSelection();
             doc.currentModel() = std::move(loaded); // the whole copy, without copying it
-            if (doc.currentSlot == 1)
+            if (doc.currentSlot == Slot::Model2)
                 doc.applicationCache.invalidate();
             else
                 doc.listSession.forgetHistory(); // the records' mesh is gone

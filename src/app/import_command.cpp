@@ -26,7 +26,7 @@ bool runSceneImport(FileCommandContext& context, const std::string& path) {
     doc.currentModel() = std::move(scene.model);
     // No list file holds the scene's records.
     doc.listSession.replace(doc, std::move(scene.records), {});
-    if (doc.currentSlot == 1)
+    if (doc.currentSlot == Slot::Model2)
         doc.applicationCache.invalidate();
     else
         doc.listSession.forgetHistory(); // model 1 is replaced

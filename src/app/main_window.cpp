@@ -326,7 +326,7 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::saveObjWithNotice() {
-    if (viewer_.doc.currentSlot == 0 && viewer_.doc.mtApplied)
+    if (viewer_.doc.currentSlot == Slot::Model1 && viewer_.doc.mtApplied)
         context_.messages.show(
             {MessageOwner::MainWindow, "MT適用されていない元オブジェクトの保存です。", "注意", {}});
     saveObjDialog(this, context_);
@@ -378,7 +378,7 @@ void MainWindow::pickedInView() {
 void MainWindow::openStartupFiles(const std::vector<std::string>& paths) {
     for (const StartupOpen& open : planStartupFiles(paths)) {
         const PanelRefresh refresh = openStartupFile(open, context_);
-        if (open.kind == StartupKind::Obj && open.slot >= 0) {
+        if (open.kind == StartupKind::Obj && open.slot) {
             setPivotMode(viewer_, viewer_.pivotMode);
             panel_->showCurrentSlot();
         }

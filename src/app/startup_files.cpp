@@ -9,11 +9,11 @@ std::vector<StartupOpen> planStartupFiles(const std::vector<std::string>& paths)
     std::vector<StartupOpen> plan;
     int objCount = 0;
     for (const std::string& path : paths) {
-        StartupOpen open{path, StartupKind::Unsupported, -1};
+        StartupOpen open{path, StartupKind::Unsupported, std::nullopt};
         if (hasExtension(path, ".obj")) {
             open.kind = StartupKind::Obj;
             if (objCount < 2)
-                open.slot = objCount;
+                open.slot = objCount == 0 ? Slot::Model1 : Slot::Model2;
             ++objCount;
         } else if (hasExtension(path, ".omt")) {
             open.kind = StartupKind::MorphTarget;

@@ -4,6 +4,9 @@
 // (which a drop ignores) is loaded as the list, so that the desktop's "open with" works for it.
 // A ".gltf", ".glb" or ".fbx" is imported into the current slot and the list.
 
+#include "morph/window_document.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,7 @@ enum class StartupKind { Obj, MorphTarget, MorphTargetList, Scene, Unsupported }
 struct StartupOpen {
     std::string path;
     StartupKind kind = StartupKind::Unsupported;
-    int slot = -1; // the slot to load an OBJ into; -1: the current one
+    std::optional<Slot> slot{}; // the slot to load an OBJ into; none: the current one
 };
 
 std::vector<StartupOpen> planStartupFiles(const std::vector<std::string>& paths);

@@ -71,7 +71,7 @@ bool openTransferred(FileCommandContext& context, const std::string& targetPath,
     if (!mayReplaceList(context))
         return false;
     context.doc.listSession.dropChanges(); // saved, or to be replaced as the user chose
-    context.doc.currentSlot = 0;
+    context.doc.currentSlot = Slot::Model1;
     shell.filePath = targetPath;
     loadObj(context, targetPath);
     shell.filePath = listPath; // the last file opened, as a dialog leaves it

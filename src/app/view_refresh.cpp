@@ -16,7 +16,7 @@ void showCreatedTarget(WindowDocument& doc, ViewRefresh& view, const CreationOut
     if (!outcome)
         return;
     followApplication(view, outcome.application);
-    doc.currentSlot = 1;
+    doc.currentSlot = Slot::Model2;
     view.reapplyPivotMode();
     view.redraw();
     doc.selection[1].clear();

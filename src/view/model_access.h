@@ -60,7 +60,7 @@ inline const Vector3* cornerPosition(const CModel& model, const Face& face, int3
 }
 
 inline size_t slotIndex(const CViewer& viewer) {
-    return viewer.doc.currentSlot == 1 ? 1 : 0;
+    return slotIndex(viewer.doc.currentSlot);
 }
 
 inline const SelectionRecord& currentSelection(const CViewer& viewer) {

@@ -180,17 +180,17 @@ struct KindDrawing {
     DisplayListKind kind;
     bool CViewer::*shown;
     void (*compile)(const CViewer&);
-    uint32_t highlightKind; // 0: none
+    PickKind highlightKind;
     void (*highlight)(const CViewer&);
 };
 
 // The render order of the scene.
 constexpr KindDrawing kRenderOrder[] = {
-    {kListFaces, &CViewer::drawFaces, compileFaces, kPickFace, highlightFace},
-    {kListLines, &CViewer::drawLines, compileLines, kPickLine, highlightEdge},
-    {kListPoints, &CViewer::drawPoints, compilePoints, kPickPoint, highlightPoint},
-    {kListMT, &CViewer::drawMT, compileMorphTarget, 0, nullptr},
-    {kListNormals, &CViewer::drawNormals, compileNormals, 0, nullptr},
+    {kListFaces, &CViewer::drawFaces, compileFaces, PickKind::Face, highlightFace},
+    {kListLines, &CViewer::drawLines, compileLines, PickKind::Line, highlightEdge},
+    {kListPoints, &CViewer::drawPoints, compilePoints, PickKind::Point, highlightPoint},
+    {kListMT, &CViewer::drawMT, compileMorphTarget, PickKind::None, nullptr},
+    {kListNormals, &CViewer::drawNormals, compileNormals, PickKind::None, nullptr},
 };
 
 void drawSceneRender(CViewer& viewer) {

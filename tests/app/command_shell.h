@@ -24,7 +24,7 @@ struct CommandShell {
 
     // Loads the OBJ file into the current slot, as "OBJデータを開く" does.
     bool load(const std::string& path) { return loadObj(context, path); }
-    bool load(const std::string& path, int slot) {
+    bool load(const std::string& path, Slot slot) {
         viewer.currentSlot = slot;
         return load(path);
     }

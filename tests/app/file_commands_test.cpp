@@ -32,8 +32,8 @@ using test::slurp;
 
 TEST(LoadObj, FillsTheCurrentSlotAndPreparesIt) {
     Shell s;
-    s.viewer.currentSlot = 1;
-    s.viewer.selection[1].names[1] = kPickPoint;
+    s.viewer.currentSlot = Slot::Model2;
+    s.viewer.selection[1].names[1] = pickName(PickKind::Point);
     s.viewer.mtApplied = true;
     EXPECT_TRUE(s.load(kData + "/plane.obj"));
     EXPECT_EQ(s.viewer.model2.positions.size(), 4u);
@@ -66,7 +66,7 @@ TEST_P(LoadObjRefused, KeepsTheModelButStillFollowsUp) {
     Shell s;
     ASSERT_TRUE(s.load(kData + "/plane.obj"));
     s.viewer.mtApplied = true;
-    s.viewer.selection[0].names[1] = kPickFace;
+    s.viewer.selection[0].names[1] = pickName(PickKind::Face);
     s.viewer.model1.faceNormals.clear();
     EXPECT_FALSE(s.load(kData + "/" + GetParam().file));
     ASSERT_EQ(s.messages.shown.size(), 1u);
@@ -76,7 +76,7 @@ TEST_P(LoadObjRefused, KeepsTheModelButStillFollowsUp) {
     EXPECT_EQ(s.messages.shown[0].detail,
               withPath(GetParam().detail, kData + "/" + GetParam().file));
     EXPECT_EQ(s.viewer.model1.name, "plane.obj");
-    EXPECT_EQ(s.viewer.selection[0].kind(), kPickFace);
+    EXPECT_EQ(s.viewer.selection[0].kind(), PickKind::Face);
     EXPECT_FALSE(s.viewer.mtApplied);
     EXPECT_EQ(s.viewer.model1.faceNormals.size(), 1u); // prepared again
     EXPECT_EQ(s.view.count("followModelCentre"), 2);
@@ -292,10 +292,10 @@ TEST(StartupFiles, FirstTwoObjGoToTheTwoSlots) {
         {"a.obj", "b.OMT", "c.Obj", "d.obj", "e.lmt", "f.txt", "g.glb", "h.FBX", "i.gltf"});
     ASSERT_EQ(plan.size(), 9u);
     EXPECT_EQ(plan[0].kind, StartupKind::Obj);
-    EXPECT_EQ(plan[0].slot, 0);
+    EXPECT_EQ(plan[0].slot, Slot::Model1);
     EXPECT_EQ(plan[1].kind, StartupKind::MorphTarget);
-    EXPECT_EQ(plan[2].slot, 1);
-    EXPECT_EQ(plan[3].slot, -1);
+    EXPECT_EQ(plan[2].slot, Slot::Model2);
+    EXPECT_EQ(plan[3].slot, std::nullopt);
     EXPECT_EQ(plan[4].kind, StartupKind::MorphTargetList);
     EXPECT_EQ(plan[5].kind, StartupKind::Unsupported);
     for (size_t k = 6; k < 9; ++k)
@@ -352,7 +352,7 @@ TEST(ImportScene, FillsTheCurrentSlotAndReplacesTheList) {
     Shell s;
     ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
-    s.viewer.currentSlot = 1;
+    s.viewer.currentSlot = Slot::Model2;
     s.viewer.mtApplied = true;
     test::ScratchFolder scratch;
     s.shell.filePath = planeScene(scratch);
@@ -395,7 +395,7 @@ TEST(ImportScene, AChangedListIsKeptOnRefusalAndUndoableOtherwise) {
     Shell s;
     ASSERT_TRUE(loadMorphTarget(s.context, kData + "/lift.omt"));
     ASSERT_TRUE(renameSelectedMT(s.context, "mine"));
-    s.viewer.currentSlot = 1;
+    s.viewer.currentSlot = Slot::Model2;
     test::ScratchFolder scratch;
     const std::string scene = planeScene(scratch);
     int asked = 0;
@@ -428,7 +428,7 @@ TEST(ImportScene, DroppedAndStartupScenesImport) {
     EXPECT_EQ(s.viewer.model1.positions.size(), 4u);
     EXPECT_EQ(s.viewer.MTList.size(), 1u);
     s.viewer.MTList.clear();
-    EXPECT_EQ(openStartupFile({scene, StartupKind::Scene, -1}, s.context),
+    EXPECT_EQ(openStartupFile({scene, StartupKind::Scene, std::nullopt}, s.context),
               PanelRefresh::AfterImport);
     EXPECT_EQ(s.viewer.MTList.size(), 1u);
 }

@@ -31,8 +31,8 @@ struct Shell : test::CommandShell {
 
 TEST(ListEdits, UndoAndRedoRestoreTheExactListAfterEveryStep) {
     Shell s;
-    ASSERT_TRUE(s.load(kExamples + "/head.obj", 0));
-    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", 1));
+    ASSERT_TRUE(s.load(kExamples + "/head.obj", Slot::Model1));
+    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", Slot::Model2));
     std::vector<ListSnapshot> states = {{s.viewer.MTList, s.viewer.selectedMT}};
     const std::vector<std::function<void()>> steps = {
         [&] { s.create(); },
@@ -72,14 +72,14 @@ TEST(ListEdits, UndoAndRedoRestoreTheExactListAfterEveryStep) {
         EXPECT_FALSE(s.available(ListEdit::Redo));
     }
     // A model 1 load is not undone, and the records' mesh is gone: the history goes with it.
-    ASSERT_TRUE(s.load(kExamples + "/head.obj", 0));
+    ASSERT_TRUE(s.load(kExamples + "/head.obj", Slot::Model1));
     EXPECT_FALSE(s.available(ListEdit::Undo));
 }
 
 TEST(ListEdits, AnEmptiedListPutsMtAppliedBackToModel1) {
     Shell s;
-    ASSERT_TRUE(s.load(kExamples + "/head.obj", 0));
-    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", 1));
+    ASSERT_TRUE(s.load(kExamples + "/head.obj", Slot::Model1));
+    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", Slot::Model2));
     s.create();
     applyWeight(s.viewer, s.view, 1.0f);
     ASSERT_NE(s.viewer.model2.positions, s.viewer.model1.positions);
@@ -97,8 +97,8 @@ TEST(ListEdits, CommandsGreyWhenTheyCannotAct) {
          {ListEdit::Undo, ListEdit::Redo, ListEdit::Rename, ListEdit::Duplicate, ListEdit::MoveUp,
           ListEdit::MoveDown, ListEdit::Mirror, ListEdit::Split, ListEdit::Combine})
         EXPECT_FALSE(s.available(edit)) << static_cast<int>(edit);
-    ASSERT_TRUE(s.load(kExamples + "/head.obj", 0));
-    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", 1));
+    ASSERT_TRUE(s.load(kExamples + "/head.obj", Slot::Model1));
+    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", Slot::Model2));
     EXPECT_FALSE(s.available(ListEdit::Combine)); // model 2 is a loaded mesh, not a mix
     s.create();
     for (ListEdit edit : {ListEdit::Undo, ListEdit::Rename, ListEdit::Duplicate, ListEdit::Mirror,
@@ -119,8 +119,8 @@ TEST(ListEdits, CommandsGreyWhenTheyCannotAct) {
 
 TEST(ListEdits, ReportsGoToTheInformationLog) {
     Shell s;
-    ASSERT_TRUE(s.load(kExamples + "/head.obj", 0));
-    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", 1));
+    ASSERT_TRUE(s.load(kExamples + "/head.obj", Slot::Model1));
+    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", Slot::Model2));
     s.create();
     s.shell.infoText.clear();
     ASSERT_TRUE(mirrorSelectedMT(s.context));
@@ -134,8 +134,8 @@ TEST(ListEdits, ReportsGoToTheInformationLog) {
 
 TEST(ListEdits, RenameRefusesLineBreaksAndKeepsTheSameName) {
     Shell s;
-    ASSERT_TRUE(s.load(kExamples + "/head.obj", 0));
-    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", 1));
+    ASSERT_TRUE(s.load(kExamples + "/head.obj", Slot::Model1));
+    ASSERT_TRUE(s.load(kExamples + "/head_smile.obj", Slot::Model2));
     s.create();
     EXPECT_FALSE(renameSelectedMT(s.context, "two\nlines"));
     EXPECT_FALSE(renameSelectedMT(s.context, "head_smile"));

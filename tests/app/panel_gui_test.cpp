@@ -35,7 +35,7 @@ TEST_F(PanelGui, LoadFillsThePaneWithTheExactReport) {
     EXPECT_FALSE(enabled("applyButton"));  // no list
 
     find<QRadioButton>("model2Radio")->click();
-    EXPECT_EQ(viewer.doc.currentSlot, 1);
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model2);
     drop(kData + "/plane.obj");
     EXPECT_TRUE(enabled("createButton"));
     EXPECT_FALSE(enabled("applyButton"));
@@ -49,10 +49,10 @@ TEST_F(PanelGui, LoadFillsThePaneWithTheExactReport) {
 TEST_F(PanelGui, CreateSwitchesToModelTwoAndGreysItself) {
     loadPair();
     find<QRadioButton>("model1Radio")->click();
-    ASSERT_EQ(viewer.doc.currentSlot, 0);
+    ASSERT_EQ(viewer.doc.currentSlot, Slot::Model1);
     ASSERT_TRUE(enabled("createButton"));
     click("createButton");
-    EXPECT_EQ(viewer.doc.currentSlot, 1);
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model2);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
     ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     const MorphTarget& record = viewer.doc.MTList[0];
@@ -113,7 +113,7 @@ TEST_F(PanelGui, ApplySwitchesToModelTwo) {
     find<QRadioButton>("model1Radio")->click();
     type("weightEdit", "1");
     click("applyButton");
-    EXPECT_EQ(viewer.doc.currentSlot, 1);
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model2);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
     EXPECT_EQ(viewer.doc.model2.positions.size(), 2721u);
 }

@@ -8,7 +8,7 @@ namespace {
 struct Proposal {
     const char* what;
     FileDialogKind kind;
-    int slot;
+    Slot slot;
     const char* listFileName;
     bool wholeList;
     const char* expected;
@@ -33,16 +33,22 @@ TEST_P(ProposedSavePath, FitsWhatIsSavedInTheLastFolder) {
         << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProposedSavePath,
-    testing::Values(
-        Proposal{"model 2", FileDialogKind::SaveObj, 1, "", false, "/work/faces/MT_Applied.obj"},
-        Proposal{"model 1", FileDialogKind::SaveObj, 0, "", false, "/work/faces/head.obj"},
-        Proposal{"record", FileDialogKind::SaveMt, 1, "", false, "/work/faces/brow_up.omt"},
-        Proposal{"list", FileDialogKind::SaveMt, 1, "all.lmt", false, "/work/faces/all.lmt"},
-        Proposal{"whole list", FileDialogKind::SaveMt, 1, "", true, "/work/faces/brow_up.lmt"},
-        Proposal{"export", FileDialogKind::ExportGltf, 1, "", false, "/work/faces/head.gltf"},
-        Proposal{"open", FileDialogKind::OpenObj, 1, "", false, "/work/faces/head_smile.obj"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ProposedSavePath,
+                         testing::Values(Proposal{"model 2", FileDialogKind::SaveObj, Slot::Model2,
+                                                  "", false, "/work/faces/MT_Applied.obj"},
+                                         Proposal{"model 1", FileDialogKind::SaveObj, Slot::Model1,
+                                                  "", false, "/work/faces/head.obj"},
+                                         Proposal{"record", FileDialogKind::SaveMt, Slot::Model2,
+                                                  "", false, "/work/faces/brow_up.omt"},
+                                         Proposal{"list", FileDialogKind::SaveMt, Slot::Model2,
+                                                  "all.lmt", false, "/work/faces/all.lmt"},
+                                         Proposal{"whole list", FileDialogKind::SaveMt,
+                                                  Slot::Model2, "", true,
+                                                  "/work/faces/brow_up.lmt"},
+                                         Proposal{"export", FileDialogKind::ExportGltf,
+                                                  Slot::Model2, "", false, "/work/faces/head.gltf"},
+                                         Proposal{"open", FileDialogKind::OpenObj, Slot::Model2, "",
+                                                  false, "/work/faces/head_smile.obj"}));
 
 TEST(ProposedSavePathFallback, NothingNamedTakesTheLastNameWithTheDialogsExtension) {
     WindowDocument doc;

@@ -61,25 +61,25 @@ TEST(ShowCreatedTarget, ShowsModel2WithoutItsSelection) {
     for (const Case& c : cases) {
         WindowDocument doc;
         loadPair(doc, c.moved);
-        doc.selection[1].names[1] = kPickPoint;
-        doc.selection[0].names[1] = kPickFace;
+        doc.selection[1].names[1] = pickName(PickKind::Point);
+        doc.selection[0].names[1] = pickName(PickKind::Face);
         CallRecorder view;
         showCreatedTarget(doc, view, createMorphTarget(doc, applicationOptionsFor(view)));
         EXPECT_EQ(view.calls, c.expected) << c.what;
-        EXPECT_EQ(doc.currentSlot, 1) << c.what;
+        EXPECT_EQ(doc.currentSlot, Slot::Model2) << c.what;
         EXPECT_TRUE(doc.selection[1].empty()) << c.what;
-        EXPECT_EQ(doc.selection[0].kind(), kPickFace) << c.what;
+        EXPECT_EQ(doc.selection[0].kind(), PickKind::Face) << c.what;
     }
 }
 
 TEST(ShowCreatedTarget, NothingWhenNoRecordWasMade) {
     WindowDocument doc;
-    doc.selection[1].names[1] = kPickPoint;
+    doc.selection[1].names[1] = pickName(PickKind::Point);
     CallRecorder view;
     showCreatedTarget(doc, view, createMorphTarget(doc, applicationOptionsFor(view)));
     EXPECT_TRUE(view.calls.empty());
-    EXPECT_EQ(doc.currentSlot, 0);
-    EXPECT_EQ(doc.selection[1].kind(), kPickPoint);
+    EXPECT_EQ(doc.currentSlot, Slot::Model1);
+    EXPECT_EQ(doc.selection[1].kind(), PickKind::Point);
 }
 
 } // namespace

@@ -163,7 +163,7 @@ TEST_F(WindowGui, CommandLinePutsTheFirstTwoObjIntoTheTwoSlots) {
     loadPair();
     EXPECT_EQ(viewer.doc.model1.name, "head.obj");
     EXPECT_EQ(viewer.doc.model2.name, "head_smile.obj");
-    EXPECT_EQ(viewer.doc.currentSlot, 1);
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model2);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
     EXPECT_TRUE(enabled("createButton"));
     auto headReport = [](const std::string& name) {
@@ -385,7 +385,7 @@ TEST_F(WindowGui, SaveDialogsProposeWhatIsSaved) {
     window->runCommand(Command::SaveMt);
     EXPECT_EQ(selected, kExamples + "/faces.lmt");
     EXPECT_EQ(filter, "LMTファイル (*.lmt)");
-    viewer.doc.currentSlot = 0;
+    viewer.doc.currentSlot = Slot::Model1;
     watch();
     window->runCommand(Command::SaveObj);
     EXPECT_EQ(selected, kExamples + "/head.obj");
@@ -528,7 +528,7 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(viewer.doc.model1.name, "other.obj");
-    EXPECT_EQ(viewer.doc.currentSlot, 0);
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model1);
     ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     EXPECT_EQ(viewer.doc.MTList[0].source, "other.obj");
     EXPECT_EQ(viewer.doc.MTList[0].indices, made);

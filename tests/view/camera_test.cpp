@@ -184,16 +184,20 @@ TEST(SelectionPoint, ByKindAndForStaleSelections) {
         Vector3 expected;
     };
     const Case cases[] = {
-        {kPickFace, 0, 0, 0, {2, 1, 0}},
-        {kPickLine, 0, 0, 3, {0, 1, 0}}, // edge 3 wraps to 0
-        {kPickLine, 0, 0, 1, {4, 1, 0}},
-        {kPickPoint, 0, 0, 2, {4, 2, 0}},
-        {kPickPoint, 0, 0, 4, {0, 0, 0}},
-        {kPickPoint, 1, 0, 0, {0, 0, 0}}, // no corner, no group
-        {kPickFace, 0, 5, 0, {0, 0, 0}},
+        {pickName(PickKind::Face), 0, 0, 0, {2, 1, 0}},
+        {pickName(PickKind::Line), 0, 0, 3, {0, 1, 0}}, // edge 3 wraps to 0
+        {pickName(PickKind::Line), 0, 0, 1, {4, 1, 0}},
+        {pickName(PickKind::Point), 0, 0, 2, {4, 2, 0}},
+        {pickName(PickKind::Point), 0, 0, 4, {0, 0, 0}},
+        {pickName(PickKind::Point), 1, 0, 0, {0, 0, 0}}, // no corner, no group
+        {pickName(PickKind::Face), 0, 5, 0, {0, 0, 0}},
         {0, 0, 0, 0, {0, 0, 0}},
-        {kPickLine, 0, 0, 0x7FFFFFFF, {0, 0, 0}}, // an edge from a corner far beyond the face
-        {kPickLine, 0, 0, 0xFFFFFFFF, {0, 0, 0}},
+        {pickName(PickKind::Line),
+         0,
+         0,
+         0x7FFFFFFF,
+         {0, 0, 0}}, // an edge from a corner far beyond the face
+        {pickName(PickKind::Line), 0, 0, 0xFFFFFFFF, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         viewer.doc.selection[0].names = {0, c.kind, c.group, c.face, c.corner, 0, 0, 0, 0, 0};
@@ -201,8 +205,8 @@ TEST(SelectionPoint, ByKindAndForStaleSelections) {
         EXPECT_EQ(p, c.expected) << c.kind << " " << c.group << " " << c.face << " " << c.corner;
     }
     // The other slot's selection is not used.
-    viewer.doc.selection[0].names = {0, kPickPoint, 0, 0, 1};
-    viewer.doc.currentSlot = 1;
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Point), 0, 0, 1};
+    viewer.doc.currentSlot = Slot::Model2;
     EXPECT_EQ(selectionPoint(viewer), Vector3{});
 }
 

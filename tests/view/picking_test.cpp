@@ -33,9 +33,10 @@ TEST_F(PickingTest, AtEqualDepthPointThenEdgeThenFace) {
         SelectionRecord expected;
     };
     const Case cases[] = {
-        {true, true, record(kPickPoint, 0, 0, 2)},
-        {false, true, record(kPickLine, 0, 0, 1)}, // the first of the two edges through corner 2
-        {false, false, record(kPickFace, 0, 0, 0)},
+        {true, true, record(pickName(PickKind::Point), 0, 0, 2)},
+        {false, true,
+         record(pickName(PickKind::Line), 0, 0, 1)}, // the first of the two edges through corner 2
+        {false, false, record(pickName(PickKind::Face), 0, 0, 0)},
     };
     for (const Case& c : cases) {
         viewer.pickPoints = c.pickPoints;
@@ -51,7 +52,7 @@ TEST_F(PickingTest, FaceInFrontWinsOverAVertexBehindIt) {
     // Covers the pick region with every corner far outside it.
     addSquare(viewer.doc.model1, -5, -5, 5, 5, 5, "front");
     ASSERT_GT(pick(viewer, pixelX(0), pixelY(0)), 0);
-    EXPECT_EQ(viewer.doc.selection[0], record(kPickFace, 1, 0, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Face), 1, 0, 0));
 }
 
 // The notch of a dart is not part of it: a pick there misses, one inside hits the face.
@@ -61,7 +62,7 @@ TEST_F(PickingTest, AConcaveFaceIsPickedOnlyInsideItself) {
     viewer.pickLines = false;
     EXPECT_EQ(pick(viewer, pixelX(0), pixelY(-6)), 0);
     EXPECT_GT(pick(viewer, pixelX(0), pixelY(2)), 0);
-    EXPECT_EQ(viewer.doc.selection[0], record(kPickFace, 0, 0, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Face), 0, 0, 0));
 }
 
 TEST_F(PickingTest, HiddenOrUnpickableFacesAreNotPicked) {
@@ -73,10 +74,10 @@ TEST_F(PickingTest, HiddenOrUnpickableFacesAreNotPicked) {
     for (const Case& c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
         viewer.drawFaces = c.drawFaces;
         viewer.pickFaces = c.pickFaces;
-        viewer.doc.selection[0] = record(kPickPoint, 0, 0, 3);
+        viewer.doc.selection[0] = record(pickName(PickKind::Point), 0, 0, 3);
         EXPECT_EQ(pick(viewer, pixelX(3), pixelY(3)), c.hits) << c.drawFaces << c.pickFaces;
-        const SelectionRecord expected =
-            c.hits > 0 ? record(kPickFace, 0, 0, 0) : record(kPickPoint, 0, 0, 3);
+        const SelectionRecord expected = c.hits > 0 ? record(pickName(PickKind::Face), 0, 0, 0)
+                                                    : record(pickName(PickKind::Point), 0, 0, 3);
         EXPECT_EQ(viewer.doc.selection[0], expected);
     }
 }
@@ -86,7 +87,7 @@ TEST_F(PickingTest, DenseMeshOverflowsTheFirstBufferAndStillFindsAHit) {
     addGrid(viewer.doc.model1, 200, -5, -5, 0.05f);
     const int hits = pick(viewer, pixelX(0), pixelY(0));
     EXPECT_GT(hits, 64) << "more hits than 512 words hold";
-    EXPECT_EQ(viewer.doc.selection[0].kind(), kPickPoint);
+    EXPECT_EQ(viewer.doc.selection[0].kind(), PickKind::Point);
     const SelectionRecord chosen = viewer.doc.selection[0];
     // Starting from the 512 words that overflow, the buffer grows until the same hits fit.
     viewer.doc.selection[0].clear();
@@ -99,7 +100,7 @@ TEST_F(PickingTest, RotatedViewPicksTheProjectedVertex) {
     rotateView(viewer, 60.0f, 0.0f, 1.0f, 0.0f);
     // Corner 2 (8, 8, 0) lands at x = 8 cos 60 = 4.
     ASSERT_GT(pick(viewer, pixelX(4), pixelY(8)), 0);
-    EXPECT_EQ(viewer.doc.selection[0], record(kPickPoint, 0, 0, 2));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 2));
 }
 
 TEST_F(PickingTest, PickAtFollowsThePivotInModeTwoAndKeepsTheSelectionOnAMiss) {
@@ -110,7 +111,7 @@ TEST_F(PickingTest, PickAtFollowsThePivotInModeTwoAndKeepsTheSelectionOnAMiss) {
         ++redraws;
     };
     EXPECT_TRUE(pickAt(viewer, makeViewPoint(pixelX(8), pixelY(-8))));
-    EXPECT_EQ(viewer.doc.selection[0], record(kPickPoint, 0, 0, 1));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 1));
     EXPECT_EQ(viewer.pivotModel, (Vector3{8, -8, 0}));
     EXPECT_EQ(viewer.pivotEye, toEye(viewer, viewer.pivotModel));
     EXPECT_EQ(redraws, 1);
@@ -118,17 +119,17 @@ TEST_F(PickingTest, PickAtFollowsThePivotInModeTwoAndKeepsTheSelectionOnAMiss) {
     EXPECT_EQ(selectedPositionIndex(viewer), 1);
 
     EXPECT_FALSE(pickAt(viewer, makeViewPoint(5, 5)));
-    EXPECT_EQ(viewer.doc.selection[0], record(kPickPoint, 0, 0, 1));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 1));
     EXPECT_EQ(redraws, 1);
 }
 
 TEST_F(PickingTest, PickStoresIntoTheCurrentSlotOnly) {
     addSquare(viewer.doc.model2, -8, -8, 8, 8, 0);
-    viewer.doc.currentSlot = 1;
-    viewer.doc.selection[0] = record(kPickFace, 3, 3, 3);
+    viewer.doc.currentSlot = Slot::Model2;
+    viewer.doc.selection[0] = record(pickName(PickKind::Face), 3, 3, 3);
     ASSERT_GT(pick(viewer, pixelX(8), pixelY(8)), 0);
-    EXPECT_EQ(viewer.doc.selection[1], record(kPickPoint, 0, 0, 2));
-    EXPECT_EQ(viewer.doc.selection[0], record(kPickFace, 3, 3, 3));
+    EXPECT_EQ(viewer.doc.selection[1], record(pickName(PickKind::Point), 0, 0, 2));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Face), 3, 3, 3));
 }
 
 // The selection pass with every primitive and no pre-test: what the pick must agree with.
@@ -176,9 +177,9 @@ int pickEverything(CViewer& viewer, int x, int y, SelectionRecord& chosen) {
         }
         glPopName();
     };
-    each(GL_POLYGON, kPickFace, false);
-    each(GL_LINES, kPickLine, true);
-    each(GL_POINTS, kPickPoint, true);
+    each(GL_POLYGON, pickName(PickKind::Face), false);
+    each(GL_LINES, pickName(PickKind::Line), true);
+    each(GL_POINTS, pickName(PickKind::Point), true);
     const int hits = glRenderMode(GL_RENDER);
     if (hits > 0)
         chosen = chooseHit(buffer, hits);
@@ -224,17 +225,17 @@ TEST(ChooseHit, DepthKeyKindRuleAndMalformedRecords) {
     const uint32_t far = 0x20000000;
     // count, min, max, names...
     const std::vector<uint32_t> buffer = {
-        4, 0, far, 0, kPickFace, 0, 0,             // face, far
-        5, 0, near + 1, 0, kPickLine, 0, 0, 3,     // edge, near (equal key: +1 is below float
-                                                   // precision)
-        5, 0, near, 0, kPickPoint, 0, 0, 1,        // point, near: wins on kind
+        4, 0, far, 0, pickName(PickKind::Face), 0, 0,         // face, far
+        5, 0, near + 1, 0, pickName(PickKind::Line), 0, 0, 3, // edge, near (equal key: +1 is below
+                                                              // float precision)
+        5, 0, near, 0, pickName(PickKind::Point), 0, 0, 1, // point, near: wins on kind
         11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // too many names: skipped despite depth 0
-        5, 0, near, 0, kPickPoint, 0, 0, 2,        // equal to the choice: the first stays
+        5, 0, near, 0, pickName(PickKind::Point), 0, 0, 2, // equal to the choice: the first stays
     };
-    EXPECT_EQ(chooseHit(buffer, 5), record(kPickPoint, 0, 0, 1));
-    EXPECT_EQ(chooseHit(buffer, 2), record(kPickLine, 0, 0, 3));
+    EXPECT_EQ(chooseHit(buffer, 5), record(pickName(PickKind::Point), 0, 0, 1));
+    EXPECT_EQ(chooseHit(buffer, 2), record(pickName(PickKind::Line), 0, 0, 3));
     // A count beyond the buffer, or a record cut short, ends the walk.
-    EXPECT_EQ(chooseHit(std::span(buffer).first(10), 9), record(kPickFace, 0, 0, 0));
+    EXPECT_EQ(chooseHit(std::span(buffer).first(10), 9), record(pickName(PickKind::Face), 0, 0, 0));
     EXPECT_EQ(chooseHit({}, 3), SelectionRecord{});
 }
 
@@ -275,7 +276,7 @@ TEST_F(PickingTest, MovedPositionsAreNoticedWithoutDroppingTheLists) {
     EXPECT_EQ(pick(viewer, pixelX(-8), pixelY(-8)), 0);
     viewer.doc.model1.positions[0] = {-8, -8, 0};
     ASSERT_GT(pick(viewer, pixelX(-8), pixelY(-8)), 0);
-    EXPECT_EQ(viewer.doc.selection[0], record(kPickPoint, 0, 0, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 0));
 }
 
 TEST(PositionsDigest, DependsOnValuesAndOrder) {
@@ -293,7 +294,7 @@ TEST_F(PickingTest, ChangedModelIsPickedAfterTheListsWereDropped) {
     viewer.doc.model1.faces[0].positionIndices[0] = 4;
     deleteDisplayLists(viewer);
     ASSERT_GT(pick(viewer, pixelX(-8), pixelY(-8)), 0);
-    EXPECT_EQ(viewer.doc.selection[0], record(kPickPoint, 0, 0, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 0));
 }
 
 TEST(SelectPositionByNumber, WrapsAroundAndSkipsUnusedPositions) {
@@ -307,9 +308,11 @@ TEST(SelectPositionByNumber, WrapsAroundAndSkipsUnusedPositions) {
         SelectionRecord expected;
     };
     const Case cases[] = {
-        {0, 0, record(kPickPoint, 0, 0, 0)}, {-1, 7, record(kPickPoint, 0, 1, 3)},
-        {8, 0, record(kPickPoint, 0, 0, 0)}, {5, 5, record(kPickPoint, 0, 1, 1)},
-        {2, 2, record(kPickPoint, 0, 0, 2)},
+        {0, 0, record(pickName(PickKind::Point), 0, 0, 0)},
+        {-1, 7, record(pickName(PickKind::Point), 0, 1, 3)},
+        {8, 0, record(pickName(PickKind::Point), 0, 0, 0)},
+        {5, 5, record(pickName(PickKind::Point), 0, 1, 1)},
+        {2, 2, record(pickName(PickKind::Point), 0, 0, 2)},
     };
     int redraws = 0;
     viewer.redrawRequest = [&] {
@@ -327,11 +330,11 @@ TEST(SelectPositionByNumber, WrapsAroundAndSkipsUnusedPositions) {
     EXPECT_EQ(redraws, 5);
 
     viewer.doc.model1.positions.push_back({5, 5, 5}); // used by no face
-    viewer.doc.selection[0] = record(kPickFace, 0, 2, 0);
+    viewer.doc.selection[0] = record(pickName(PickKind::Face), 0, 2, 0);
     EXPECT_EQ(selectPositionByNumber(viewer, 8), -1);
-    EXPECT_EQ(viewer.doc.selection[0], record(kPickFace, 0, 2, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Face), 0, 2, 0));
 
-    viewer.doc.currentSlot = 1; // an empty model
+    viewer.doc.currentSlot = Slot::Model2; // an empty model
     EXPECT_EQ(selectPositionByNumber(viewer, 0), -1);
     EXPECT_EQ(selectPositionByNumber(viewer, -1), -1);
     EXPECT_EQ(selectedPositionIndex(viewer), -1);
@@ -346,9 +349,12 @@ TEST(SelectionQueries, KindAndPositionIndex) {
         int32_t position;
     };
     const Case cases[] = {
-        {record(kPickFace, 0, 0, 0), 1, -1},  {record(kPickLine, 0, 0, 2), 2, -1},
-        {record(kPickPoint, 0, 0, 3), 3, 3},  {record(kPickPoint, 0, 0, 4), 3, -1},
-        {record(kPickPoint, 0, 1, 0), 3, -1}, {SelectionRecord{}, 0, -1},
+        {record(pickName(PickKind::Face), 0, 0, 0), 1, -1},
+        {record(pickName(PickKind::Line), 0, 0, 2), 2, -1},
+        {record(pickName(PickKind::Point), 0, 0, 3), 3, 3},
+        {record(pickName(PickKind::Point), 0, 0, 4), 3, -1},
+        {record(pickName(PickKind::Point), 0, 1, 0), 3, -1},
+        {SelectionRecord{}, 0, -1},
     };
     for (const Case& c : cases) {
         viewer.doc.selection[0] = c.selection;

@@ -65,11 +65,11 @@ TEST_F(SceneTest, SelectedFaceIsYellowOverTheLitFace) {
     EXPECT_GT(brightness(lit), 100);
     EXPECT_LT(std::abs(lit[0] - lit[2]), 10) << "the default material is grey";
 
-    viewer.doc.selection[0].names = {0, kPickFace, 0, 0, 0};
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Face), 0, 0, 0};
     image = paint();
     expectPixel(image, x, y, {255, 255, 0}, 2, "face-highlight");
     // A stale selection draws no highlight.
-    viewer.doc.selection[0].names = {0, kPickFace, 0, 7, 0};
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Face), 0, 7, 0};
     image = paint();
     expectPixel(image, x, y, {lit[0], lit[1], lit[2]}, 2, "face-stale-highlight");
 }
@@ -83,7 +83,7 @@ TEST_F(SceneTest, AConcaveFaceLeavesItsNotchEmpty) {
     RgbImage image = paint();
     EXPECT_GT(brightness(image.at(x, pixelY(2))), 100);
     expectPixel(image, x, pixelY(-6), {0, 0, 0}, 0, "dart-notch");
-    viewer.doc.selection[0].names = {0, kPickFace, 0, 0, 0};
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Face), 0, 0, 0};
     image = paint();
     expectPixel(image, x, pixelY(2), {255, 255, 0}, 2, "dart-highlight");
     expectPixel(image, x, pixelY(-6), {0, 0, 0}, 0, "dart-highlight-notch");
@@ -92,10 +92,10 @@ TEST_F(SceneTest, AConcaveFaceLeavesItsNotchEmpty) {
 TEST_F(SceneTest, SelectedEdgeAndPointHighlights) {
     addSquare(viewer.doc.model1, -8, -8.05f, 8, 8.05f, 0);
     viewer.drawFaces = false;
-    viewer.doc.selection[0].names = {0, kPickLine, 0, 0, 0}; // bottom edge
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Line), 0, 0, 0}; // bottom edge
     RgbImage image = paint();
     expectPixel(image, pixelX(0), pixelY(-8.05f), {0, 255, 255}, 40, "edge-highlight");
-    viewer.doc.selection[0].names = {0, kPickPoint, 0, 0, 2}; // top right corner
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Point), 0, 0, 2}; // top right corner
     image = paint();
     expectPixel(image, pixelX(8) + 3, pixelY(8.05f) - 3, {255, 0, 255}, 2, "point-highlight");
 }
@@ -156,7 +156,7 @@ TEST_F(SceneTest, SwitchingThePivotModeDoesNotMoveThePicture) {
     viewer.doc.model1.positions[3].x += 3.0f; // off-centre box
     setPivotMode(viewer, PivotMode::ModelCentre);
     rotateView(viewer, 35.0f, 0.4f, 1.0f, 0.1f);
-    viewer.doc.selection[0].names = {0, kPickPoint, 0, 2, 1};
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Point), 0, 2, 1};
     const RgbImage before = paint();
     for (PivotMode mode : {PivotMode::Origin, PivotMode::Selection, PivotMode::ModelCentre}) {
         setPivotMode(viewer, mode);
@@ -171,7 +171,7 @@ TEST_F(SceneTest, ShadingChangeRebuildsOnlyTheCurrentSlot) {
     halfCylinder(viewer.doc.model1, 8);
     halfCylinder(viewer.doc.model2, 8);
     paint();
-    viewer.doc.currentSlot = 1;
+    viewer.doc.currentSlot = Slot::Model2;
     paint();
     const uint32_t slot0Faces = viewer.displayLists[kListFaces][0];
     const uint32_t slot1Faces = viewer.displayLists[kListFaces][1];
@@ -287,8 +287,8 @@ TEST_F(SceneTest, DrawTogglesClearTheSelectionExceptNormalsAndMorphTargets) {
     paint();
     const auto lists = viewer.displayLists;
     for (const Case& c : cases) {
-        viewer.doc.selection[0].names = {0, kPickPoint, 0, 0, 1};
-        viewer.doc.selection[1].names = {0, kPickFace, 0, 0, 0};
+        viewer.doc.selection[0].names = {0, pickName(PickKind::Point), 0, 0, 1};
+        viewer.doc.selection[1].names = {0, pickName(PickKind::Face), 0, 0, 0};
         const bool before = displayFlag(viewer, c.flag);
         toggleDisplayFlag(viewer, c.flag);
         EXPECT_EQ(displayFlag(viewer, c.flag), !before);

@@ -30,20 +30,22 @@ protected:
 };
 
 TEST_F(SelectionReport, EachKindAndTheEdgeBackToTheFirstCorner) {
-    EXPECT_EQ(report(kPickFace, 1, 0, 0), "*sel Face: 0\r\n"); // position within the group
-    EXPECT_EQ(report(kPickLine, 0, 0, 1), "*sel Line: 1-2\r\n");
-    EXPECT_EQ(report(kPickLine, 0, 0, 3), "*sel Line: 3-0\r\n");
-    EXPECT_EQ(report(kPickPoint, 1, 0, 3), "*sel Point: 3 (0.500000, -1.250000, 2.000000)\r\n");
+    EXPECT_EQ(report(pickName(PickKind::Face), 1, 0, 0),
+              "*sel Face: 0\r\n"); // position within the group
+    EXPECT_EQ(report(pickName(PickKind::Line), 0, 0, 1), "*sel Line: 1-2\r\n");
+    EXPECT_EQ(report(pickName(PickKind::Line), 0, 0, 3), "*sel Line: 3-0\r\n");
+    EXPECT_EQ(report(pickName(PickKind::Point), 1, 0, 3),
+              "*sel Point: 3 (0.500000, -1.250000, 2.000000)\r\n");
 }
 
 TEST_F(SelectionReport, NothingForNoSelectionOrNamesOutsideTheModel) {
     EXPECT_EQ(report(0, 0, 0, 0), "");
     EXPECT_EQ(report(1234, 0, 0, 0), "");
-    EXPECT_EQ(report(kPickFace, 2, 0, 0), "");
-    EXPECT_EQ(report(kPickFace, 0, 1, 0), "");
-    EXPECT_EQ(report(kPickPoint, 0, 0, 4), "");
-    viewer.doc.currentSlot = 1; // model 2 is empty
-    EXPECT_EQ(report(kPickFace, 0, 0, 0), "");
+    EXPECT_EQ(report(pickName(PickKind::Face), 2, 0, 0), "");
+    EXPECT_EQ(report(pickName(PickKind::Face), 0, 1, 0), "");
+    EXPECT_EQ(report(pickName(PickKind::Point), 0, 0, 4), "");
+    viewer.doc.currentSlot = Slot::Model2; // model 2 is empty
+    EXPECT_EQ(report(pickName(PickKind::Face), 0, 0, 0), "");
 }
 
 } // namespace
