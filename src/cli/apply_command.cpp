@@ -33,8 +33,8 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
 
     // The result is written from the base itself: nothing reads normals, links or a second model.
     readUsableObjOrFail(doc.model1, basePath);
-    checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
-                          "apply it with --by-position to match its vertices by position");
+    checkRecordsTakePartOrFail(doc.MTList, doc.model1, basePath,
+                               "apply it with --by-position to match its vertices by position");
     bool moved = applyAllToModel1(doc) > 0;
     if (options.byPosition)
         checkMatchesByPositionOrFail(doc, basePath);

@@ -49,6 +49,10 @@ MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files
 // with a basept other than the model's vertex count. `remedy` ends the basept message.
 void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
                            const std::string& modelPath, const std::string& remedy);
+// apply and combine: the records that may take part (morph/refusals.h); the skipped ones are
+// warned of, a record that cannot fit fails.
+void checkRecordsTakePartOrFail(const MorphTargetList& list, const CModel& model,
+                                const std::string& modelPath, const std::string& remedy);
 // After a by-position application: refuses a record that matched no vertex of model 1.
 void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& modelPath);
 // OUT.omt (one record only; more is a usage error, exit 2) or OUT.lmt; `allowOmt` false takes

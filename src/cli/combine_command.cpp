@@ -25,8 +25,8 @@ void runCombine(const CLI::App& command, const CombineOptions& options) {
     setWeightsOrFail(command, doc.MTList, options.weights, options.byPosition);
     // Only the positions take part: no mesh preparation and no second model.
     readUsableObjOrFail(doc.model1, basePath);
-    checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
-                          "combine it with --by-position to match its vertices by position");
+    checkRecordsTakePartOrFail(doc.MTList, doc.model1, basePath,
+                               "combine it with --by-position to match its vertices by position");
 
     MorphTarget mix = combineOnModel1(doc, options.name);
     if (options.byPosition)

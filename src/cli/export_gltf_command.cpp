@@ -34,8 +34,11 @@ void runExport(CLI::App& command, const ExportOptions& options) {
     exportOptions.distanceFactor = options.distance;
     if (options.weights.size() == 1)
         exportOptions.weights.assign(list.size(), options.weights[0]);
-    else
+    else if (!options.weights.empty())
         exportOptions.weights = options.weights;
+    else // the default weights an imported list carries (0 for other records)
+        for (const MorphTarget& record : list)
+            exportOptions.weights.push_back(record.weight);
     GltfExportSummary summary;
     FileResult written = exportGltf(std::move(base), list, options.output, exportOptions, summary);
     printWarnings(written);

@@ -75,7 +75,9 @@ void runImport(const ImportOptions& options) {
         if (FileResult written = writeMtl(scene.model, folder + scene.model.mtlLib); !written)
             fail(written.error);
     }
-    if (FileResult written = writeLmt(scene.records, options.targets); !written)
+    // The file's default weights go with the records, for export-gltf to write them back.
+    if (FileResult written = writeLmt(scene.records, options.targets, LmtWeights::Written);
+        !written)
         fail(written.error);
     if (FileResult written = writeObj(scene.model, options.output); !written)
         fail(written.error);

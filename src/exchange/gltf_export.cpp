@@ -388,8 +388,9 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
         record.byPosition = record.byPosition || options.byPosition;
     doc.distanceFactor = options.distanceFactor;
     std::vector<GltfTarget> targets;
-    if (FileResult result = buildGltfTargets(doc, mesh, targets); !result)
-        return result;
+    FileResult built = buildGltfTargets(doc, mesh, targets);
+    if (!built)
+        return built;
     if (FileResult result = checkFinite(doc.model1, mesh, targets, list); !result)
         return result;
 
@@ -413,6 +414,8 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
             summary.triangles += primitive.indices.size() / 3;
         summary.primitives = mesh.primitives.size();
         summary.targets = targets.size();
+        written.warnings.insert(written.warnings.begin(), built.warnings.begin(),
+                                built.warnings.end());
     }
     return written;
 }

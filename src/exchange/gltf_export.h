@@ -17,8 +17,10 @@
 // takes the base's smooth normal to the morphed mesh's smooth normal, minus the file's normal.
 // The record names go to mesh.extras.targetNames; mesh.weights is always written.
 //
-// A record that would move no vertex (no displacements; by index on a model of another vertex
-// count; by position with no match) fails the export, as the batch tool's apply refuses it.
+// A record without displacements is exported as a target that moves nothing, with a warning (a
+// glTF's animations address its targets by index). A record that cannot move a vertex (by index
+// on a model of another vertex count; by position with no match) fails the export, as the batch
+// tool's apply refuses it.
 // The file is .gltf (JSON with the buffer embedded as a data: URI) or .glb (binary), by the
 // extension in any letter case, and is written without ever leaving a half-written file.
 

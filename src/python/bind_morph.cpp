@@ -15,10 +15,12 @@ py::array apply(const CModel& base, py::handle records, py::handle weights, bool
     MorphTargetList list = recordListArgument(records);
     std::vector<float> given = weightsArgument(weights);
     std::vector<Vector3> positions;
+    Warnings warnings;
     {
         py::gil_scoped_release unlocked;
-        positions = applyRecords(base, std::move(list), given, byPosition, distance);
+        positions = applyRecords(base, std::move(list), given, byPosition, distance, warnings);
     }
+    issueWarnings(warnings);
     py::array_t<float> out({static_cast<py::ssize_t>(positions.size()), py::ssize_t{3}});
     float* next = out.mutable_data();
     {

@@ -68,6 +68,16 @@ void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std
     }
 }
 
+// apply and combine: records without displacements are skipped with a warning.
+void takePart(const MorphTargetList& list, const CModel& model, const std::string& label,
+              const std::string& remedy, Warnings& warnings) {
+    const TakingPart check = checkRecordsTakePart(list, model, label, remedy);
+    for (const std::string& warning : check.warnings)
+        warnings.push_back(displayUtf8(warning));
+    if (!check.refusal.empty())
+        throw Failure(displayUtf8(check.refusal));
+}
+
 // What mirror and split need of their input.
 void checkEditInput(const CModel& source, const MorphTargetList& records, const char* remedy) {
     if (records.empty())
@@ -130,10 +140,18 @@ void writeOmtFile(const MorphTarget& record, const std::string& path) {
     passOn(writeOmt(record, path), none);
 }
 
-void writeLmtFile(const MorphTargetList& records, const std::string& path) {
+void writeLmtFile(MorphTargetList records, const std::string& path,
+                  const std::vector<float>& weights) {
     requireExtension(path, ".lmt", "an .lmt file");
     Warnings none;
-    passOn(writeLmt(records, path), none);
+    if (weights.empty()) {
+        passOn(writeLmt(records, path), none);
+        return;
+    }
+    const std::vector<float> perRecord = weightPerRecord(weights, records.size(), 0.0f);
+    for (size_t k = 0; k < records.size(); ++k)
+        records[k].weight = perRecord[k];
+    passOn(writeLmt(records, path, LmtWeights::Written), none);
 }
 
 std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t records,
@@ -176,14 +194,14 @@ MorphTarget createRecord(const CModel& source, const CModel& target, float dista
 
 std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
                                   const std::vector<float>& weights, bool byPosition,
-                                  float distanceFactor) {
+                                  float distanceFactor, Warnings& warnings) {
     if (records.empty())
         throw Failure("no morph target to apply");
     MorphDocument doc = documentFor(base, std::move(records), weights, byPosition, distanceFactor);
     requireVertices(base, "base");
     const std::string baseLabel = meshLabel(base, "base");
-    checkRecordsFit(doc.MTList, doc.model1, baseLabel,
-                    "apply it with by_position=True to match its vertices by position");
+    takePart(doc.MTList, doc.model1, baseLabel,
+             "apply it with by_position=True to match its vertices by position", warnings);
     // The result is model 1 itself moved: no second model and no links, as kalvex-cli apply.
     const bool moved = applyAllToModel1(doc) > 0;
     if (byPosition)
@@ -236,14 +254,14 @@ MorphTargetList splitRecords(const CModel& source, const MorphTargetList& record
 
 MorphTarget combineRecords(const CModel& base, MorphTargetList records,
                            const std::vector<float>& weights, bool byPosition, float distanceFactor,
-                           const std::string& name) {
+                           const std::string& name, Warnings& warnings) {
     if (records.empty())
         throw Failure("no morph target to combine");
     MorphDocument doc = documentFor(base, std::move(records), weights, byPosition, distanceFactor);
     const std::string baseLabel = meshLabel(base, "base");
     requireVertices(base, "base");
-    checkRecordsFit(doc.MTList, doc.model1, baseLabel,
-                    "combine it with by_position=True to match its vertices by position");
+    takePart(doc.MTList, doc.model1, baseLabel,
+             "combine it with by_position=True to match its vertices by position", warnings);
     MorphTarget mix = combineOnModel1(doc, name);
     if (byPosition)
         checkByPosition(doc, baseLabel);
@@ -301,6 +319,9 @@ GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& reco
     options.byPosition = byPosition;
     options.distanceFactor = distanceFactor;
     options.weights = weightPerRecord(weights, records.size(), 0.0f);
+    if (weights.empty()) // the default weights an imported list carries, as kalvex-cli's
+        for (size_t k = 0; k < records.size(); ++k)
+            options.weights[k] = records[k].weight;
     GltfExportSummary summary;
     passOn(exportGltf(base, records, path, options, summary), warnings);
     return summary;

@@ -263,7 +263,6 @@ struct Refusal {
 TEST_F(GltfExport, RefusesARecordThatWouldMoveNothingAndKeepsTheOldFile) {
     CModel model;
     makeSquare(model);
-    MorphTarget empty = makeRecord("empty", model, {}, {});
     MorphTarget otherMesh = makeRecord("other", model, {1}, {{0, 0, 1}});
     otherMesh.basept = 5;
     MorphTarget far = makeRecord("far", model, {1}, {{0, 0, 1}});
@@ -271,7 +270,6 @@ TEST_F(GltfExport, RefusesARecordThatWouldMoveNothingAndKeepsTheOldFile) {
     GltfExportOptions byPosition;
     byPosition.byPosition = true;
     const std::vector<Refusal> cases = {
-        {"no displacements", empty, {}, "morph target 2 \"empty\" has no displacements"},
         {"other vertex count",
          otherMesh,
          {},
@@ -290,6 +288,27 @@ TEST_F(GltfExport, RefusesARecordThatWouldMoveNothingAndKeepsTheOldFile) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
         << "a temporary file was left behind";
+}
+
+TEST_F(GltfExport, KeepsARecordWithoutDisplacementsAsATargetThatMovesNothing) {
+    // Animations address targets by index: the zero target keeps the others in their places.
+    CModel model;
+    makeSquare(model);
+    const MorphTargetList list{makeRecord("up", model, {0}, {{0, 0, 1}}),
+                               makeRecord("rest", model, {}, {}),
+                               makeRecord("right", model, {2}, {{1, 0, 0}})};
+    FileResult result = exportTo(path("a.gltf"), model, list);
+    ASSERT_TRUE(result) << result.error;
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0], "morph target 2 \"rest\" has no displacements; it is "
+                                  "exported as a target that moves nothing");
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    ASSERT_EQ(primitive.targets.size(), 3u);
+    for (const Vector3& d : readVec3(gltf, primitive.targets[1].at("POSITION")))
+        EXPECT_TRUE(d.x == 0 && d.y == 0 && d.z == 0);
+    EXPECT_EQ(readVec3(gltf, primitive.targets[2].at("POSITION"))[2], (Vector3{1, 0, 0}));
+    EXPECT_EQ(gltf.meshes[0].extras.Get("targetNames").ArrayLen(), 3u);
 }
 
 TEST_F(GltfExport, RefusesWhatGltfCannotHold) {

@@ -101,7 +101,7 @@ def test_import_scene_writes_the_files_of_the_batch_tool(examples, records, tmp_
            tmp_path / "cli" / f"{stem}.lmt")
     mesh, imported, weights = kalvex.import_scene(path)
     kalvex.write_obj(mesh, tmp_path / "py" / f"{stem}.obj")
-    kalvex.write_lmt(imported, tmp_path / "py" / f"{stem}.lmt")
+    kalvex.write_lmt(imported, tmp_path / "py" / f"{stem}.lmt", weights=weights)
     written = sorted(p.name for p in (tmp_path / "cli").iterdir())
     assert sorted(p.name for p in (tmp_path / "py").iterdir()) == written
     assert f"{stem}.mtl" in written

@@ -192,10 +192,9 @@ ERROR_CASES = {
     "import no such mesh": (
         ["import", "shape_cube.fbx", "--mesh", "nose", "-o", "x.obj", "--targets", "x.lmt"],
         lambda: kalvex.import_scene("shape_cube.fbx", mesh="nose")),
-    "empty record": (
-        ["export-gltf", "head.obj", "empty.lmt", "-o", "x.glb"],
-        lambda: kalvex.export_gltf(kalvex.read_obj("head.obj"), kalvex.read_mt("empty.lmt"),
-                                   "x.glb")),
+    "only empty records": (
+        ["apply", "head.obj", "empty.lmt", "-o", "x.obj"],
+        lambda: kalvex.apply(kalvex.read_obj("head.obj"), kalvex.read_mt("empty.lmt"))),
 }
 # Where the batch tool names its options, the module names its keywords.
 CLI_TO_PYTHON = [("--by-position", "by_position=True"), ("--distance", "distance"),
