@@ -60,6 +60,16 @@ const aiNode* chooseNode(const aiScene& scene, const std::string& name) {
     return name.empty() && !nodes.empty() ? nodes.front() : nullptr;
 }
 
+// "models with a mesh: \"Head\", \"Body\"" for the refusal of a name that is not there.
+std::string namesThere(const aiScene& scene) {
+    std::vector<const aiNode*> nodes;
+    collectMeshNodes(scene.mRootNode, nodes, 0);
+    std::string names;
+    for (const aiNode* node : nodes)
+        names += (names.empty() ? "\"" : ", \"") + std::string(node->mName.C_Str()) + "\"";
+    return "models with a mesh: " + (names.empty() ? std::string("none") : names);
+}
+
 SceneMaterial material(const aiMaterial& from) {
     SceneMaterial out;
     aiString name;
@@ -311,9 +321,10 @@ FileResult readFbxMesh(std::string_view bytes, const std::string& where,
         return FileResult::failure(where + ": not an FBX file");
     const aiNode* node = chooseNode(*scene, meshName);
     if (!node)
-        return FileResult::failure(meshName.empty() ? where + ": the file holds no mesh"
-                                                    : where + ": the file holds no mesh named \"" +
-                                                          meshName + "\"");
+        return FileResult::failure(meshName.empty()
+                                       ? where + ": the file holds no mesh"
+                                       : where + ": the file holds no mesh or model named \"" +
+                                             meshName + "\" (" + namesThere(*scene) + ")");
     FileResult result = FileResult::success();
     FbxMeshReader reader(*scene, *node, where, out, result);
     if (!reader.read())

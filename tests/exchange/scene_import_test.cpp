@@ -219,7 +219,7 @@ TEST_F(SceneImport, AMeshWithoutTargetsGivesAnEmptyList) {
     options.meshName = "missing";
     const FileResult missing = importSceneFile(path("sparse.gltf"), options, scene);
     EXPECT_FALSE(missing);
-    EXPECT_NE(missing.error.find("no mesh named \"missing\""), std::string::npos);
+    EXPECT_NE(missing.error.find("no mesh or node named \"missing\" (meshes: "), std::string::npos);
 }
 
 TEST(SceneImportFbx, BlenderExportGivesItsChannelsShapesAndMaterials) {

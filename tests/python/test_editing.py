@@ -118,5 +118,5 @@ def test_import_scene_reads_the_mesh_it_is_given(examples, records, tmp_path):
                        tmp_path / "head.glb")
     mesh, imported, _ = kalvex.import_scene(tmp_path / "head.glb", mesh="head.obj")
     assert mesh.name == "head.obj" and len(imported) == 3
-    with pytest.raises(kalvex.Error, match='holds no mesh named "nose"'):
+    with pytest.raises(kalvex.Error, match='holds no mesh or node named "nose"'):
         kalvex.import_scene(tmp_path / "head.glb", mesh="nose")
