@@ -15,7 +15,9 @@
 // position through the position map with T = matchTolerance(base, distanceFactor)), with
 // min/max; NORMAL deltas when normals are exported: the file's normal turned by the rotation that
 // takes the base's smooth normal to the morphed mesh's smooth normal, minus the file's normal.
-// The record names go to mesh.extras.targetNames; mesh.weights is always written.
+// The record names go to mesh.extras.targetNames; mesh.weights is always written. A target's
+// accessor is sparse (indices and values of the vertices it changes) where that is smaller than
+// the packed array, and has no data when it changes nothing, unless the options ask for dense.
 //
 // A record without displacements is exported as a target that moves nothing, with a warning (a
 // glTF's animations address its targets by index). A record that cannot move a vertex (by index
@@ -43,6 +45,8 @@ struct GltfExportOptions {
     std::vector<float> weights;
     // Factor of the matching tolerance of by-position records.
     float distanceFactor = 0.0001f;
+    // Every morph-target accessor packed in full, never sparse.
+    bool dense = false;
 };
 
 // What an export wrote, for the one-line report.

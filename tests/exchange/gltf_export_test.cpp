@@ -311,6 +311,64 @@ TEST_F(GltfExport, KeepsARecordWithoutDisplacementsAsATargetThatMovesNothing) {
     EXPECT_EQ(gltf.meshes[0].extras.Get("targetNames").ArrayLen(), 3u);
 }
 
+TEST_F(GltfExport, TargetsAreSparseWhereThatIsSmallerUnlessDense) {
+    // One fan of 300 corners: 300 glTF vertices, indices of the sparse parts in unsigned short.
+    std::vector<Vector3> positions;
+    FaceSpec fan;
+    for (int32_t i = 0; i < 300; ++i) {
+        const double angle = 2 * std::numbers::pi * i / 300;
+        positions.push_back({float(std::cos(angle)), float(std::sin(angle)), 0});
+        fan.v.push_back(i);
+    }
+    CModel model;
+    makeModel(model, "disc.obj", positions, {fan});
+    std::vector<int32_t> all(300);
+    std::vector<Vector3> up(300, {0, 0, 1});
+    for (int32_t i = 0; i < 300; ++i)
+        all[static_cast<size_t>(i)] = i;
+    const MorphTargetList list{makeRecord("blink", model, {7, 299}, {{0, -0.5f, 0}, {0, 0, 2}}),
+                               makeRecord("lift", model, all, up),
+                               makeRecord("rest", model, {}, {})};
+    GltfExportOptions dense;
+    dense.dense = true;
+    ASSERT_TRUE(exportTo(path("sparse.glb"), model, list));
+    ASSERT_TRUE(exportTo(path("dense.glb"), model, list, dense));
+    const tinygltf::Model sparseFile = loadGltf(path("sparse.glb"));
+    const tinygltf::Model denseFile = loadGltf(path("dense.glb"));
+    const auto& sparseTargets = sparseFile.meshes.at(0).primitives.at(0).targets;
+    const auto& denseTargets = denseFile.meshes.at(0).primitives.at(0).targets;
+    ASSERT_EQ(sparseTargets.size(), 3u);
+    struct Layout {
+        bool sparse;
+        int sparseCount;
+        bool hasView;
+    };
+    const std::vector<Layout> expected = {{true, 2, false}, {false, 0, true}, {false, 0, false}};
+    for (size_t t = 0; t < 3; ++t) {
+        SCOPED_TRACE(list[t].name);
+        const tinygltf::Accessor& accessor =
+            sparseFile.accessors.at(static_cast<size_t>(sparseTargets[t].at("POSITION")));
+        EXPECT_EQ(accessor.sparse.isSparse, expected[t].sparse);
+        if (expected[t].sparse) {
+            EXPECT_EQ(accessor.sparse.count, expected[t].sparseCount);
+            EXPECT_EQ(accessor.sparse.indices.componentType,
+                      TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
+        }
+        EXPECT_EQ(accessor.bufferView >= 0, expected[t].hasView);
+        const tinygltf::Accessor& packed =
+            denseFile.accessors.at(static_cast<size_t>(denseTargets[t].at("POSITION")));
+        EXPECT_FALSE(packed.sparse.isSparse);
+        EXPECT_GE(packed.bufferView, 0);
+        // The same values and bounds either way.
+        EXPECT_EQ(readVec3(sparseFile, sparseTargets[t].at("POSITION")),
+                  readVec3(denseFile, denseTargets[t].at("POSITION")));
+        EXPECT_EQ(accessor.minValues, packed.minValues);
+        EXPECT_EQ(accessor.maxValues, packed.maxValues);
+    }
+    EXPECT_EQ(readVec3(sparseFile, sparseTargets[0].at("POSITION"))[299], (Vector3{0, 0, 2}));
+    EXPECT_LT(fs::file_size(path("sparse.glb")), fs::file_size(path("dense.glb")));
+}
+
 TEST_F(GltfExport, RefusesWhatGltfCannotHold) {
     CModel model;
     makeSquare(model);

@@ -122,17 +122,40 @@ TEST_F(GltfValidation, ExportedFilesHaveNoErrors) {
     KALVEX_REQUIRE_VALIDATOR();
     for (const Sample& sample : kSamples) {
         const std::string omt = makeRecord(sample);
-        for (const char* extension : {".gltf", ".glb"}) {
+        // Sparse targets where they are smaller, and every target packed with --dense.
+        for (const char* extension : {".gltf", ".glb", "_dense.glb"}) {
             const std::string out = path(std::string(sample.name) + extension);
-            Outcome exported = cli("export-gltf " + quoted(sample.base) + " " + quoted(omt) +
-                                       " -o " + quoted(out) + " --weight 0.5 " + sample.options,
-                                   dir);
+            const bool dense = std::string(extension).starts_with("_dense");
+            Outcome exported =
+                cli("export-gltf " + quoted(sample.base) + " " + quoted(omt) + " -o " +
+                        quoted(out) + " --weight 0.5 " + sample.options + (dense ? " --dense" : ""),
+                    dir);
             ASSERT_EQ(exported.status, 0) << exported.output;
             Outcome report = validate(out, dir);
             EXPECT_EQ(report.status, 0) << sample.name << extension << "\n" << report.output;
             EXPECT_NE(report.output.find(": 0 errors, 0 warnings"), std::string::npos)
                 << report.output;
         }
+    }
+}
+
+// An animated file's list (a target zero at rest, default weights) exports clean: the zero
+// target has no data, the others are sparse.
+TEST_F(GltfValidation, ImportedListWithATargetAtRestExportsClean) {
+    KALVEX_REQUIRE_VALIDATOR();
+    Outcome imported = cli("import " + quoted(kData + "/rest_targets.gltf") + " -o " +
+                               quoted(path("r.obj")) + " --targets " + quoted(path("r.lmt")),
+                           dir);
+    ASSERT_EQ(imported.status, 0) << imported.output;
+    for (const char* extension : {".gltf", ".glb"}) {
+        const std::string out = path(std::string("r") + extension);
+        Outcome exported = cli("export-gltf " + quoted(path("r.obj")) + " " +
+                                   quoted(path("r.lmt")) + " -o " + quoted(out),
+                               dir);
+        ASSERT_EQ(exported.status, 0) << exported.output;
+        Outcome report = validate(out, dir);
+        EXPECT_EQ(report.status, 0) << extension << "\n" << report.output;
+        EXPECT_NE(report.output.find(": 0 errors, 0 warnings"), std::string::npos) << report.output;
     }
 }
 
