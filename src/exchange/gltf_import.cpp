@@ -1,6 +1,7 @@
 #include "exchange/gltf_import.h"
 
 #include "exchange/gltf_accessors.h"
+#include "exchange/gltf_compression.h"
 
 #include <algorithm>
 #include <array>
@@ -129,10 +130,11 @@ std::vector<Vector3> asVectors(const std::vector<float>& f, int components) {
     return out;
 }
 
-// Extensions that change how geometry is stored (Draco, meshopt) cannot be read; those about
-// materials, textures and lights do not matter here, and quantized attributes are read.
+// Compressed geometry (Draco, meshopt) is decoded and quantized attributes are read; extensions
+// about materials, textures and lights do not matter here.
 bool readableExtension(const std::string& name) {
-    return name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" ||
+    return name == "KHR_draco_mesh_compression" || name == "EXT_meshopt_compression" ||
+           name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" ||
            name.rfind("KHR_materials_", 0) == 0 || name.rfind("KHR_texture_", 0) == 0 ||
            name.rfind("EXT_texture_", 0) == 0;
 }
@@ -420,17 +422,26 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                         &refuseFile, &tinygltf::WriteWholeFile, nullptr};
         loader.SetFsCallbacks(callbacks);
     }
+    // tinygltf reads compressed files only once they are rewritten (gltf_compression.h).
+    std::string rewritten;
+    CompressedParts compressed;
+    if (FileResult prepared = prepareCompressedGltf(bytes, binary, where, rewritten, compressed);
+        !prepared)
+        return prepared;
+    const std::string_view input = rewritten.empty() ? bytes : std::string_view(rewritten);
+    if (input.size() > std::numeric_limits<unsigned int>::max())
+        return FileResult::failure(where + ": the file is too large");
     tinygltf::Model gltf;
     std::string error, warning;
     bool loaded = false;
     try {
-        const auto size = static_cast<unsigned int>(bytes.size());
+        const auto size = static_cast<unsigned int>(input.size());
         loaded =
             binary
                 ? loader.LoadBinaryFromMemory(&gltf, &error, &warning,
-                                              reinterpret_cast<const unsigned char*>(bytes.data()),
+                                              reinterpret_cast<const unsigned char*>(input.data()),
                                               size, folder)
-                : loader.LoadASCIIFromString(&gltf, &error, &warning, bytes.data(), size, folder);
+                : loader.LoadASCIIFromString(&gltf, &error, &warning, input.data(), size, folder);
     } catch (const std::exception& failure) {
         error = failure.what();
     }
@@ -450,9 +461,13 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                        ? where + ": the file holds no mesh"
                                        : where + ": the file holds no mesh or node named \"" +
                                              meshName + "\" (" + namesThere(gltf) + ")");
-    FileResult result = FileResult::success();
     // Elements without data in the file: a generous multiple of its size.
     const size_t budget = (size_t{1} << 20) + 256 * bytes.size();
+    size_t decodedBytes = 4 * budget;
+    if (FileResult decoded = decodeCompressedGltf(gltf, compressed, mesh.mesh, where, decodedBytes);
+        !decoded)
+        return decoded;
+    FileResult result = FileResult::success();
     MeshReader reader(gltf, where, budget, out, result);
     if (!reader.read(mesh))
         return result;

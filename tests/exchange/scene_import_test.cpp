@@ -5,6 +5,8 @@
 #include "exchange/scene_import.h"
 #include "gltf_test_support.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -301,10 +303,10 @@ TEST_F(SceneImport, BrokenFilesAreRefusedWithTheReason) {
         {"empty.gltf", "", "not a readable glTF file"},
         {"text.glb", "not binary", "not a readable glTF file"},
         {"nomesh.gltf", R"({"asset": {"version": "2.0"}})", "holds no mesh"},
-        {"draco.gltf",
-         R"({"asset": {"version": "2.0"}, "extensionsUsed": ["KHR_draco_mesh_compression"],
-             "extensionsRequired": ["KHR_draco_mesh_compression"]})",
-         "needs the glTF extension KHR_draco_mesh_compression"},
+        {"instanced.gltf",
+         R"({"asset": {"version": "2.0"}, "extensionsUsed": ["EXT_mesh_gpu_instancing"],
+             "extensionsRequired": ["EXT_mesh_gpu_instancing"]})",
+         "needs the glTF extension EXT_mesh_gpu_instancing"},
         {"short.gltf",
          header + triangle +
              R"("accessors": [{"bufferView": 0, "componentType": 5126, "count": 3,
@@ -349,6 +351,99 @@ TEST_F(SceneImport, BrokenFilesAreRefusedWithTheReason) {
         EXPECT_FALSE(result);
         EXPECT_EQ(result.error.rfind(path(broken.name), 0), 0u) << result.error;
         EXPECT_NE(result.error.find(broken.says), std::string::npos) << result.error;
+    }
+}
+
+ImportedScene importedOrFail(const std::string& name) {
+    ImportedScene scene;
+    const FileResult result = importSceneFile(kData + "/" + name, {}, scene);
+    EXPECT_TRUE(result) << name << ": " << result.error;
+    return scene;
+}
+
+// The fixtures of make_compressed_gltf: one mesh stored plain, with Draco and with meshopt.
+TEST(SceneImportCompressed, DracoAndMeshoptGiveTheMeshAndTargetsOfThePlainFile) {
+    const ImportedScene plain = importedOrFail("compressed_plain.gltf");
+    ASSERT_EQ(plain.model.positions.size(), 16u);
+    ASSERT_EQ(plain.records.size(), 3u);
+    // Draco keeps the order with sequential coding; its positions are quantized to 16 bits of
+    // the box (2^-16 of 1.5 is about 2.3e-5). meshopt's codecs lose nothing.
+    struct Case {
+        const char* file;
+        float tolerance;
+    };
+    for (const Case& c : {Case{"draco_sequential.gltf", 3e-5f}, Case{"meshopt.gltf", 0.0f}}) {
+        SCOPED_TRACE(c.file);
+        const ImportedScene scene = importedOrFail(c.file);
+        ASSERT_EQ(scene.model.positions.size(), plain.model.positions.size());
+        EXPECT_EQ(scene.model.faces.size(), plain.model.faces.size());
+        EXPECT_EQ(scene.model.texCoords.size(), plain.model.texCoords.size());
+        EXPECT_EQ(scene.model.normals.size(), plain.model.normals.size());
+        for (size_t v = 0; v < plain.model.positions.size(); ++v)
+            expectNear(scene.model.positions[v], plain.model.positions[v], c.tolerance,
+                       "vertex " + std::to_string(v));
+        ASSERT_EQ(scene.records.size(), plain.records.size());
+        for (size_t k = 0; k < plain.records.size(); ++k) {
+            EXPECT_EQ(scene.records[k].name, plain.records[k].name);
+            EXPECT_EQ(scene.records[k].weight, plain.records[k].weight);
+            EXPECT_EQ(scene.records[k].indices, plain.records[k].indices);
+            EXPECT_EQ(scene.records[k].deltas, plain.records[k].deltas); // exponential: exact
+        }
+    }
+    // Edgebreaker numbers the vertices its own way: the same places, in another order.
+    const ImportedScene reordered = importedOrFail("draco_edgebreaker.gltf");
+    ASSERT_EQ(reordered.model.positions.size(), 16u);
+    EXPECT_EQ(reordered.model.faces.size(), 18u);
+    for (const Vector3& p : plain.model.positions) {
+        const bool found = std::any_of(reordered.model.positions.begin(),
+                                       reordered.model.positions.end(), [&](const Vector3& q) {
+                                           return std::fabs(p.x - q.x) < 3e-5f &&
+                                                  std::fabs(p.y - q.y) < 3e-5f &&
+                                                  std::fabs(p.z - q.z) < 3e-5f;
+                                       });
+        EXPECT_TRUE(found) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+TEST(SceneImportCompressed, BrokenCompressedDataIsRefusedWithTheReason) {
+    const std::string draco = slurp(kData + "/draco_sequential.gltf");
+    const std::string meshopt = slurp(kData + "/meshopt.gltf");
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"another attribute id",
+         replaced(draco, "\"POSITION\": 0,\n        \"TEXCOORD_0\"",
+                  "\"POSITION\": 7,\n        \"TEXCOORD_0\""),
+         "the Draco data of primitive 1 of mesh 1 has no attribute POSITION"},
+        {"a Draco stream cut short",
+         replaced(draco, "\"bufferViews\": [\n  {\n   \"buffer\": 0,\n   \"byteLength\": ",
+                  "\"bufferViews\": [\n  {\n   \"buffer\": 0,\n   \"byteLength\": 1"),
+         "the Draco data of primitive 1 of mesh 1"},
+        {"an unknown mode", replaced(meshopt, "\"mode\": \"TRIANGLES\"", "\"mode\": \"STRIPS\""),
+         "has an unknown mode \"STRIPS\""},
+        {"more indices than its data holds",
+         replaced(meshopt, "\"count\": 54,\n     \"mode\"", "\"count\": 540000,\n     \"mode\""),
+         "the meshopt data of buffer view"},
+        {"a filter on indices",
+         replaced(meshopt, "\"mode\": \"TRIANGLES\"",
+                  "\"filter\": \"OCTAHEDRAL\", \"mode\": \"TRIANGLES\""),
+         "has a filter, which only attributes take"},
+    };
+    for (const Case& c : cases) {
+        ImportedScene scene;
+        const FileResult result =
+            importScene(c.text, SceneFormat::GltfText, "broken.gltf", "", {}, scene);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
+        EXPECT_EQ(result.error.rfind("broken.gltf: ", 0), 0u) << result.error;
     }
 }
 

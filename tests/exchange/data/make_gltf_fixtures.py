@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the hand-made glTF fixtures of the import tests beside this script.
+"""Writes the hand-made glTF fixtures of the import tests beside this script, and seeds of the
+scene fuzzer made from them and from make_compressed_gltf's fixtures (built with the tests: run
+build/tests/make_compressed_gltf tests/exchange/data first).
 
 rest_targets.gltf: as animated files come from engines' pipelines: the mesh with the morph
 targets has no name (its node "Head_4", under a translated "Armature", holds it), one of its
@@ -67,5 +69,25 @@ def rest_targets():
     (HERE / "rest_targets.gltf").write_text(json.dumps(gltf, indent=1) + "\n")
 
 
+def glb_of(path):
+    """The .gltf at `path` (one buffer, a data: URI) as GLB bytes."""
+    gltf = json.loads(path.read_text())
+    data = base64.b64decode(gltf["buffers"][0].pop("uri").split(",", 1)[1])
+    text = json.dumps(gltf, separators=(",", ":")).encode()
+    text += b" " * (-len(text) % 4)
+    data += b"\0" * (-len(data) % 4)
+    chunks = (struct.pack("<II", len(text), 0x4E4F534A) + text +
+              struct.pack("<II", len(data), 0x004E4942) + data)
+    return b"glTF" + struct.pack("<II", 2, 12 + len(chunks)) + chunks
+
+
+def fuzz_corpus():
+    """The scene fuzzer's seeds of the compressed fixtures: a format byte (1: .glb), the file."""
+    corpus = HERE.parents[2] / "fuzz" / "corpus" / "scene"
+    for name in ("draco_sequential", "meshopt", "rest_targets"):
+        (corpus / f"{name}.glb").write_bytes(b"\1" + glb_of(HERE / f"{name}.gltf"))
+
+
 if __name__ == "__main__":
     rest_targets()
+    fuzz_corpus()
