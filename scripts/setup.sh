@@ -11,8 +11,9 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates clang-format
   clang libclang-rt-14-dev                     # fuzzers and the sanitizer build
   libgtest-dev libgmock-dev libbenchmark-dev   # tests and benchmarks
-  libfast-float-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev libassimp-dev
+  libfast-float-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev
   libdraco-dev libmeshoptimizer-dev            # compressed glTF geometry (Draco, meshopt)
+  zlib1g-dev                                   # the compressed arrays of binary FBX files
   libembree-dev libeigen3-dev                  # closest points and the smooth fill of the transfer
   libtinyobjloader-dev                         # benchmark baseline only
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
