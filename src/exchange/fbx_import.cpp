@@ -534,11 +534,12 @@ private:
         return true;
     }
 
-    static double percent(const FbxObject& channel) {
+    double percent(const FbxObject& channel) const {
         const FbxNode* own = channel.node->child("DeformPercent");
         if (own && !own->properties.empty())
             return own->properties[0].number;
-        return 0.0;
+        return doc_.number(channel, "DeformPercent", 0.0); // some tools write it as a P
+
     }
 
     // The shape at full weight 100, else the one of the highest full weight; a warning when the

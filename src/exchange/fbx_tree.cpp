@@ -1,5 +1,6 @@
 #include "exchange/fbx_tree.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fast_float/fast_float.h>
@@ -330,12 +331,14 @@ private:
             const char c = text_[at_];
             if (c == '{') {
                 ++at_;
+                if (declared >= 0)
+                    return readArrayBody(node, declared);
                 if (FileResult read = readList(node, depth + 1); !read)
                     return read;
                 if (at_ >= text_.size())
                     return problem("the file ends inside " + node.name + " { ... }");
                 ++at_; // '}'
-                return declared >= 0 ? flattenArray(node, declared) : FileResult::success();
+                return FileResult::success();
             }
             if (c == '}' || (newline && !afterComma) || (!first && !afterComma && c != ','))
                 return FileResult::success();
@@ -402,24 +405,46 @@ private:
         return FileResult::success();
     }
 
-    // "Name: *N { a: v, ... }" becomes Name with one array property of the N values.
-    FileResult flattenArray(FbxNode& node, int64_t declared) {
-        const FbxNode* values = node.child("a");
-        const size_t count = values ? values->properties.size() : 0;
-        if (static_cast<uint64_t>(declared) != count)
-            return problem(node.name + " declares " + std::to_string(declared) +
-                           " values but holds " + std::to_string(count));
+    // The body of "Name: *N { a: v, v, ... }" after its '{', read straight into one array
+    // property of the N values (a property per value would take ten times the memory).
+    FileResult readArrayBody(FbxNode& node, int64_t declared) {
         FbxProperty array;
         array.kind = FbxProperty::Kind::Array;
-        array.values.reserve(count);
-        for (const FbxProperty& value : values ? values->properties : node.properties) {
-            if (value.kind == FbxProperty::Kind::Text)
-                return problem("an array of " + node.name + " holds a value that is not a number");
-            array.values.push_back(value.number);
+        skipSpace();
+        if (text_.substr(at_, 2) == "a:") {
+            at_ += 2;
+            // Every value takes two characters at least, with its comma.
+            array.values.reserve(static_cast<size_t>(std::min<int64_t>(
+                std::max<int64_t>(declared, 0), int64_t((text_.size() - at_) / 2 + 1))));
+            skipSpace();
+            while (at_ < text_.size() && text_[at_] != '}') {
+                skipSpace();
+                const char* begin = text_.data() + at_;
+                const char* end = text_.data() + text_.size();
+                double value = 0;
+                const auto parsed = fast_float::from_chars(begin, end, value);
+                if (parsed.ec != std::errc() || parsed.ptr == begin)
+                    return problem("an array of " + node.name +
+                                   " holds a value that is not a number");
+                array.values.push_back(value);
+                at_ += static_cast<size_t>(parsed.ptr - begin);
+                skipSpace();
+                if (at_ < text_.size() && text_[at_] == ',') {
+                    ++at_;
+                    continue;
+                }
+                break;
+            }
+            skipSpace();
         }
+        if (at_ >= text_.size() || text_[at_] != '}')
+            return problem("the array of " + node.name + " does not end with '}'");
+        ++at_;
+        if (static_cast<uint64_t>(declared) != array.values.size())
+            return problem(node.name + " declares " + std::to_string(declared) +
+                           " values but holds " + std::to_string(array.values.size()));
         node.properties.clear();
         node.properties.push_back(std::move(array));
-        node.children.clear();
         return FileResult::success();
     }
 
