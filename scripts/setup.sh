@@ -36,8 +36,12 @@ fi
 if ! command -v npm >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
 fi
-if [ ! -f tools/node_modules/gltf-validator/package.json ]; then
-  (cd tools && npm install --silent --no-audit --no-fund >/dev/null 2>&1) || echo "setup: warning: gltf-validator could not be installed"
+# The test-only npm packages of tools/package.json, installed when one of them is missing.
+if [ ! -f tools/node_modules/gltf-validator/package.json ] ||
+   [ ! -f tools/node_modules/@gltf-transform/extensions/package.json ] ||
+   [ ! -f tools/node_modules/draco3dgltf/package.json ] ||
+   [ ! -f tools/node_modules/meshoptimizer/package.json ]; then
+  (cd tools && npm install --silent --no-audit --no-fund >/dev/null 2>&1) || echo "setup: warning: the npm test tools (tools/package.json) could not be installed"
 fi
 
 asan=0 tsan=0
