@@ -34,13 +34,19 @@ void appendUint32(std::string& out, uint32_t value) {
 }
 
 // The JSON chunk of a GLB and where the rest (the chunks after it) starts; false when the
-// container is not laid out as GLB 2 (tinygltf then says why).
+// container is not laid out as GLB 2 with every length in place (tinygltf then refuses the bytes
+// as they are: a rewritten container must not mend lengths it trusts).
 bool glbJson(std::string_view bytes, std::string_view& text, size_t& rest) {
-    if (bytes.size() < 20 || bytes.substr(0, 4) != "glTF" ||
+    if (bytes.size() < 20 || bytes.substr(0, 4) != "glTF" || readUint32(bytes, 8) != bytes.size() ||
         readUint32(bytes, 12) > bytes.size() - 20 || readUint32(bytes, 16) != 0x4E4F534A)
         return false;
     text = bytes.substr(20, readUint32(bytes, 12));
     rest = 20 + text.size();
+    for (size_t at = rest; at < bytes.size();) {
+        if (bytes.size() - at < 8 || readUint32(bytes, at) > bytes.size() - at - 8)
+            return false;
+        at += 8 + readUint32(bytes, at);
+    }
     return true;
 }
 
