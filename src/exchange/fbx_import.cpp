@@ -539,7 +539,6 @@ private:
         if (own && !own->properties.empty())
             return own->properties[0].number;
         return doc_.number(channel, "DeformPercent", 0.0); // some tools write it as a P
-
     }
 
     // The shape at full weight 100, else the one of the highest full weight; a warning when the
