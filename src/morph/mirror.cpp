@@ -63,14 +63,6 @@ bool wholeToken(const std::string& name, size_t at, size_t length) {
 
 } // namespace
 
-float& coordinate(Vector3& p, Axis axis) {
-    return axis == Axis::X ? p.x : axis == Axis::Y ? p.y : p.z;
-}
-
-float coordinate(const Vector3& p, Axis axis) {
-    return axis == Axis::X ? p.x : axis == Axis::Y ? p.y : p.z;
-}
-
 MirrorMatch mirrorMatch(const CModel& source, const MirrorOptions& options) {
     const std::vector<Vector3>& positions = source.positions;
     const size_t n = positions.size();

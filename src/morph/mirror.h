@@ -11,6 +11,7 @@
 // it v gets none. Each kind is counted.
 
 #include "model/model.h"
+#include "morph/axis.h"
 #include "morph/morph_target.h"
 #include "morph/surface_query.h"
 
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace kalvex {
-
-enum class Axis { X = 0, Y = 1, Z = 2 };
-
-// The coordinate of `p` along `axis`.
-float& coordinate(Vector3& p, Axis axis);
-float coordinate(const Vector3& p, Axis axis);
 
 struct MirrorOptions {
     Axis axis = Axis::X;
