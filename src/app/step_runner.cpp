@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace kalvex {
 namespace {
@@ -64,20 +66,55 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
-// Holds back user input, and the closing of windows, for everything but one widget.
+// Holds back user input, and the closing of windows, for everything but one widget, and hands
+// the held input on once the step has ended: a click whose press came before the step (the list
+// losing the focus to a button starts one) still gets its release. Events to the top-level
+// windows pass, so that they reach the widgets under them (and this filter there): the widget
+// that may go on is told its own input at once.
 class InputGate final : public QObject {
 public:
     explicit InputGate(QWidget* pass) : pass_(pass) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!isUserInput(event->type()) || (pass_ && watched == pass_))
+        if (!isUserInput(event->type()) || (pass_ && watched == pass_) || watched->isWindowType())
             return false;
-        if (event->type() == QEvent::Close)
+        switch (event->type()) {
+        case QEvent::Close:
             event->ignore();
+            break;
+        case QEvent::ShortcutOverride: // the key press or the shortcut it ends in is held
+        case QEvent::DragEnter:        // a drag's data lives only as long as the drag
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            break;
+        default:
+            hold(watched, *event);
+        }
         return true;
     }
 
+    // Posts the held input to its receivers that still exist, in the order it came.
+    void handOn() {
+        for (Held& held : held_)
+            if (held.receiver)
+                QCoreApplication::postEvent(held.receiver, held.event.release());
+        held_.clear();
+    }
+
 private:
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+    void hold(QObject* receiver, const QEvent& event) {
+        // Of a run of moves only the last matters.
+        if (event.type() == QEvent::MouseMove && !held_.empty() &&
+            held_.back().receiver == receiver && held_.back().event->type() == QEvent::MouseMove)
+            held_.pop_back();
+        held_.push_back({receiver, std::unique_ptr<QEvent>(event.clone())});
+    }
+
     QWidget* pass_;
+    std::vector<Held> held_;
 };
 
 } // namespace
@@ -132,6 +169,7 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     if (holdView)
         holdView(false);
     running_ = false;
+    gate.handOn();
     if (forwarded.redrawn)
         view.redraw();
     if (failure)

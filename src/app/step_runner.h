@@ -1,8 +1,8 @@
 #pragma once
 // Runs a step that changes the document (morph creation, an application) on a worker thread,
 // so that the window stays painted while it computes. Meanwhile the view reads nothing of the
-// document (it keeps its last picture), user input waits (except for one widget that may go on,
-// the trackbar), and a step longer than about half a second shows a progress dialog. The view
+// document (it keeps its last picture), user input waits until the step has ended (except for
+// one widget that may go on, the trackbar), and a step longer than about half a second shows a progress dialog. The view
 // refreshes the step asks for are made on the window thread while the worker waits; its redraw
 // once the step has ended.
 
