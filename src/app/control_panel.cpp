@@ -4,6 +4,7 @@
 #include "app/info_reports.h"
 #include "app/panel_actions.h"
 #include "app/step_runner.h"
+#include "formats/text_scan.h"
 #include "morph/application.h"
 #include "morph/creation.h"
 #include "view/camera.h"
@@ -14,6 +15,8 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +25,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTextDocument>
 #include <algorithm>
 #include <limits>
 
@@ -193,15 +197,44 @@ void ControlPanel::connectControls() {
             [this](bool on) { selectedOnlyClicked(on); });
     connect(distanceEdit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { distanceChanged(text); });
+    connect(distanceEdit_, &QLineEdit::editingFinished, this, [this] { distanceFinished(); });
+    // Enter in "MT値" is "MT適用".
+    connect(weightEdit_, &QLineEdit::returnPressed, this, [this] {
+        if (applyButton_->isEnabled())
+            applyTypedWeight();
+    });
+    connect(pointNumberEdit_, &QLineEdit::editingFinished, this,
+            [this] { pointNumberEdit_->setModified(false); });
+    for (QWidget* edit :
+         std::initializer_list<QWidget*>{weightEdit_, distanceEdit_, pointNumberEdit_, infoEdit_})
+        edit->installEventFilter(this);
     connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteMT(); });
 }
 
 bool ControlPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mtListBox_ &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-        movesTheFocus(*static_cast<QFocusEvent*>(event)))
+        movesTheFocus(*static_cast<QFocusEvent*>(event)) && !quietFocus_)
         listNotified();
+    if (event->type() == QEvent::ShortcutOverride && watched != mtListBox_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo) ||
+                          key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+        // Not taken by the edit: the shortcut of "元に戻す(&U)" or "やり直し(&R)" acts.
+        if ((undo || redo) && !keepsOwnUndo(watched, redo))
+            return true;
+    }
     return QFrame::eventFilter(watched, event);
+}
+
+bool ControlPanel::keepsOwnUndo(QObject* edit, bool redo) const {
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
+        return line->isModified() && (redo ? line->isRedoAvailable() : line->isUndoAvailable());
+    if (edit == infoEdit_) // the log's own typing, until the next report replaces the text
+        return redo ? infoEdit_->document()->isRedoAvailable()
+                    : infoEdit_->document()->isUndoAvailable();
+    return false;
 }
 
 void ControlPanel::resizeEvent(QResizeEvent* event) {
@@ -343,11 +376,19 @@ void ControlPanel::showListEdit() {
 }
 
 void ControlPanel::applyTypedWeight() {
+    const std::string typed = bytesOf(weightEdit_->text());
+    const std::optional<float> read = scanFiniteFloat(typed);
+    if (!read) {
+        shell_.infoText += notANumberLine("MT値", typed);
+        showInfo();
+        return;
+    }
+    weightEdit_->setModified(false); // the typing is applied
     viewer_.currentSlot = 1;
     setPivotMode(viewer_, viewer_.pivotMode);
     view_.redraw();
     model2Radio_->setChecked(true);
-    const auto weight = static_cast<float>(numberFromText(bytesOf(weightEdit_->text())));
+    const float weight = *read;
     applyWeight(weight);
     reportRefusal(true);
     setTrackbarQuietly(trackbarPosForWeight(weight));
@@ -373,6 +414,7 @@ void ControlPanel::trackbarMoved(int position) {
 }
 
 void ControlPanel::selectPoint(int offset) {
+    pointNumberEdit_->setModified(false);
     const int64_t typed = integerFromText(bytesOf(pointNumberEdit_->text()));
     const int32_t selected = selectPositionByNumber(viewer_, clampedNumber(typed + offset));
     if (offset != 0)
@@ -407,22 +449,42 @@ void ControlPanel::selectedOnlyClicked(bool checked) {
 }
 
 void ControlPanel::distanceChanged(const QString& text) {
-    if (text.isEmpty())
+    // Typing on its way to a number ("", "-", ".") changes nothing; what is left when the typing
+    // ends is told (distanceFinished).
+    if (const std::optional<float> value = scanFiniteFloat(bytesOf(text)))
+        setDistanceFactor(viewer_, view_, *value);
+}
+
+void ControlPanel::distanceFinished() {
+    distanceEdit_->setModified(false);
+    const std::string typed = bytesOf(distanceEdit_->text());
+    if (scanFiniteFloat(typed))
         return;
-    setDistanceFactor(viewer_, view_, static_cast<float>(numberFromText(bytesOf(text))));
+    shell_.infoText += notANumberLine("距離", typed);
+    showInfo();
 }
 
 void ControlPanel::deleteMT() {
     if (!viewer_.MTList.empty()) {
         shell_.listHistory.record(viewer_.MTList, viewer_.selectedMT);
         markListModified(shell_);
+        if (viewer_.hasSelectedMT())
+            shell_.infoText += "MTを削除しました: " + selectedMTName(viewer_) + "\r\n";
     }
+    const bool fromButton = deleteButton_->hasFocus();
     runStep("MTを適用しています...",
             [this](ViewRefresh& refresh) { deleteSelectedMT(viewer_, refresh); });
+    showInfo();
     showSelectedName();
     showSelectedWeight(false);
     refreshMTList();
     refreshPanelState();
+    // A greyed button would hand the focus on to "距離"; the list keeps it for the next key.
+    if (fromButton && !deleteButton_->isEnabled()) {
+        quietFocus_ = true;
+        mtListBox_->setFocus(Qt::OtherFocusReason);
+        quietFocus_ = false;
+    }
     if (onListChanged)
         onListChanged();
 }

@@ -51,6 +51,9 @@ public:
     // buttons (what "MT作成" refreshes), then onListChanged.
     void showListEdit();
 
+    // "MT削除" (the list's Delete key and the menu item too).
+    void deleteMT();
+
     // Told after the panel's own commands and showListEdit changed the list (the menu greys by it).
     std::function<void()> onListChanged;
 
@@ -75,7 +78,10 @@ private:
     void byPositionClicked(bool checked);
     void selectedOnlyClicked(bool checked);
     void distanceChanged(const QString& text);
-    void deleteMT();
+    void distanceFinished();
+    // Whether an edit keeps the undo or redo key for its own typing: only while it has typing
+    // that is not applied yet; otherwise the key undoes the list's last change.
+    bool keepsOwnUndo(QObject* edit, bool redo) const;
     void setTrackbarQuietly(int position);
     void showSelectedName();
     void runStep(const char* text, const std::function<void(ViewRefresh&)>& work,
@@ -116,6 +122,7 @@ private:
     // The trackbar position still to apply while a step computes; only the latest counts.
     std::optional<int> pendingPosition_;
     bool followingTrackbar_ = false;
+    bool quietFocus_ = false; // the panel moves the focus into the list itself
     std::string lastRefusal_; // the trackbar writes a refusal once, not on every step
 };
 

@@ -23,6 +23,7 @@ bool exportGltfFile(FileCommandContext& context) {
         showError(context, "File Save Error", result.error);
         return false;
     }
+    logLine(context, "glTFファイルを書き出しました: " + context.shell.filePath);
     return true;
 }
 

@@ -124,6 +124,11 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         menu_->refreshChecks();
     };
     menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+    menu_->setEnabledRule(command::kDeleteMT, [this] {
+        return !viewer_.MTList.empty() && !viewer_.model1.positions.empty(); // as "MT削除"
+    });
+    if (auto* list = panel_->findChild<QWidget*>("mtListBox"))
+        list->addAction(menu_->action(command::kDeleteMT));
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
@@ -169,10 +174,19 @@ void MainWindow::refreshAfter(int refreshMode) {
 }
 
 void MainWindow::runCommand(int id) {
+    const size_t logged = shell_.infoText.size();
     runMenuCommand(id);
     // A window that closed for kExit may be gone with its menu; the others refresh the greying.
-    if (id != command::kExit)
+    if (id != command::kExit) {
         menu_->refreshChecks();
+        showLogIfGrown(logged);
+    }
+}
+
+void MainWindow::showLogIfGrown(size_t before) {
+    // A save's line, a failed load's: the refreshes after loads have shown the rest.
+    if (shell_.infoText.size() != before)
+        panel_->showInfo();
 }
 
 void MainWindow::runEditStep(const char* text,
@@ -226,6 +240,10 @@ bool MainWindow::runListEdit(int id) {
         runEditStep("MTを作成しています...",
                     [](FileCommandContext& step) { addCurrentShapeMT(step); });
         break;
+    case kDeleteMT:
+        if (menu_->action(kDeleteMT)->isEnabled())
+            panel_->deleteMT(); // refreshes the panel itself
+        return true;
     default:
         return false;
     }
@@ -366,6 +384,7 @@ void MainWindow::pickedInView() {
 }
 
 void MainWindow::openStartupFiles(const std::vector<std::string>& paths) {
+    const size_t logged = shell_.infoText.size();
     for (const StartupOpen& open : planStartupFiles(paths)) {
         const int refreshMode = openStartupFile(open, context_);
         if (open.kind == StartupKind::Obj && open.slot >= 0) {
@@ -374,10 +393,13 @@ void MainWindow::openStartupFiles(const std::vector<std::string>& paths) {
         }
         refreshAfter(refreshMode);
     }
+    showLogIfGrown(logged);
 }
 
 void MainWindow::dropPaths(const std::vector<std::string>& paths) {
+    const size_t logged = shell_.infoText.size();
     refreshAfter(dropFiles(paths, context_));
+    showLogIfGrown(logged);
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {

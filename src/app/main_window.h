@@ -68,6 +68,8 @@ private:
     void transferToAnotherMesh();
     void fitWholeObjectAndReport();
     void pickedInView();
+    // Shows the log when it has grown past `before` bytes.
+    void showLogIfGrown(size_t before);
 
     CViewer& viewer_;
     ShellState& shell_;

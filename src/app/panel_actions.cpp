@@ -127,6 +127,11 @@ std::string refusedApplicationLine(const MorphDocument& doc) {
     return {};
 }
 
+std::string notANumberLine(std::string_view field, std::string_view text) {
+    return std::string(field) + "に数値ではない \"" + std::string(text) +
+           "\" が入力されたため、使いませんでした。\r\n";
+}
+
 namespace {
 
 // Skips the blanks atoi skips, and takes the sign.

@@ -2,11 +2,15 @@
 // time, drops, names, undo wherever the focus is, typed numbers, the log's feedback, the list's
 // keys, a window that grows, hints and long steps on large meshes.
 #include "app/display_text.h"
+#include "app/file_dialogs.h"
+#include "app/list_edits.h"
 #include "app/main_menu.h"
 #include "app/panel_actions.h"
 #include "gui_fixture.h"
 #include "morph/application.h"
 
+#include <QDialogButtonBox>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -84,6 +88,216 @@ TEST_F(FirstHour, TheClickThatLeavesTheListActs) {
             EXPECT_TRUE(viewer.MTList.empty());
         }
     }
+}
+
+TEST_F(FirstHour, BlankNamesAreRefusedInTheDialog) {
+    loadPair();
+    click("createButton");
+    bool okWhileBlank = true, stayedOpen = false;
+    whenModal(window.get(), [&](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>();
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("  "));
+        okWhileBlank = ok->isEnabled();
+        QTest::keyClick(edit, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        EXPECT_TRUE(ok->isEnabled());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    window->runCommand(command::kRenameMT);
+    EXPECT_FALSE(okWhileBlank);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(viewer.MTList[0].name, "head_smile");
+    // Below the dialog too: no record takes an empty or blank name.
+    for (const char* name : {"", " ", "\t "})
+        EXPECT_FALSE(renameSelectedMT(window->fileContext(), name)) << "[" << name << "]";
+    EXPECT_EQ(viewer.MTList[0].name, "head_smile");
+    EXPECT_TRUE(renameSelectedMT(window->fileContext(), " smile "));
+}
+
+// Deleting the only record with "MT削除" leaves the focus in the panel; Ctrl+Z brings the record
+// back from wherever it is, and an edit keeps the keys only for its own unapplied typing.
+TEST_F(FirstHour, UndoAndRedoOfTheListActWhereverTheFocusIs) {
+    loadPair();
+    click("createButton");
+    auto* remove = find<QPushButton>("deleteButton");
+    remove->setFocus();
+    QTest::keyClick(remove, Qt::Key_Space);
+    ASSERT_TRUE(viewer.MTList.empty());
+    EXPECT_TRUE(find<QListWidget>("mtListBox")->hasFocus());
+    for (const char* name : {"distanceEdit", "weightEdit", "pointNumberEdit"}) {
+        auto* edit = find<QLineEdit>(name);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(viewer.MTList.size(), 1u) << name;
+        QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(viewer.MTList.empty()) << name;
+    }
+    auto* log = find<QPlainTextEdit>("infoEdit");
+    log->setFocus();
+    QTest::keyClick(log, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(viewer.MTList.size(), 1u);
+    // Typing not yet applied: Ctrl+Z takes it back in the edit, the list stays.
+    auto* weight = find<QLineEdit>("weightEdit");
+    weight->setFocus();
+    weight->selectAll();
+    QTest::keyClicks(weight, QStringLiteral("0.7"));
+    QTest::keyClick(weight, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(weight->text().toStdString(), "0.7");
+    EXPECT_EQ(viewer.MTList.size(), 1u);
+    QTest::keyClicks(weight, QStringLiteral("1"));
+    QTest::keyClick(weight, Qt::Key_Return); // applied: the keys are the list's again
+    QTest::keyClick(weight, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(viewer.MTList.empty());
+}
+
+TEST_F(FirstHour, TheWeightEditAppliesOnEnterAndRefusesWhatIsNoNumber) {
+    loadPair();
+    click("createButton");
+    auto* weight = find<QLineEdit>("weightEdit");
+    weight->setFocus();
+    weight->selectAll();
+    QTest::keyClicks(weight, QStringLiteral("0.57"));
+    QTest::keyClick(weight, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 0.57f);
+    EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 11);
+    const std::vector<Vector3> shape = viewer.model2.positions;
+    for (const char* typed : {"abc", "", "inf", "nan", "1e39"}) {
+        viewer.currentSlot = 0;
+        type("weightEdit", typed);
+        if (std::string(typed).empty())
+            find<QLineEdit>("weightEdit")->clear();
+        const size_t before = shell.infoText.size();
+        click("applyButton");
+        EXPECT_EQ(shell.infoText.substr(before), "MT値に数値ではない \"" + std::string(typed) +
+                                                     "\" が入力されたため、使いませんでした。\r\n")
+            << typed;
+        EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 0.57f) << typed;
+        EXPECT_EQ(viewer.currentSlot, 0) << typed; // nothing done at all
+        EXPECT_EQ(viewer.model2.positions, shape) << typed;
+        EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 11) << typed;
+    }
+    type("weightEdit", "2x"); // the number at the front counts
+    click("applyButton");
+    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 2.0f);
+}
+
+TEST_F(FirstHour, TheDistanceEditRefusesWhatIsNoNumber) {
+    auto* distance = find<QLineEdit>("distanceEdit");
+    distance->setFocus();
+    type("distanceEdit", "0.001");
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f);
+    for (const char* typed : {"abc", "inf", ""}) {
+        distance->selectAll();
+        QTest::keyClicks(distance, QString::fromUtf8(typed));
+        if (std::string(typed).empty())
+            distance->clear();
+        EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f) << typed;
+        const size_t before = shell.infoText.size();
+        QTest::keyClick(distance, Qt::Key_Return);
+        EXPECT_EQ(shell.infoText.substr(before), "距離に数値ではない \"" + std::string(typed) +
+                                                     "\" が入力されたため、使いませんでした。\r\n")
+            << typed;
+    }
+    type("distanceEdit", "-1"); // a negative factor is ignored, as before
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f);
+}
+
+TEST_F(FirstHour, TheListsKeysAreOnTheMenuAndDeleteActsInTheList) {
+    const std::pair<int, const char*> keys[] = {
+        {command::kRenameMT, "F2"}, {command::kDuplicateMT, "Ctrl+D"}, {command::kDeleteMT, "Del"}};
+    for (const auto& [id, key] : keys)
+        EXPECT_EQ(command(id)->shortcut().toString(QKeySequence::PortableText).toStdString(), key);
+    loadPair();
+    click("createButton");
+    auto* list = find<QListWidget>("mtListBox");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(viewer.MTList.size(), 2u);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(viewer.selectedMT, 1);
+    auto* distance = find<QLineEdit>("distanceEdit");
+    distance->setFocus();
+    QTest::keyClick(distance, Qt::Key_Delete); // the edit's own key
+    EXPECT_EQ(viewer.MTList.size(), 2u);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_NE(shell.infoText.find("MTを削除しました: head_smile 2\r\n"), std::string::npos);
+    std::string asked;
+    whenModal(window.get(), [&](QWidget* dialog) {
+        asked = dialog->findChild<QLineEdit*>()->text().toStdString();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_EQ(asked, "head_smile");
+}
+
+// Saves, exports, deletions and failed opens say what they did in the log, and undoing back to
+// the list a file holds leaves nothing to ask about.
+TEST_F(FirstHour, TheLogTellsWhatWasSavedAndUndoKnowsTheSavedList) {
+    loadPair();
+    click("createButton");
+    QTemporaryDir dir;
+    const std::string folder = pathBytes(dir.path());
+    const std::pair<FileDialogKind, std::string> saves[] = {
+        {FileDialogKind::SaveObj, "OBJファイルを保存しました: " + folder + "/a.obj"},
+        {FileDialogKind::SaveMt, "MTファイルを保存しました: " + folder + "/a.omt"},
+        {FileDialogKind::SaveMt, "MTリストを保存しました: " + folder + "/a.lmt"},
+        {FileDialogKind::ExportGltf, "glTFファイルを書き出しました: " + folder + "/a.gltf"},
+    };
+    for (const auto& [kind, line] : saves) {
+        const std::string path = line.substr(line.find(": ") + 2);
+        whenModal(window.get(), [&](QWidget* modal) { typeFileName(modal, path); });
+        const size_t before = shell.infoText.size();
+        window->runCommand(kind == FileDialogKind::SaveObj  ? command::kSaveObj
+                           : kind == FileDialogKind::SaveMt ? command::kSaveMt
+                                                            : command::kExportGltf);
+        EXPECT_EQ(shell.infoText.substr(before), line + "\r\n");
+        EXPECT_NE(paneText().find(displayLog(line).toStdString()), std::string::npos) << line;
+    }
+    EXPECT_FALSE(shell.listModified); // a.lmt holds the list
+    window->runCommand(command::kDuplicateMT);
+    EXPECT_TRUE(shell.listModified);
+    window->runCommand(command::kUndoList);
+    EXPECT_FALSE(shell.listModified);
+    window->runCommand(command::kRedoList);
+    EXPECT_TRUE(shell.listModified);
+    window->runCommand(command::kUndoList);
+    window->runCommand(command::kExit);
+    EXPECT_TRUE(messages.asked.empty()); // quits without the question
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(FirstHour, AFailedOpenIsLoggedAsWellAsBoxed) {
+    const std::string missing = kData + "/missing.omt";
+    drop(missing);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "File Open Error");
+    const std::string line = "ファイルを読み込めませんでした: " + messages.shown[0].detail + "\r\n";
+    EXPECT_EQ(shell.infoText.substr(0, line.size()), line);
+    EXPECT_NE(paneText().find(displayLog(line).toStdString()), std::string::npos);
+}
+
+TEST_F(FirstHour, TheTransfersFirstDialogAsksForTheTargetMesh) {
+    loadPair();
+    click("createButton");
+    QTemporaryDir dir;
+    shell.filePath = pathBytes(dir.path()) + "/smiles.lmt";
+    ASSERT_TRUE(saveMorphTargetList(window->fileContext()));
+    std::string title, name = "unset";
+    whenModal(window.get(), [&](QWidget* modal) {
+        title = modal->windowTitle().toStdString();
+        if (auto* edit = modal->findChild<QLineEdit*>("fileNameEdit"))
+            name = edit->text().toStdString();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    window->runCommand(command::kTransferMT);
+    EXPECT_EQ(title, "転送先のOBJファイルを開く");
+    EXPECT_EQ(name, "");
 }
 
 } // namespace
