@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTextDocument>
@@ -173,6 +174,43 @@ void ControlPanel::createControls() {
         if (w != weightTrackbar_)
             w->setFont(font);
     model1Radio_->setChecked(true);
+    for (QWidget* w : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        placed_.emplace_back(w, w->geometry());
+}
+
+void ControlPanel::setExtraHeight(int extra) {
+    extraHeight_ = std::max(0, extra);
+    placeControls();
+}
+
+void ControlPanel::placeControls() {
+    const int extra = extraHeight_;
+    QRect list, pane;
+    for (const auto& [w, place] : placed_) {
+        if (w == mtListBox_)
+            list = place;
+        if (w == infoEdit_)
+            pane = place;
+    }
+    // The empty space below the pane at the default size goes to the pane as the window grows.
+    constexpr int kMargin = 5;
+    const int spaceBelow = std::max(0, client_->height() - extra - (pane.bottom() + 1) - kMargin);
+    const int listGrowth = extra * 2 / 5;
+    const int paneGrowth = extra - listGrowth + std::min(extra, spaceBelow);
+    QScrollBar* bar = infoEdit_->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum(); // the newest report stays in view
+    for (const auto& [w, place] : placed_) {
+        QRect r = place;
+        if (w == mtListBox_ || w == mtGroup_)
+            r.setHeight(r.height() + listGrowth);
+        else if (r.top() > list.bottom())
+            r.translate(0, listGrowth);
+        if (w == infoEdit_)
+            r.setHeight(r.height() + paneGrowth);
+        w->setGeometry(r);
+    }
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void ControlPanel::connectControls() {
@@ -240,6 +278,7 @@ bool ControlPanel::keepsOwnUndo(QObject* edit, bool redo) const {
 void ControlPanel::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     client_->setGeometry(contentsRect()); // the controls keep their places in the client area
+    placeControls();
 }
 
 void ControlPanel::refreshPanel(int mode) {

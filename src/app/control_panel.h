@@ -10,9 +10,12 @@
 #include "view/viewer_refresh.h"
 
 #include <QFrame>
+#include <QRect>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -57,6 +60,11 @@ public:
     // Told after the panel's own commands and showListEdit changed the list (the menu greys by it).
     std::function<void()> onListChanged;
 
+    // A window taller than its default size by `extra` pixels: the list and the information pane
+    // take the height (and the empty space below the pane), the controls below the list move
+    // down with it. 0 (or less) puts every control at its own place.
+    void setExtraHeight(int extra);
+
     // Creation and application run through the runner when one is set (else on this thread).
     void setStepRunner(StepRunner* runner) { runner_ = runner; }
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
@@ -68,6 +76,7 @@ protected:
 
 private:
     void createControls();
+    void placeControls();
     void connectControls();
     void chooseSlot(int slot);
     void createMT();
@@ -118,6 +127,8 @@ private:
     QPushButton* nextPointButton_ = nullptr;
     QPlainTextEdit* infoEdit_ = nullptr;
     InfoPane info_{nullptr};
+    std::vector<std::pair<QWidget*, QRect>> placed_; // every control at the window's default size
+    int extraHeight_ = 0;
     StepRunner* runner_ = nullptr;
     // The trackbar position still to apply while a step computes; only the latest counts.
     std::optional<int> pendingPosition_;

@@ -136,7 +136,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         connect(shortcut, &QShortcut::activated, this, [this] { runCommand(command::kAbout); });
     }
     setAcceptDrops(true);
-    resize(1024, 768);
+    resize(kDefaultWidth, kDefaultHeight);
 }
 
 MainWindow::~MainWindow() {
@@ -158,6 +158,8 @@ void MainWindow::layoutClientArea() {
     const int clientHeight =
         client_->height() + (statusBar()->isVisible() ? statusBar()->height() : 0);
     layoutChildren(shell_, client_->width(), clientHeight);
+    // Taller than by default, the list and the information pane grow; the panel keeps its width.
+    panel_->setExtraHeight(height() - kDefaultHeight);
     panel_->setGeometry(kPanelX, kPanelY, kPanelWidth, std::max(0, shell_.panelHeight));
     view_->setGeometry(kViewX, kViewY, std::max(0, shell_.viewWidth),
                        std::max(0, shell_.viewHeight));

@@ -282,6 +282,40 @@ TEST_F(FirstHour, AFailedOpenIsLoggedAsWellAsBoxed) {
     EXPECT_NE(paneText().find(displayLog(line).toStdString()), std::string::npos);
 }
 
+// Every control at its own place by default; taller, the list and the pane take the height.
+TEST_F(FirstHour, TheListAndThePaneGrowWithTheWindow) {
+    const std::pair<const char*, QRect> places[] = {
+        {"mtGroup", {5, 93, 180, 225}},         {"mtListBox", {15, 188, 160, 60}},
+        {"byPositionCheck", {30, 253, 80, 20}}, {"deleteButton", {125, 253, 50, 20}},
+        {"distanceEdit", {60, 273, 60, 20}},    {"selectedOnlyCheck", {15, 293, 120, 20}},
+        {"pointGroup", {5, 319, 180, 45}},      {"nextPointButton", {150, 334, 25, 20}},
+        {"infoEdit", {10, 379, 180, 200}},      {"weightTrackbar", {10, 151, 170, 30}}};
+    auto atDefault = [&] {
+        for (const auto& [name, place] : places)
+            EXPECT_EQ(find<QWidget>(name)->geometry(), place) << name;
+    };
+    auto* panel = find<QWidget>("panelWindow");
+    auto* pane = find<QWidget>("infoEdit");
+    auto* list = find<QWidget>("mtListBox");
+    window->resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    settle();
+    atDefault();
+    window->resize(MainWindow::kDefaultWidth + 400, MainWindow::kDefaultHeight + 300);
+    settle();
+    EXPECT_EQ(panel->width(), 200);
+    EXPECT_EQ(list->geometry(), QRect(15, 188, 160, 60 + 120));
+    EXPECT_EQ(find<QWidget>("deleteButton")->geometry(), QRect(125, 253 + 120, 50, 20));
+    EXPECT_EQ(find<QWidget>("mtGroup")->geometry(), QRect(5, 93, 180, 225 + 120));
+    EXPECT_EQ(pane->geometry().topLeft(), QPoint(10, 379 + 120));
+    // The pane reaches down to the panel's bottom: no empty space below it.
+    const int below = pane->parentWidget()->height() - (pane->geometry().bottom() + 1);
+    EXPECT_GE(below, 0);
+    EXPECT_LE(below, 10);
+    window->resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    settle();
+    atDefault();
+}
+
 TEST_F(FirstHour, TheTransfersFirstDialogAsksForTheTargetMesh) {
     loadPair();
     click("createButton");
