@@ -378,7 +378,9 @@ void ControlPanel::applyWeight(float weight, QWidget* passInput) {
 }
 
 void ControlPanel::reportRefusal(bool repeat) {
-    const std::string line = refusedApplicationLine(viewer_);
+    std::string line = refusedApplicationLine(viewer_);
+    if (line.empty())
+        line = reorderedRecordLine(viewer_);
     if (line.empty() || (!repeat && line == lastRefusal_)) {
         lastRefusal_ = line;
         return;
@@ -401,6 +403,8 @@ void ControlPanel::createMT() {
         model2Radio_->setChecked(true);
     }
     appendInfo(shell_, viewer_, kReportAddedMT);
+    if (created)
+        shell_.infoText += reorderedPairLine(viewer_);
     showListEdit();
 }
 
@@ -470,6 +474,7 @@ void ControlPanel::listNotified() {
         selectMT(viewer_, view_, mtListBox_->currentRow());
         showSelectedName();
         showSelectedWeight(true);
+        reportRefusal(false);
     }
     refreshPanelState();
 }

@@ -50,6 +50,11 @@ void setDistanceFactor(MorphDocument& doc, ViewRefresh& view, float value);
 // reason and what to do in the panel, with "\r\n"; empty when it can.
 std::string refusedApplicationLine(const MorphDocument& doc);
 
+// The information pane's hints when the vertex orders of the meshes seem to differ: after "MT作成"
+// of the selected (new) record, and after applying the selected record by index. Empty otherwise.
+std::string reorderedPairLine(const MorphDocument& doc);
+std::string reorderedRecordLine(const MorphDocument& doc);
+
 // The information pane's line when the text typed into "MT値" or "距離" (`field`) is no finite
 // number (scanFiniteFloat) and so is not used; with "\r\n".
 std::string notANumberLine(std::string_view field, std::string_view text);

@@ -316,6 +316,34 @@ TEST_F(FirstHour, TheListAndThePaneGrowWithTheWindow) {
     atDefault();
 }
 
+TEST_F(FirstHour, AnotherVertexOrderGetsAHint) {
+    const std::string pairHint = "頂点の順番が違うようです。順番の違うモデルには";
+    const std::string recordHint = "\"位置で適用\" にチェックを入れてください。";
+    loadPair(); // the same order: no hint
+    click("createButton");
+    EXPECT_EQ(shell.infoText.find(pairHint), std::string::npos);
+    click("applyButton");
+    EXPECT_EQ(shell.infoText.find(recordHint), std::string::npos);
+    // The smile on the shuffled head, by index: spikes, and the hint once.
+    viewer.currentSlot = 0;
+    drop(kExamples + "/head_shuffled.obj");
+    find<QListWidget>("mtListBox")->setCurrentRow(0);
+    type("weightEdit", "1");
+    click("applyButton");
+    const size_t hinted = shell.infoText.find(recordHint);
+    ASSERT_NE(hinted, std::string::npos) << shell.infoText;
+    EXPECT_NE(shell.infoText.find("\"head_smile\" の元の頂点位置"), std::string::npos);
+    click("byPositionCheck"); // the way: by position it fits, no hint
+    EXPECT_EQ(shell.infoText.find(recordHint, hinted + 1), std::string::npos);
+    // Creation from the head and its shuffled copy moves nearly every vertex in the same bounds.
+    viewer.currentSlot = 0;
+    drop(kExamples + "/head.obj");
+    viewer.currentSlot = 1;
+    drop(kExamples + "/head_shuffled.obj");
+    click("createButton");
+    EXPECT_NE(shell.infoText.find(pairHint), std::string::npos) << shell.infoText;
+}
+
 TEST_F(FirstHour, TheTransfersFirstDialogAsksForTheTargetMesh) {
     loadPair();
     click("createButton");
