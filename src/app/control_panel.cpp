@@ -219,9 +219,20 @@ void ControlPanel::connectControls() {
     connect(createButton_, &QPushButton::clicked, this, [this] { createMT(); });
     connect(applyButton_, &QPushButton::clicked, this, [this] { applyTypedWeight(); });
     connect(weightTrackbar_, &QSlider::valueChanged, this, [this](int p) { trackbarMoved(p); });
+    connect(weightTrackbar_, &QSlider::sliderPressed, this, [this] {
+        if (viewIsSlow && holdView && !dragHeld_ && viewIsSlow()) {
+            dragHeld_ = true;
+            holdView(true);
+        }
+    });
     // Letting go of the thumb notifies even where it started.
-    connect(weightTrackbar_, &QSlider::sliderReleased, this,
-            [this] { trackbarMoved(weightTrackbar_->value()); });
+    connect(weightTrackbar_, &QSlider::sliderReleased, this, [this] {
+        if (dragHeld_) {
+            dragHeld_ = false;
+            holdView(false);
+        }
+        trackbarMoved(weightTrackbar_->value());
+    });
     connect(selectPointButton_, &QPushButton::clicked, this, [this] { selectPoint(0); });
     connect(prevPointButton_, &QPushButton::clicked, this, [this] { selectPoint(-1); });
     connect(nextPointButton_, &QPushButton::clicked, this, [this] { selectPoint(1); });

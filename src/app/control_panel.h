@@ -67,6 +67,13 @@ public:
 
     // Creation and application run through the runner when one is set (else on this thread).
     void setStepRunner(StepRunner* runner) { runner_ = runner; }
+    // Whether the view paints slowly, and its hold: while the thumb of the trackbar is dragged on
+    // such a view, the view keeps its picture (each paint would stop the thumb for its length)
+    // and shows the latest weight once the thumb is let go.
+    std::function<bool()> viewIsSlow;
+    std::function<void(bool)> holdView;
+    bool holdsViewForDrag() const { return dragHeld_; }
+
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
     std::function<ApplicationOutcome(CViewer&, ViewRefresh&, float)> application;
 
@@ -133,7 +140,9 @@ private:
     // The trackbar position still to apply while a step computes; only the latest counts.
     std::optional<int> pendingPosition_;
     bool followingTrackbar_ = false;
-    bool quietFocus_ = false; // the panel moves the focus into the list itself
+    bool quietFocus_ = false;
+    bool dragHeld_ = false;   // the view is held while the thumb is dragged // the panel moves the
+                              // focus into the list itself
     std::string lastRefusal_; // the trackbar writes a refusal once, not on every step
 };
 

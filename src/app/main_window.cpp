@@ -101,6 +101,19 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     steps_.holdView = [this](bool held) {
         view_->setHeld(held);
     };
+    auto slowView = [this] {
+        return view_->lastPaintMs() > steps_.progressDelayMs;
+    };
+    steps_.slowRedraw = [this, slowView] {
+        return slowView() && !panel_->holdsViewForDrag(); // a held view paints nothing
+    };
+    steps_.redrawNow = [this] {
+        view_->repaint();
+    };
+    panel_->viewIsSlow = slowView;
+    panel_->holdView = [this](bool held) {
+        view_->setHeld(held);
+    };
     panel_->setStepRunner(&steps_);
     context_.mayReplaceChangedList = [this] {
         return settleChangedList();

@@ -1,11 +1,13 @@
 #include "app/step_runner.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -117,6 +119,16 @@ private:
     std::vector<Held> held_;
 };
 
+// Until the dialog is on the screen and painted (at most a moment), before a paint that blocks.
+void waitUntilPainted(QWidget& dialog) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300 && !(dialog.windowHandle() && dialog.windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    dialog.repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)>& work,
@@ -133,7 +145,7 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     std::unique_ptr<QProgressDialog> dialog;
     QTimer showProgress;
     showProgress.setSingleShot(true);
-    QObject::connect(&showProgress, &QTimer::timeout, [&] {
+    auto makeDialog = [&] {
         dialog = std::make_unique<QProgressDialog>(text, QString(), 0, 0, owner_);
         dialog->setObjectName("stepProgress");
         dialog->setWindowTitle(QStringLiteral("Kalvex"));
@@ -141,7 +153,8 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
         dialog->setAttribute(Qt::WA_ShowWithoutActivating); // the focus stays where it was
         dialog->setMinimumDuration(0);
         dialog->show();
-    });
+    };
+    QObject::connect(&showProgress, &QTimer::timeout, makeDialog);
     showProgress.start(progressDelayMs);
 
     std::exception_ptr failure;
@@ -164,14 +177,22 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     worker.join();
 
     showProgress.stop();
-    dialog.reset();
+    const bool slow = forwarded.redrawn && slowRedraw && redrawNow && slowRedraw();
+    if (slow) {
+        if (!dialog)
+            makeDialog();
+        waitUntilPainted(*dialog);
+    }
     qApp->removeEventFilter(&gate);
     if (holdView)
         holdView(false);
     running_ = false;
-    gate.handOn();
     if (forwarded.redrawn)
         view.redraw();
+    if (slow)
+        redrawNow(); // input meanwhile waits in the window system's queue
+    dialog.reset();
+    gate.handOn();
     if (failure)
         std::rethrow_exception(failure);
 }

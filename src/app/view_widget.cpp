@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace kalvex {
@@ -70,23 +72,27 @@ void ViewWidget::resizeGL(int, int) {
 }
 
 void ViewWidget::setHeld(bool held) {
-    held_ = held;
-    if (!held && paintLeftOut_) {
+    holds_ = std::max(0, holds_ + (held ? 1 : -1));
+    if (holds_ == 0 && paintLeftOut_) {
         paintLeftOut_ = false;
         update();
     }
 }
 
 void ViewWidget::paintGL() {
-    if (held_) {
+    if (holds_ > 0) {
         paintLeftOut_ = true;
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     const qreal ratio = devicePixelRatioF();
     if (viewer_.viewportWidth != std::lround(width() * ratio) ||
         viewer_.viewportHeight != std::lround(height() * ratio))
         resizeToDevicePixels(); // moved to a screen of another pixel ratio
     const std::string frameTime = paintView(viewer_);
+    lastPaintMs_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
     if (!frameTime.empty() && onFrameTime)
         onFrameTime(frameTime);
 }

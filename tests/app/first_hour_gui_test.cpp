@@ -10,6 +10,9 @@
 #include "morph/application.h"
 
 #include <QDialogButtonBox>
+#include <QProgressDialog>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <atomic>
@@ -342,6 +345,111 @@ TEST_F(FirstHour, AnotherVertexOrderGetsAHint) {
     drop(kExamples + "/head_shuffled.obj");
     click("createButton");
     EXPECT_NE(shell.infoText.find(pairHint), std::string::npos) << shell.infoText;
+}
+
+// Where the thumb of the trackbar is, in the window.
+QPoint thumbInWindow(QSlider* trackbar) {
+    QStyleOptionSlider option;
+    option.initFrom(trackbar);
+    option.orientation = trackbar->orientation();
+    option.minimum = trackbar->minimum();
+    option.maximum = trackbar->maximum();
+    option.sliderPosition = option.sliderValue = trackbar->value();
+    const QRect thumb = trackbar->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                          QStyle::SC_SliderHandle, trackbar);
+    return trackbar->mapTo(trackbar->window(), thumb.center());
+}
+
+// A drag through the window, as the mouse gives it: while a step computes, the thumb and "MT値"
+// follow the mouse at once, and the latest position is applied after it.
+TEST_F(FirstHour, TheTrackbarFollowsTheMouseWhileAStepComputes) {
+    loadPair();
+    click("createButton");
+    auto* trackbar = find<QSlider>("weightTrackbar");
+    QWindow* surface = window->windowHandle();
+    QPoint at = thumbInWindow(trackbar);
+    const int stepWidth = trackbar->width() / 24;
+    std::vector<float> applied;
+    std::atomic<bool> moved{false};
+    int shownPosition = -1;
+    std::string shownWeight;
+    window->panel()->application = [&](CViewer& viewer, ViewRefresh& view, float weight) {
+        applied.push_back(weight);
+        if (applied.size() == 1) {
+            QMetaObject::invokeMethod(
+                trackbar,
+                [&] {
+                    for (int i = 0; i < 6; ++i) {
+                        at += QPoint(stepWidth, 0);
+                        QTest::mouseMove(surface, at);
+                    }
+                    shownPosition = trackbar->value();
+                    shownWeight = text("weightEdit");
+                    moved = true;
+                },
+                Qt::QueuedConnection);
+            waitFor(moved);
+        }
+        return applyWeight(viewer, view, weight);
+    };
+    QTest::mousePress(surface, Qt::LeftButton, {}, at);
+    at += QPoint(stepWidth, 0);
+    QTest::mouseMove(surface, at); // the first step starts here
+    ASSERT_TRUE(moved);
+    EXPECT_GE(shownPosition, 5);
+    EXPECT_EQ(shownWeight, weightText(weightForTrackbarPos(shownPosition)));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+    settle();
+    ASSERT_GE(applied.size(), 2u);
+    EXPECT_FLOAT_EQ(applied.back(), weightForTrackbarPos(trackbar->value()));
+    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
+}
+
+// On a view that paints for seconds the view keeps its picture while the thumb moves and shows
+// the latest weight once it is let go; a step's redraw there keeps the progress dialog up.
+TEST_F(FirstHour, ASlowViewPaintsAfterTheDragAndUnderTheProgressDialog) {
+    loadPair();
+    click("createButton");
+    settle();
+    window->panel()->viewIsSlow = [] {
+        return true;
+    };
+    int paints = 0;
+    auto frameTime = window->view()->onFrameTime;
+    window->view()->onFrameTime = [&](const std::string& line) {
+        ++paints;
+        frameTime(line);
+    };
+    auto* trackbar = find<QSlider>("weightTrackbar");
+    QWindow* surface = window->windowHandle();
+    QPoint at = thumbInWindow(trackbar);
+    QTest::mousePress(surface, Qt::LeftButton, {}, at);
+    for (int i = 0; i < 4; ++i) {
+        at += QPoint(trackbar->width() / 24, 0);
+        QTest::mouseMove(surface, at);
+        settle();
+        QTest::qWait(20);
+    }
+    EXPECT_GE(trackbar->value(), 3);
+    EXPECT_EQ(paints, 0);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }));
+    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
+
+    StepRunner& runner = window->stepRunner();
+    runner.slowRedraw = [] {
+        return true;
+    };
+    bool dialogUp = false;
+    auto redrawNow = runner.redrawNow;
+    runner.redrawNow = [&] {
+        auto* dialog = window->findChild<QProgressDialog*>("stepProgress");
+        dialogUp = dialog && dialog->isVisible();
+        redrawNow();
+    };
+    click("byPositionCheck"); // a step with a redraw
+    EXPECT_TRUE(dialogUp);
+    EXPECT_EQ(window->findChild<QProgressDialog*>("stepProgress"), nullptr);
 }
 
 TEST_F(FirstHour, TheTransfersFirstDialogAsksForTheTargetMesh) {
