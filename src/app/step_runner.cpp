@@ -51,8 +51,7 @@ bool isUserInput(QEvent::Type type) {
     case QEvent::MouseMove:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
+    case QEvent::Shortcut: // a widget's ShortcutOverride, whether it takes the key, changes nothing
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
@@ -83,8 +82,7 @@ public:
         case QEvent::Close:
             event->ignore();
             break;
-        case QEvent::ShortcutOverride: // the key press or the shortcut it ends in is held
-        case QEvent::DragEnter:        // a drag's data lives only as long as the drag
+        case QEvent::DragEnter: // a drag's data lives only as long as the drag
         case QEvent::DragMove:
         case QEvent::Drop:
             break;

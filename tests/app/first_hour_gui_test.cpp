@@ -93,6 +93,37 @@ TEST_F(FirstHour, TheClickThatLeavesTheListActs) {
     }
 }
 
+// Keys wait as clicks do: a shortcut pressed while a step computes acts once it is done, and a
+// key the focused edit takes goes to the edit.
+TEST_F(FirstHour, KeysPressedWhileAStepComputesActAfterIt) {
+    loadPair();
+    click("createButton");
+    auto* distance = find<QLineEdit>("distanceEdit");
+    distance->setFocus();
+    distance->selectAll();
+    std::atomic<bool> pressed{false};
+    RecordingView view;
+    window->stepRunner().run(
+        QStringLiteral("..."),
+        [&](ViewRefresh&) {
+            QMetaObject::invokeMethod(
+                window.get(),
+                [&] {
+                    QTest::keyClick(window->windowHandle(), Qt::Key_D, Qt::ControlModifier);
+                    QTest::keyClick(window->windowHandle(), Qt::Key_5);
+                    pressed = true;
+                },
+                Qt::QueuedConnection);
+            waitFor(pressed);
+        },
+        view);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(viewer.MTList.size(), 1u); // not yet
+    settle();
+    EXPECT_EQ(viewer.MTList.size(), 2u);
+    EXPECT_EQ(distance->text().toStdString(), "5");
+}
+
 TEST_F(FirstHour, BlankNamesAreRefusedInTheDialog) {
     loadPair();
     click("createButton");
