@@ -61,7 +61,9 @@ TEST_F(FirstHour, TheClickThatLeavesTheListActs) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(0)).center());
     ASSERT_TRUE(list->hasFocus());
+    const auto plain = window->panel()->application;
     for (const char* name : {"byPositionCheck", "deleteButton"}) {
+        window->panel()->application = plain; // the slow one waits for this round's release only
         list->setFocus();
         auto* button = find<QAbstractButton>(name);
         std::atomic<bool> released{false};
@@ -90,6 +92,7 @@ TEST_F(FirstHour, TheClickThatLeavesTheListActs) {
         } else {
             EXPECT_TRUE(viewer.MTList.empty());
         }
+        window->panel()->application = plain;
     }
 }
 
@@ -404,6 +407,7 @@ TEST_F(FirstHour, TheTrackbarFollowsTheMouseWhileAStepComputes) {
     std::atomic<bool> moved{false};
     int shownPosition = -1;
     std::string shownWeight;
+    const auto plain = window->panel()->application;
     window->panel()->application = [&](CViewer& viewer, ViewRefresh& view, float weight) {
         applied.push_back(weight);
         if (applied.size() == 1) {
@@ -434,6 +438,7 @@ TEST_F(FirstHour, TheTrackbarFollowsTheMouseWhileAStepComputes) {
     ASSERT_GE(applied.size(), 2u);
     EXPECT_FLOAT_EQ(applied.back(), weightForTrackbarPos(trackbar->value()));
     EXPECT_FLOAT_EQ(viewer.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
+    window->panel()->application = plain; // it refers to this test's locals
 }
 
 // On a view that paints for seconds the view keeps its picture while the thumb moves and shows
@@ -481,6 +486,8 @@ TEST_F(FirstHour, ASlowViewPaintsAfterTheDragAndUnderTheProgressDialog) {
     click("byPositionCheck"); // a step with a redraw
     EXPECT_TRUE(dialogUp);
     EXPECT_EQ(window->findChild<QProgressDialog*>("stepProgress"), nullptr);
+    runner.redrawNow = redrawNow; // both refer to this test's locals
+    window->view()->onFrameTime = frameTime;
 }
 
 TEST_F(FirstHour, TheTransfersFirstDialogAsksForTheTargetMesh) {
