@@ -24,6 +24,9 @@ ViewWidget::ViewWidget(CViewer& viewer, QWidget* parent) : QOpenGLWidget(parent)
     format.setDepthBufferSize(24);
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     setFormat(format);
+    // Each paint clears and draws the whole picture itself; kept between paints, the picture
+    // stays on screen while painting is held (otherwise a held view shows black).
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setMouseTracking(false);     // plain moves neither reach the view nor repaint it
     setFocusPolicy(Qt::NoFocus); // only a left click takes the focus (below)
     viewer_.redrawRequest = [this] {

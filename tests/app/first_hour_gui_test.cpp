@@ -490,6 +490,31 @@ TEST_F(FirstHour, ASlowViewPaintsAfterTheDragAndUnderTheProgressDialog) {
     window->view()->onFrameTime = frameTime;
 }
 
+// While a step computes (or the thumb is dragged on a slow view) the view keeps the picture it
+// last drew; it must not turn black meanwhile.
+TEST_F(FirstHour, AHeldViewKeepsItsPicture) {
+    loadPair();
+    window->runCommand(command::kFitWholeObject);
+    settle();
+    ViewWidget* view = window->view();
+    auto litSamples = [&] {
+        const QImage image = window->grab().toImage();
+        const QRect area(view->mapTo(window.get(), QPoint(0, 0)), view->size());
+        int lit = 0;
+        for (int y = area.top(); y < area.bottom(); y += 4)
+            for (int x = area.left(); x < area.right(); x += 4)
+                lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
+        return lit;
+    };
+    const int drawn = litSamples();
+    ASSERT_GT(drawn, 100); // the head
+    view->setHeld(true);
+    view->update();
+    settle();
+    EXPECT_EQ(litSamples(), drawn);
+    view->setHeld(false);
+}
+
 TEST_F(FirstHour, TheTransfersFirstDialogAsksForTheTargetMesh) {
     loadPair();
     click("createButton");
