@@ -101,16 +101,17 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     steps_.holdView = [this](bool held) {
         view_->setHeld(held);
     };
-    auto slowView = [this] {
-        return view_->lastPaintMs() > steps_.progressDelayMs;
-    };
-    steps_.slowRedraw = [this, slowView] {
-        return slowView() && !panel_->holdsViewForDrag(); // a held view paints nothing
+    steps_.slowRedraw = [this] {
+        // A held view paints nothing.
+        return view_->lastPaintMs() > steps_.progressDelayMs && !panel_->holdsViewForDrag();
     };
     steps_.redrawNow = [this] {
         view_->repaint();
     };
-    panel_->viewIsSlow = slowView;
+    // Below five frames a second a drag would stop the thumb at every step.
+    panel_->viewIsSlow = [this] {
+        return view_->lastPaintMs() > 200.0;
+    };
     panel_->holdView = [this](bool held) {
         view_->setHeld(held);
     };
