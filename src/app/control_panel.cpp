@@ -27,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -219,19 +220,15 @@ void ControlPanel::connectControls() {
     connect(createButton_, &QPushButton::clicked, this, [this] { createMT(); });
     connect(applyButton_, &QPushButton::clicked, this, [this] { applyTypedWeight(); });
     connect(weightTrackbar_, &QSlider::valueChanged, this, [this](int p) { trackbarMoved(p); });
-    connect(weightTrackbar_, &QSlider::sliderPressed, this, [this] {
-        if (viewIsSlow && holdView && !dragHeld_ && viewIsSlow()) {
-            dragHeld_ = true;
-            holdView(true);
-        }
-    });
+    restTimer_ = new QTimer(this);
+    restTimer_->setSingleShot(true);
+    restTimer_->setInterval(400);
+    connect(restTimer_, &QTimer::timeout, this, [this] { releaseHeldView(); });
+    connect(weightTrackbar_, &QSlider::sliderPressed, this, [this] { holdViewWhileMoving(); });
     // Letting go of the thumb notifies even where it started.
     connect(weightTrackbar_, &QSlider::sliderReleased, this, [this] {
-        if (dragHeld_) {
-            dragHeld_ = false;
-            holdView(false);
-        }
         trackbarMoved(weightTrackbar_->value());
+        releaseHeldView();
     });
     connect(selectPointButton_, &QPushButton::clicked, this, [this] { selectPoint(0); });
     connect(prevPointButton_, &QPushButton::clicked, this, [this] { selectPoint(-1); });
@@ -449,7 +446,31 @@ void ControlPanel::applyTypedWeight() {
     refreshPanelState();
 }
 
+void ControlPanel::holdViewWhileMoving() {
+    if (viewHeld_ || !viewIsSlow || !holdView || !viewIsSlow())
+        return;
+    viewHeld_ = true;
+    holdView(true);
+}
+
+void ControlPanel::releaseHeldView() {
+    restTimer_->stop();
+    if (!viewHeld_)
+        return;
+    if (runner_ && runner_->running()) { // the step that computes still holds the view
+        restTimer_->start();
+        return;
+    }
+    viewHeld_ = false;
+    holdView(false);
+    if (runner_)
+        runner_->redrawWithProgress(QString::fromUtf8("MTを適用しています..."), view_);
+}
+
 void ControlPanel::trackbarMoved(int position) {
+    holdViewWhileMoving();
+    if (viewHeld_ && !weightTrackbar_->isSliderDown())
+        restTimer_->start(); // keys, the wheel or the groove: shown once they rest
     // The edit shows the position under the mouse at once; the model follows with the latest
     // position once the step that computes ends, skipping the ones in between.
     weightEdit_->setText(QString::fromStdString(weightText(weightForTrackbarPos(position))));

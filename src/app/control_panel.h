@@ -26,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QTimer;
 
 namespace kalvex {
 
@@ -67,12 +68,13 @@ public:
 
     // Creation and application run through the runner when one is set (else on this thread).
     void setStepRunner(StepRunner* runner) { runner_ = runner; }
-    // Whether the view paints slowly, and its hold: while the thumb of the trackbar is dragged on
-    // such a view, the view keeps its picture (each paint would stop the thumb for its length)
-    // and shows the latest weight once the thumb is let go.
+    // Whether the view paints slowly, and its hold: while the trackbar moves on such a view (its
+    // thumb dragged, or keys in quick succession), the view keeps its picture (each paint would
+    // stop the trackbar for its length) and shows the latest weight once the thumb is let go or
+    // the keys rest.
     std::function<bool()> viewIsSlow;
     std::function<void(bool)> holdView;
-    bool holdsViewForDrag() const { return dragHeld_; }
+    bool holdsView() const { return viewHeld_; }
 
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
     std::function<ApplicationOutcome(CViewer&, ViewRefresh&, float)> application;
@@ -99,6 +101,8 @@ private:
     // that is not applied yet; otherwise the key undoes the list's last change.
     bool keepsOwnUndo(QObject* edit, bool redo) const;
     void setTrackbarQuietly(int position);
+    void holdViewWhileMoving();
+    void releaseHeldView();
     void showSelectedName();
     void runStep(const char* text, const std::function<void(ViewRefresh&)>& work,
                  QWidget* passInput = nullptr);
@@ -140,9 +144,9 @@ private:
     // The trackbar position still to apply while a step computes; only the latest counts.
     std::optional<int> pendingPosition_;
     bool followingTrackbar_ = false;
-    bool quietFocus_ = false;
-    bool dragHeld_ = false;   // the view is held while the thumb is dragged // the panel moves the
-                              // focus into the list itself
+    bool quietFocus_ = false; // the panel moves the focus into the list itself
+    bool viewHeld_ = false;   // while the trackbar moves on a slow view
+    QTimer* restTimer_ = nullptr;
     std::string lastRefusal_; // the trackbar writes a refusal once, not on every step
 };
 

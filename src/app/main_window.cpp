@@ -103,7 +103,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     };
     steps_.slowRedraw = [this] {
         // A held view paints nothing.
-        return view_->lastPaintMs() > steps_.progressDelayMs && !panel_->holdsViewForDrag();
+        return view_->lastPaintMs() > steps_.progressDelayMs && !panel_->holdsView();
     };
     steps_.redrawNow = [this] {
         view_->repaint();

@@ -117,6 +117,18 @@ private:
     std::vector<Held> held_;
 };
 
+std::unique_ptr<QProgressDialog> progressDialog(const QString& text, QWidget* owner,
+                                                Qt::WindowModality modality) {
+    auto dialog = std::make_unique<QProgressDialog>(text, QString(), 0, 0, owner);
+    dialog->setObjectName("stepProgress");
+    dialog->setWindowTitle(QStringLiteral("Kalvex"));
+    dialog->setWindowModality(modality);
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating); // the focus stays where it was
+    dialog->setMinimumDuration(0);
+    dialog->show();
+    return dialog;
+}
+
 // Until the dialog is on the screen and painted (at most a moment), before a paint that blocks.
 void waitUntilPainted(QWidget& dialog) {
     QElapsedTimer waited;
@@ -144,13 +156,7 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     QTimer showProgress;
     showProgress.setSingleShot(true);
     auto makeDialog = [&] {
-        dialog = std::make_unique<QProgressDialog>(text, QString(), 0, 0, owner_);
-        dialog->setObjectName("stepProgress");
-        dialog->setWindowTitle(QStringLiteral("Kalvex"));
-        dialog->setWindowModality(passInput ? Qt::NonModal : Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_ShowWithoutActivating); // the focus stays where it was
-        dialog->setMinimumDuration(0);
-        dialog->show();
+        dialog = progressDialog(text, owner_, passInput ? Qt::NonModal : Qt::WindowModal);
     };
     QObject::connect(&showProgress, &QTimer::timeout, makeDialog);
     showProgress.start(progressDelayMs);
@@ -193,6 +199,15 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     gate.handOn();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void StepRunner::redrawWithProgress(const QString& text, ViewRefresh& view) {
+    view.redraw();
+    if (!(slowRedraw && redrawNow && slowRedraw()))
+        return;
+    std::unique_ptr<QProgressDialog> dialog = progressDialog(text, owner_, Qt::WindowModal);
+    waitUntilPainted(*dialog);
+    redrawNow();
 }
 
 } // namespace kalvex

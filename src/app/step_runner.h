@@ -36,6 +36,8 @@ public:
     void run(const QString& text, const std::function<void(ViewRefresh&)>& work, ViewRefresh& view,
              QWidget* passInput = nullptr);
     bool running() const { return running_; }
+    // Redraws the view; a redraw that will be slow is made at once under the progress dialog.
+    void redrawWithProgress(const QString& text, ViewRefresh& view);
 
 private:
     QWidget* owner_;

@@ -472,6 +472,17 @@ TEST_F(FirstHour, ASlowViewPaintsAfterTheDragAndUnderTheProgressDialog) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }));
     EXPECT_FLOAT_EQ(viewer.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
 
+    // Keys in quick succession: each applied, shown once they rest.
+    const int paintsAfterDrag = paints;
+    trackbar->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(trackbar, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(paints, paintsAfterDrag);
+    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > paintsAfterDrag; }, 2000));
+    EXPECT_EQ(paints, paintsAfterDrag + 1);
+
     StepRunner& runner = window->stepRunner();
     runner.slowRedraw = [] {
         return true;
