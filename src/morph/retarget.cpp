@@ -8,9 +8,12 @@
 #include "morph/reports.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
+#include <thread>
 
 namespace kalvex {
 namespace {
@@ -149,14 +152,25 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
     const int threads = defaultThreadCount();
     RetargetResult result;
     result.records.resize(records.size());
-    auto inRounds = [&](float start, const auto& work) {
-        for (size_t begin = 0; begin < records.size(); begin += static_cast<size_t>(threads)) {
-            const size_t end = std::min(records.size(), begin + static_cast<size_t>(threads));
-            forEachIndex(end - begin, threads, [&](size_t i) { work(begin + i); });
-            if (progress)
-                progress(start + (1.0f - start) * static_cast<float>(end) /
-                                     static_cast<float>(records.size()));
-        }
+    // Every record on the threads, the largest first so that none is left to run alone at the
+    // end; the progress is told from the calling thread.
+    std::vector<size_t> order(records.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return records[a].deltas.size() > records[b].deltas.size();
+    });
+    auto onThreads = [&](float start, const auto& work) {
+        std::atomic<size_t> done{0};
+        const std::thread::id caller = std::this_thread::get_id();
+        forEachIndex(order.size(), threads, [&](size_t i) {
+            work(order[i]);
+            const size_t finished = ++done;
+            if (progress && std::this_thread::get_id() == caller)
+                progress(start + (1.0f - start) * static_cast<float>(finished) /
+                                     static_cast<float>(order.size()));
+        });
+        if (progress)
+            progress(1.0f);
     };
     if (options.space == RetargetSpace::Global) {
         for (size_t k = 0; k < records.size(); ++k)
@@ -167,7 +181,7 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
             const SharedFrames shared = framesOfMoved(search, displacements, count);
             if (progress)
                 progress(0.5f);
-            inRounds(0.5f, [&](size_t k) {
+            onThreads(0.5f, [&](size_t k) {
                 std::vector<Vector3>& d = displacements[k];
                 for (size_t v = 0; v < count; ++v)
                     if (moves(d[v]))
@@ -180,7 +194,7 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
             if (progress)
                 progress(0.1f);
             std::vector<std::string> errors(records.size());
-            inRounds(0.1f, [&](size_t k) {
+            onThreads(0.1f, [&](size_t k) {
                 const std::vector<Vector3>& d = displacements[k];
                 auto anchors = [&](const std::vector<int32_t>& vertices) {
                     std::vector<Vector3> out(vertices.size());
