@@ -271,6 +271,23 @@ MorphTargetList transferRecords(const CModel& source, const MorphTargetList& rec
     return std::move(result.records);
 }
 
+MorphTargetList retargetRecords(const CModel& source, const MorphTargetList& records,
+                                const CModel& to, const RetargetOptions& options,
+                                Warnings& warnings) {
+    if (records.empty())
+        throw Failure("no morph target given");
+    requireVertices(source, "source");
+    if (!options.byPosition)
+        checkRecordsFit(records, source, meshLabel(source, "source"),
+                        "retarget it with by_position=True to match its vertices by position");
+    requireVertices(to, "target");
+    RetargetResult result = retargetMorphTargets(source, records, to, options);
+    if (!result)
+        throw Failure(displayUtf8(result.error));
+    warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
+    return std::move(result.records);
+}
+
 ImportedScene importSceneFileOrFail(const std::string& path, const std::string& meshName,
                                     Warnings& warnings) {
     if (!hasSceneExtension(path))
