@@ -1,0 +1,62 @@
+#include "app/retarget_command.h"
+
+#include "formats/lmt_format.h"
+#include "formats/obj_reader.h"
+#include "formats/omt_format.h"
+#include "morph/retarget.h"
+
+namespace kalvex {
+
+bool canRetarget(const MorphDocument& doc) {
+    return !doc.model1.positions.empty() && !doc.MTList.empty();
+}
+
+bool retargetListToFile(FileCommandContext& context, const std::string& targetPath,
+                        const std::string& listPath) {
+    const MorphDocument& doc = context.doc;
+    if (!canRetarget(doc)) {
+        showError(context, "No Data Exist.");
+        return false;
+    }
+    if (!hasExtension(targetPath, ".obj")) {
+        showWrongExtension(context, "ファイル読み込みに失敗", targetPath);
+        return false;
+    }
+    if (!hasExtension(listPath, ".lmt")) {
+        showWrongExtension(context, "ファイル保存に失敗", listPath);
+        return false;
+    }
+    CModel target;
+    FileResult read;
+    RetargetResult result;
+    {
+        LoadScope scope(context, targetPath);
+        read = readObj(target, targetPath);
+        if (read) {
+            RetargetOptions options;
+            options.distanceFactor = doc.distanceFactor;
+            result = retargetMorphTargets(doc.model1, doc.MTList, target, options,
+                                          [&](float done) { scope.progress(done); });
+        }
+    }
+    if (!read) {
+        showError(context, "ファイル読み込みに失敗しました。", read.error);
+        return false;
+    }
+    if (!result) {
+        showError(context, "MTのリターゲットに失敗しました。", result.error);
+        return false;
+    }
+    if (FileResult written = writeLmt(result.records, listPath); !written) {
+        showError(context, "File Save Error", written.error);
+        return false;
+    }
+    context.shell.infoText += retargetReport(result);
+    for (const std::string& warning : read.warnings)
+        context.shell.infoText += "Warning: " + warning + "\r\n";
+    for (const std::string& warning : result.warnings)
+        context.shell.infoText += "Warning: " + warning + "\r\n";
+    return true;
+}
+
+} // namespace kalvex
