@@ -67,18 +67,23 @@ struct SharedFrames {
     std::vector<LocalFrame> frames;
 };
 
-SharedFrames framesOfMoved(const LocalFrames& search,
-                           const std::vector<std::vector<Vector3>>& displacements, size_t count) {
+SharedFrames framesOfMoved(const LocalFrames& search, const MorphTargetList& records,
+                           const std::vector<RecordOnSource>& how, size_t count) {
     SharedFrames shared;
     shared.slot.assign(count, -1);
+    std::vector<uint8_t> moved(count, 0);
+    for (size_t k = 0; k < records.size(); ++k)
+        for (size_t m = 0; m < how[k].entries(records[k]); ++m) {
+            const int32_t v = how[k].vertex(records[k], m);
+            if (v >= 0 && static_cast<size_t>(v) < count && moves(records[k].deltas[m]))
+                moved[static_cast<size_t>(v)] = 1;
+        }
     std::vector<int32_t> vertices;
     for (size_t v = 0; v < count; ++v)
-        for (const auto& d : displacements)
-            if (moves(d[v])) {
-                shared.slot[v] = static_cast<int32_t>(vertices.size());
-                vertices.push_back(static_cast<int32_t>(v));
-                break;
-            }
+        if (moved[v]) {
+            shared.slot[v] = static_cast<int32_t>(vertices.size());
+            vertices.push_back(static_cast<int32_t>(v));
+        }
     shared.frames = search.at(vertices);
     return shared;
 }
@@ -138,15 +143,12 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
     if (std::string why = topologyDifference(source, target); !why.empty())
         return failure(why);
     const size_t count = source.positions.size();
-    std::vector<std::vector<Vector3>> displacements(records.size());
-    for (size_t k = 0; k < records.size(); ++k) {
-        RecordOnSource how;
+    std::vector<RecordOnSource> how(records.size());
+    for (size_t k = 0; k < records.size(); ++k)
         if (std::string why = placeOnSource(source, records[k], k, options.distanceFactor,
-                                            options.byPosition, "retarget", how);
+                                            options.byPosition, "retarget", how[k]);
             !why.empty())
             return failure(why);
-        displacements[k] = displacementsOnSource(source, records[k], how);
-    }
 
     const float tolerance = matchTolerance(target, options.distanceFactor);
     const int threads = defaultThreadCount();
@@ -172,19 +174,24 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
         if (progress)
             progress(1.0f);
     };
+    // A record's displacements on the source, made on its thread: only a few are alive at once.
+    auto displacements = [&](size_t k) {
+        return displacementsOnSource(source, records[k], how[k]);
+    };
     if (options.space == RetargetSpace::Global) {
-        for (size_t k = 0; k < records.size(); ++k)
-            result.records[k] = recordOnTarget(records[k], target, displacements[k], tolerance);
+        onThreads(0.0f, [&](size_t k) {
+            result.records[k] = recordOnTarget(records[k], target, displacements(k), tolerance);
+        });
     } else {
         const LocalFrames search(source, target, matchTolerance(source, options.radius));
         if (options.space == RetargetSpace::Local) {
-            const SharedFrames shared = framesOfMoved(search, displacements, count);
+            const SharedFrames shared = framesOfMoved(search, records, how, count);
             if (progress)
                 progress(0.5f);
             onThreads(0.5f, [&](size_t k) {
-                std::vector<Vector3>& d = displacements[k];
+                std::vector<Vector3> d = displacements(k);
                 for (size_t v = 0; v < count; ++v)
-                    if (moves(d[v]))
+                    if (moves(d[v]) && shared.slot[v] >= 0)
                         d[v] = turned(shared.frames[static_cast<size_t>(shared.slot[v])], d[v],
                                       options.scale);
                 result.records[k] = recordOnTarget(records[k], target, d, tolerance);
@@ -195,7 +202,7 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
                 progress(0.1f);
             std::vector<std::string> errors(records.size());
             onThreads(0.1f, [&](size_t k) {
-                const std::vector<Vector3>& d = displacements[k];
+                const std::vector<Vector3> d = displacements(k);
                 auto anchors = [&](const std::vector<int32_t>& vertices) {
                     std::vector<Vector3> out(vertices.size());
                     for (size_t a = 0; a < vertices.size(); ++a)
