@@ -1,5 +1,6 @@
 #include "morph/local_frames.h"
 
+#include "model/mesh_preparation.h"
 #include "model/parallel_for.h"
 
 #include <Eigen/Dense>
@@ -193,14 +194,23 @@ Vector3 turned(const LocalFrame& frame, const Vector3& d, bool withScale) {
 struct LocalFrames::Search {
     Rings rings;
     double radius = 0;
+    bool wholeMesh = false;         // the ball holds every vertex: each frame is the whole one
     std::unique_ptr<BallGrid> grid; // none: the one-rings only
 };
 
 LocalFrames::LocalFrames(const CModel& source, const CModel& target, float radius)
     : source_(source), target_(target), search_(std::make_unique<Search>()),
       whole_(wholeFrame(source, target)) {
-    search_->rings = ringsOf(source);
     search_->radius = radius;
+    // A ball as large as the box's diagonal holds every vertex wherever it is centred, and the
+    // moments about the centroids are then the whole mesh's: one frame, without n^2 work.
+    Vector3 low, high;
+    getBounds(source, low, high);
+    const Eigen::Vector3d diagonal = toEigen(high) - toEigen(low);
+    search_->wholeMesh = std::isfinite(diagonal.norm()) && search_->radius >= diagonal.norm();
+    if (search_->wholeMesh)
+        return;
+    search_->rings = ringsOf(source);
     if (gridFits(source, search_->radius))
         search_->grid = std::make_unique<BallGrid>(source.positions, search_->radius);
 }
@@ -211,7 +221,7 @@ LocalFrame LocalFrames::at(int32_t vertex) const {
     const auto i = static_cast<size_t>(vertex);
     const Vector3& pi = source_.positions[i];
     const Vector3& qi = target_.positions[i];
-    if (!finite(pi) || !finite(qi))
+    if (search_->wholeMesh || !finite(pi) || !finite(qi))
         return whole_;
     const Eigen::Vector3d p = toEigen(pi), q = toEigen(qi);
     const double r = search_->radius;

@@ -28,7 +28,8 @@ Vector3 turned(const LocalFrame& frame, const Vector3& d, bool withScale);
 
 // The frames of one pair of meshes with the same vertex count: the source's rings and a grid of
 // its positions are built once; the queries may run on several threads at once. `radius` is a
-// distance (not a factor); 0 (or not finite) takes the one-rings only.
+// distance (not a factor); 0 (or not finite) takes the one-rings only; a radius of the source
+// box's diagonal or more gives every vertex the whole mesh's frame.
 class LocalFrames {
 public:
     LocalFrames(const CModel& source, const CModel& target, float radius);

@@ -354,16 +354,21 @@ TEST(RetargetOptions, OutOfRangeAndEmptyInputsAreRefused) {
     const RetargetResult none = retargetMorphTargets(s.neutral, s.expressions, s.neutral, coarse);
     EXPECT_FALSE(none);
     EXPECT_NE(none.error.find("no morph target keeps a vertex of suzanne.obj"), std::string::npos);
-    // The radius 0 takes the one-rings: still exact on the turned target.
+    // The radius 0 takes the one-rings, one beyond the box the whole head: still exact on the
+    // turned target.
     CModel turned;
     readModel(turned, "suzanne_turned.obj");
-    RetargetOptions rings;
-    rings.radius = 0.0f;
-    const RetargetResult result = retargetMorphTargets(s.neutral, s.expressions, turned, rings);
     const MorphTargetList truths = readRecords("suzanne_turned_truth.lmt");
-    ASSERT_TRUE(result) << result.error;
-    for (size_t k = 0; k < truths.size(); ++k)
-        EXPECT_LE(relativeError(result.records[k], truths[k], 507), 0.002) << truths[k].name;
+    for (float radius : {0.0f, 100.0f}) {
+        RetargetOptions options;
+        options.radius = radius;
+        const RetargetResult result =
+            retargetMorphTargets(s.neutral, s.expressions, turned, options);
+        ASSERT_TRUE(result) << result.error;
+        for (size_t k = 0; k < truths.size(); ++k)
+            EXPECT_LE(relativeError(result.records[k], truths[k], 507), 0.002)
+                << radius << " " << truths[k].name;
+    }
 }
 
 TEST(RetargetSpaces, HaveTheirNames) {
