@@ -379,5 +379,66 @@ TEST(RetargetSpaces, HaveTheirNames) {
     EXPECT_EQ(retargetSpaceName(RetargetSpace::Gradient), "gradient");
 }
 
+// The rotation by `degrees` about `axis` (Rodrigues), in double.
+struct Turn {
+    double m[3][3];
+    Vector3 operator()(const Vector3& p) const {
+        const double v[3] = {p.x, p.y, p.z};
+        float out[3];
+        for (int i = 0; i < 3; ++i)
+            out[i] = static_cast<float>(m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2]);
+        return {out[0], out[1], out[2]};
+    }
+};
+
+Turn turnAbout(const Vector3& axis, double degrees) {
+    const double n = length(axis);
+    const double a[3] = {axis.x / n, axis.y / n, axis.z / n};
+    const double t = degrees * 3.14159265358979323846 / 180.0, c = std::cos(t), s = std::sin(t);
+    Turn turn{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            turn.m[i][j] = (i == j ? c : 0.0) + (1 - c) * a[i] * a[j];
+    turn.m[0][1] -= s * a[2];
+    turn.m[0][2] += s * a[1];
+    turn.m[1][0] += s * a[2];
+    turn.m[1][2] -= s * a[0];
+    turn.m[2][0] -= s * a[1];
+    turn.m[2][1] += s * a[0];
+    return turn;
+}
+
+// A concave hexagon (an L, listed from a corner whose fan folds over) with two walls, and the
+// same mesh turned 30 degrees about a slanted axis and moved.
+TEST(RetargetPolygons, AConcaveNGonFollowsATurnedTarget) {
+    const std::vector<Vector3> floor = {{2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0},
+                                        {2, 0, 0}, {2, 0, 1}, {0, 0, 1}, {0, 2, 1}};
+    const std::vector<test::FaceSpec> faces = {{0, 1, 2, 3, 4, 5}, {4, 5, 6, 7}, {3, 4, 7, 8}};
+    CModel source, target;
+    test::makeModel(source, "l.obj", floor, faces);
+    const Turn turn = turnAbout({1, 1, 2}, 30.0);
+    std::vector<Vector3> turnedFloor;
+    for (const Vector3& p : floor)
+        turnedFloor.push_back(plus(turn(p), {3, -1, 2}));
+    test::makeModel(target, "l_turned.obj", turnedFloor, faces);
+    MorphTarget record;
+    record.name = "fold";
+    record.basept = 9;
+    record.indices = {1, 6};
+    record.vertices = {floor[1], floor[6]};
+    record.deltas = {{0, 0, 0.3f}, {0.1f, 0, -0.2f}};
+    for (RetargetSpace space : {RetargetSpace::Local, RetargetSpace::Gradient}) {
+        RetargetOptions options;
+        options.space = space;
+        options.radius = 0.5f;
+        const RetargetResult result = retargetMorphTargets(source, {record}, target, options);
+        ASSERT_TRUE(result) << result.error;
+        MorphTarget truth = record;
+        for (Vector3& d : truth.deltas)
+            d = turn(d);
+        EXPECT_LE(relativeError(result.records[0], truth, 9), 1e-4) << retargetSpaceName(space);
+    }
+}
+
 } // namespace
 } // namespace kalvex
