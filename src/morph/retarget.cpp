@@ -110,22 +110,22 @@ std::optional<RetargetSpace> retargetSpaceNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::string topologyDifference(const CModel& source, const CModel& target) {
+std::string topologyDifference(const CModel& source, const std::string& sourceLabel,
+                               const CModel& target, const std::string& targetLabel) {
     const std::string advice = "; retarget needs two characters of the same topology";
     if (source.positions.size() != target.positions.size())
-        return meshName(target) + " has " + std::to_string(target.positions.size()) +
-               " vertices but " + meshName(source) + " has " +
-               std::to_string(source.positions.size()) + advice;
+        return targetLabel + " has " + std::to_string(target.positions.size()) + " vertices but " +
+               sourceLabel + " has " + std::to_string(source.positions.size()) + advice;
     if (source.faces.size() != target.faces.size())
-        return meshName(target) + " has " + std::to_string(target.faces.size()) + " faces but " +
-               meshName(source) + " has " + std::to_string(source.faces.size()) + advice;
+        return targetLabel + " has " + std::to_string(target.faces.size()) + " faces but " +
+               sourceLabel + " has " + std::to_string(source.faces.size()) + advice;
     for (size_t f = 0; f < source.faces.size(); ++f) {
         const auto& a = source.faces[f].positionIndices;
         const auto& b = target.faces[f].positionIndices;
         if (a.size() != b.size() || !std::equal(a.begin(), a.end(), b.begin()))
-            return "face " + std::to_string(f + 1) + " of " + meshName(target) +
-                   " has the corners " + cornersText(target.faces[f]) + " but that of " +
-                   meshName(source) + " has " + cornersText(source.faces[f]) +
+            return "face " + std::to_string(f + 1) + " of " + targetLabel + " has the corners " +
+                   cornersText(target.faces[f]) + " but that of " + sourceLabel + " has " +
+                   cornersText(source.faces[f]) +
                    " (faces and vertices counted from 1, as in the files)" + advice;
     }
     return {};
@@ -140,7 +140,8 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
         return failure("there is no morph target to retarget");
     if (source.positions.empty())
         return failure(meshName(source) + " has no vertices to retarget from");
-    if (std::string why = topologyDifference(source, target); !why.empty())
+    if (std::string why = topologyDifference(source, meshName(source), target, meshName(target));
+        !why.empty())
         return failure(why);
     const size_t count = source.positions.size();
     std::vector<RecordOnSource> how(records.size());

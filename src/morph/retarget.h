@@ -60,8 +60,9 @@ struct RetargetResult {
 };
 
 // Why `target` is not of `source`'s topology (vertex or face counts, or the first face whose
-// corners differ), or empty when it is.
-std::string topologyDifference(const CModel& source, const CModel& target);
+// corners differ), naming the two by their labels, or empty when it is.
+std::string topologyDifference(const CModel& source, const std::string& sourceLabel,
+                               const CModel& target, const std::string& targetLabel);
 
 RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList& records,
                                     const CModel& target, const RetargetOptions& options,
