@@ -88,6 +88,18 @@ SharedFrames framesOfMoved(const LocalFrames& search, const MorphTargetList& rec
     return shared;
 }
 
+// Why a mesh cannot take part (a coordinate that is not a finite number), or empty.
+std::string nonFiniteVertex(const CModel& model) {
+    for (size_t v = 0; v < model.positions.size(); ++v) {
+        const Vector3& p = model.positions[v];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return "vertex " + std::to_string(v + 1) + " of " + meshName(model) +
+                   " (counted from 1, as in the file) has a coordinate that is not a finite "
+                   "number; retarget needs finite positions";
+    }
+    return {};
+}
+
 } // namespace
 
 std::string_view retargetSpaceName(RetargetSpace space) {
@@ -143,6 +155,9 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
     if (std::string why = topologyDifference(source, meshName(source), target, meshName(target));
         !why.empty())
         return failure(why);
+    for (const CModel* mesh : {&source, &target})
+        if (std::string why = nonFiniteVertex(*mesh); !why.empty())
+            return failure(why);
     const size_t count = source.positions.size();
     std::vector<RecordOnSource> how(records.size());
     for (size_t k = 0; k < records.size(); ++k)

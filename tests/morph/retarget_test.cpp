@@ -349,6 +349,12 @@ TEST(RetargetOptions, OutOfRangeAndEmptyInputsAreRefused) {
     }
     EXPECT_EQ(retargetMorphTargets(s.neutral, {}, s.neutral, {}).error,
               "there is no morph target to retarget");
+    CModel broken;
+    readModel(broken, "suzanne_turned.obj");
+    broken.positions[4].y = std::nanf("");
+    EXPECT_EQ(retargetMorphTargets(s.neutral, s.expressions, broken, {}).error,
+              "vertex 5 of suzanne_turned.obj (counted from 1, as in the file) has a coordinate "
+              "that is not a finite number; retarget needs finite positions");
     RetargetOptions coarse;
     coarse.distanceFactor = 10.0f;
     const RetargetResult none = retargetMorphTargets(s.neutral, s.expressions, s.neutral, coarse);
