@@ -3,7 +3,7 @@
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
-#include "morph/retarget.h"
+#include "operations/retarget_operation.h"
 
 namespace kalvex {
 
@@ -28,7 +28,8 @@ bool retargetListToFile(FileCommandContext& context, const std::string& targetPa
     }
     CModel target;
     FileResult read;
-    RetargetResult result;
+    operations::RetargetOutput result;
+    std::string refused;
     {
         LoadScope scope(context, targetPath);
         read = readObj(target, targetPath);
@@ -38,23 +39,35 @@ bool retargetListToFile(FileCommandContext& context, const std::string& targetPa
             RetargetOptions options;
             options.scale = true;
             options.distanceFactor = doc.distanceFactor;
-            result = retargetMorphTargets(doc.model1, doc.MTList, target, options,
-                                          [&](float done) { scope.progress(done); });
+            try {
+                result = operations::retarget({.source = doc.model1,
+                                               .sourceLabel = doc.model1.name,
+                                               .records = doc.MTList,
+                                               .target = target,
+                                               .targetLabel = target.name,
+                                               .options = options,
+                                               .wording = operations::windowWording(),
+                                               .progress = [&](float done) {
+                                                   scope.progress(done);
+                                               }});
+            } catch (const operations::Refusal& refusal) {
+                refused = refusal.what();
+            }
         }
     }
     if (!read) {
         showError(context, "ファイル読み込みに失敗しました。", read.error);
         return false;
     }
-    if (!result) {
-        showError(context, "MTのリターゲットに失敗しました。", result.error);
+    if (!refused.empty()) {
+        showError(context, "MTのリターゲットに失敗しました。", refused);
         return false;
     }
     if (FileResult written = writeLmt(result.records, listPath); !written) {
         showError(context, "File Save Error", written.error);
         return false;
     }
-    context.shell.infoText += retargetReport(result);
+    context.shell.infoText += result.report;
     for (const std::string& warning : read.warnings)
         context.shell.infoText += "Warning: " + warning + "\r\n";
     for (const std::string& warning : result.warnings)

@@ -4,9 +4,8 @@
 // of its own shape.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/omt_format.h"
 #include "morph/reports.h"
-#include "morph/retarget.h"
+#include "operations/retarget_operation.h"
 
 #include <iostream>
 #include <memory>
@@ -28,30 +27,32 @@ struct RetargetCliOptions {
 void runRetarget(const CLI::App& command, const RetargetCliOptions& options) {
     checkBaseAndMorphFiles(options.files, "retarget");
     const std::string& sourcePath = options.files[0];
-    if (!hasExtension(options.to, ".obj"))
-        fail(options.to + ": not an OBJ file (.obj)");
+    orFail([&] { operations::checkObjPath(options.to); });
     const MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
     checkRecordOutput(command, options.output, records.size(), true);
     CModel source, target;
     readUsableObjOrFail(source, sourcePath);
-    if (!options.byPosition)
-        checkRecordsFitOrFail(records, source, sourcePath,
-                              "retarget it with --by-position to match its vertices by position");
-    readUsableObjOrFail(target, options.to);
-
     RetargetOptions retarget;
     retarget.space = retargetSpaceNamed(options.space).value_or(RetargetSpace::Local);
     retarget.radius = options.radius;
     retarget.scale = options.scale;
     retarget.distanceFactor = options.distance;
     retarget.byPosition = options.byPosition;
-    const RetargetResult result = retargetMorphTargets(source, records, target, retarget);
-    if (!result)
-        fail(result.error);
-    for (const std::string& warning : result.warnings)
-        std::cerr << "kalvex-cli: warning: " << warning << "\n";
+    const operations::RetargetInput input{.source = source,
+                                          .sourceLabel = sourcePath,
+                                          .records = records,
+                                          .target = target,
+                                          .targetLabel = options.to,
+                                          .options = retarget,
+                                          .wording = operations::batchToolWording()};
+    // The source's checks come before the target is read.
+    orFail(command, [&] { operations::checkRetargetSource(input); });
+    readUsableObjOrFail(target, options.to);
+    const operations::RetargetOutput result =
+        orFail(command, [&] { return operations::retarget(input); });
+    printWarnings(result.warnings);
     writeRecordsOrFail(result.records, options.output);
-    std::cout << withUnixLineEnds(retargetReport(result));
+    std::cout << withUnixLineEnds(result.report);
 }
 
 } // namespace

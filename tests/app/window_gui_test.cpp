@@ -571,6 +571,9 @@ TEST_F(WindowGui, RetargetCarriesTheListToAnotherCharacterAndOpensIt) {
     const std::string made = pathBytes(folder.filePath("hero.lmt"));
     const std::vector<int32_t> indices = viewer.MTList[0].indices;
     messages.answers = {Answer::No}; // the made record's list is let go unsaved
+    // The open dialog proposes the last file and selects it once its folder is listed, which
+    // may rewrite the typed name: let the file it proposes be the one typed.
+    shell.filePath = target;
     TransferSeen seen = runTransfer(*window, target, made, QMessageBox::Yes, command::kRetargetMT);
     EXPECT_EQ(seen.filters[0], QStringList({QString::fromUtf8("OBJ ファイル (*.obj)")}));
     EXPECT_EQ(seen.filters[1], QStringList({QString::fromUtf8("LMTファイル (*.lmt)")}));
@@ -588,6 +591,7 @@ TEST_F(WindowGui, RetargetCarriesTheListToAnotherCharacterAndOpensIt) {
 
     // A mesh of another topology is refused in a box, and nothing is written.
     const std::string refused = pathBytes(folder.filePath("lod.lmt"));
+    shell.filePath = kExamples + "/head_lod.obj";
     seen = runTransfer(*window, kExamples + "/head_lod.obj", refused, QMessageBox::Yes,
                        command::kRetargetMT);
     ASSERT_EQ(messages.shown.size(), 1u);

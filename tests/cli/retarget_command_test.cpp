@@ -87,11 +87,11 @@ TEST_F(Retarget, RefusesWhatCannotBeRetargeted) {
     const Case cases[] = {
         {{source, records, "--to", kSuzanne + "../../../../examples/head.obj", "-o", out},
          1,
-         "head.obj has 2721 vertices but suzanne.obj has 507; retarget needs two characters of "
-         "the same topology"},
+         "head.obj has 2721 vertices but " + source +
+             " has 507; retarget needs two characters of the same topology"},
         {{source, records, "--to", path("rotated_face.obj"), "-o", out},
          1,
-         "face 3 of rotated_face.obj has the corners"},
+         "rotated_face.obj has the corners 3 5 43 45 but that of " + source + " has 45 3 5 43"},
         {{kSuzanne + "suzanne_turned.obj", records, "--to", source, "-o", out, "--space",
           "gradient"},
          0,
