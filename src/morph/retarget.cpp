@@ -88,18 +88,6 @@ SharedFrames framesOfMoved(const LocalFrames& search, const MorphTargetList& rec
     return shared;
 }
 
-// Why a mesh cannot take part (a coordinate that is not a finite number), or empty.
-std::string nonFiniteVertex(const CModel& model) {
-    for (size_t v = 0; v < model.positions.size(); ++v) {
-        const Vector3& p = model.positions[v];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            return "vertex " + std::to_string(v + 1) + " of " + meshName(model) +
-                   " (counted from 1, as in the file) has a coordinate that is not a finite "
-                   "number; retarget needs finite positions";
-    }
-    return {};
-}
-
 } // namespace
 
 std::string_view retargetSpaceName(RetargetSpace space) {
@@ -143,6 +131,17 @@ std::string topologyDifference(const CModel& source, const std::string& sourceLa
     return {};
 }
 
+std::string nonFiniteVertex(const CModel& model, const std::string& label) {
+    for (size_t v = 0; v < model.positions.size(); ++v) {
+        const Vector3& p = model.positions[v];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return "vertex " + std::to_string(v + 1) + " of " + label +
+                   " (counted from 1, as in the file) has a coordinate that is not a finite "
+                   "number; retarget needs finite positions";
+    }
+    return {};
+}
+
 RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList& records,
                                     const CModel& target, const RetargetOptions& options,
                                     const RetargetProgress& progress) {
@@ -156,7 +155,7 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
         !why.empty())
         return failure(why);
     for (const CModel* mesh : {&source, &target})
-        if (std::string why = nonFiniteVertex(*mesh); !why.empty())
+        if (std::string why = nonFiniteVertex(*mesh, meshName(*mesh)); !why.empty())
             return failure(why);
     const size_t count = source.positions.size();
     std::vector<RecordOnSource> how(records.size());

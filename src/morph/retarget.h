@@ -17,9 +17,9 @@
 //
 // Records go onto the source by index (basept must equal its vertex count) or by position (the
 // option, or the record's own switch) with matchTolerance(source, distanceFactor). Failures (the
-// two meshes of another topology, naming the first face or count that differs; no record; a
-// record that does not fit the source; a result in which no record keeps a vertex) come back with
-// the reason and no records.
+// two meshes of another topology, naming the first face or count that differs; a coordinate that
+// is not a finite number; no record; a record that does not fit the source; a result in which no
+// record keeps a vertex) come back with the reason and no records.
 
 #include "model/model.h"
 #include "morph/morph_target.h"
@@ -63,6 +63,9 @@ struct RetargetResult {
 // corners differ), naming the two by their labels, or empty when it is.
 std::string topologyDifference(const CModel& source, const std::string& sourceLabel,
                                const CModel& target, const std::string& targetLabel);
+
+// Why a mesh cannot take part (its first coordinate that is not a finite number), or empty.
+std::string nonFiniteVertex(const CModel& model, const std::string& label);
 
 RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList& records,
                                     const CModel& target, const RetargetOptions& options,

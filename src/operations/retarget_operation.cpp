@@ -24,6 +24,10 @@ RetargetOutput retarget(const RetargetInput& input) {
             topologyDifference(input.source, input.sourceLabel, input.target, input.targetLabel);
         !why.empty())
         throw Refusal(why);
+    for (const auto& [mesh, label] : {std::pair{&input.source, &input.sourceLabel},
+                                      std::pair{&input.target, &input.targetLabel}})
+        if (std::string why = nonFiniteVertex(*mesh, *label); !why.empty())
+            throw Refusal(why);
     RetargetResult result = retargetMorphTargets(input.source, input.records, input.target,
                                                  input.options, input.progress);
     if (!result)
