@@ -74,7 +74,8 @@ constexpr double kAnchorWeight = 1e-4;
 
 } // namespace
 
-GradientTransfer::GradientTransfer(const CModel& source, const CModel& target)
+GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
+                                   const std::vector<uint8_t>& moved)
     : source_(source), target_(target) {
     const size_t count = source.positions.size();
     for (const Face& face : source.faces) {
@@ -85,16 +86,45 @@ GradientTransfer::GradientTransfer(const CModel& source, const CModel& target)
                 return v >= 0 && static_cast<size_t>(v) < count;
             });
             if (valid && corners[0] != corners[1] && corners[1] != corners[2] &&
-                corners[0] != corners[2]) {
-                Triangle t;
-                t.corners = corners;
-                triangles_.push_back(t);
-            }
+                corners[0] != corners[2])
+                triangles_.push_back({corners, -1});
         }
     }
-    forEachRange(triangles_.size(), 1024, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            Triangle& t = triangles_[k];
+
+    trianglesBegin_.assign(count + 1, 0);
+    for (const Triangle& t : triangles_)
+        for (int32_t v : t.corners)
+            ++trianglesBegin_[static_cast<size_t>(v) + 1];
+    std::partial_sum(trianglesBegin_.begin(), trianglesBegin_.end(), trianglesBegin_.begin());
+    trianglesOf_.resize(trianglesBegin_[count]);
+    std::vector<size_t> cursor(trianglesBegin_.begin(), trianglesBegin_.end() - 1);
+    for (size_t k = 0; k < triangles_.size(); ++k)
+        for (int32_t v : triangles_[k].corners)
+            trianglesOf_[cursor[static_cast<size_t>(v)]++] = static_cast<int32_t>(k);
+
+    // Only the triangles a record can reach are prepared: those with a corner that a moved
+    // vertex frees (itself, or a corner of one of its triangles).
+    std::vector<uint8_t> reachable(count, 0);
+    for (size_t v = 0; v < count && v < moved.size(); ++v)
+        if (moved[v]) {
+            reachable[v] = 1;
+            forTriangles(static_cast<int32_t>(v), [&](const Triangle& t) {
+                for (int32_t c : t.corners)
+                    reachable[static_cast<size_t>(c)] = 1;
+            });
+        }
+    std::vector<int32_t> prepared;
+    for (size_t k = 0; k < triangles_.size(); ++k)
+        if (std::any_of(triangles_[k].corners.begin(), triangles_[k].corners.end(),
+                        [&](int32_t c) { return reachable[static_cast<size_t>(c)] != 0; })) {
+            triangles_[k].frame = static_cast<int32_t>(prepared.size());
+            prepared.push_back(static_cast<int32_t>(k));
+        }
+    frames_.resize(prepared.size());
+    forEachRange(prepared.size(), 1024, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            const Triangle& t = triangles_[static_cast<size_t>(prepared[f])];
+            TriangleFrame& frame = frames_[f];
             std::array<Vector3d, 3> s, w;
             for (size_t c = 0; c < 3; ++c) {
                 s[c] = toEigen(source.positions[static_cast<size_t>(t.corners[c])]);
@@ -110,32 +140,22 @@ GradientTransfer::GradientTransfer(const CModel& source, const CModel& target)
             const double det = g11 * g22 - g12 * g12;
             if (!(det > 0) || !v0inverse.allFinite() || !rotation.allFinite())
                 continue;
-            store(v0inverse, t.v0inverse);
-            store(rotation, t.rotation);
-            t.edges = {e1.x(), e1.y(), e1.z(), e2.x(), e2.y(), e2.z()};
-            t.metric = {g22 / det, -g12 / det, g11 / det};
-            t.area = 0.5 * std::sqrt(det);
-            t.sound = true;
+            store(v0inverse, frame.v0inverse);
+            store(rotation, frame.rotation);
+            frame.edges = {e1.x(), e1.y(), e1.z(), e2.x(), e2.y(), e2.z()};
+            frame.metric = {g22 / det, -g12 / det, g11 / det};
+            frame.area = 0.5 * std::sqrt(det);
+            frame.sound = true;
         }
     });
-
-    trianglesBegin_.assign(count + 1, 0);
-    for (const Triangle& t : triangles_)
-        for (int32_t v : t.corners)
-            ++trianglesBegin_[static_cast<size_t>(v) + 1];
-    std::partial_sum(trianglesBegin_.begin(), trianglesBegin_.end(), trianglesBegin_.begin());
-    trianglesOf_.resize(trianglesBegin_[count]);
-    std::vector<size_t> cursor(trianglesBegin_.begin(), trianglesBegin_.end() - 1);
-    for (size_t k = 0; k < triangles_.size(); ++k)
-        for (int32_t v : triangles_[k].corners)
-            trianglesOf_[cursor[static_cast<size_t>(v)]++] = static_cast<int32_t>(k);
 
     std::vector<int32_t> parent(count);
     std::iota(parent.begin(), parent.end(), 0);
     // Parts joined by sound triangles only: a part joined to the rest by triangles without an
-    // area alone would leave the system singular.
+    // area alone would leave the system singular. A part that no record reaches is cut into
+    // pieces here (its triangles are not prepared), which no record sees.
     for (const Triangle& t : triangles_)
-        for (size_t c = 1; c < 3 && t.sound; ++c) {
+        for (size_t c = 1; c < 3 && sound(t); ++c) {
             const int32_t a = findRoot(parent, t.corners[0]), b = findRoot(parent, t.corners[c]);
             if (a != b)
                 parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
@@ -191,14 +211,16 @@ std::vector<Vector3> GradientTransfer::transfer(const std::vector<Vector3>& d,
             for (int32_t c : t.corners)
                 if (local[static_cast<size_t>(c)] >= 0)
                     first = std::min(first, c);
-            if (first != vertex || !t.sound)
+            if (first != vertex || !sound(t))
                 continue;
+            const TriangleFrame& frame = frames_[static_cast<size_t>(t.frame)];
             Eigen::Matrix2d metric;
-            metric << t.metric[0], t.metric[1], t.metric[1], t.metric[2];
-            const Eigen::Matrix<double, 3, 2> weighted = t.area * corners * metric;
+            metric << frame.metric[0], frame.metric[1], frame.metric[1], frame.metric[2];
+            const Eigen::Matrix<double, 3, 2> weighted = frame.area * corners * metric;
             const Matrix3d stiffness = weighted * corners.transpose();
             Eigen::Matrix<double, 3, 2> edges;
-            edges << t.edges[0], t.edges[3], t.edges[1], t.edges[4], t.edges[2], t.edges[5];
+            edges << frame.edges[0], frame.edges[3], frame.edges[1], frame.edges[4], frame.edges[2],
+                frame.edges[5];
             const bool moves = std::any_of(t.corners.begin(), t.corners.end(), [&](int32_t c) {
                 return nonZero(d[static_cast<size_t>(c)]);
             });
@@ -216,9 +238,9 @@ std::vector<Vector3> GradientTransfer::transfer(const std::vector<Vector3>& d,
                     v1.col(1) = after[2] - after[0];
                     v1.col(2).setZero();
                 }
-                const Matrix3d rotation = matrixOf(t.rotation);
+                const Matrix3d rotation = matrixOf(frame.rotation);
                 const Matrix3d gradient =
-                    rotation * (v1 * matrixOf(t.v0inverse)) * rotation.transpose();
+                    rotation * (v1 * matrixOf(frame.v0inverse)) * rotation.transpose();
                 const Eigen::Matrix<double, 3, 2> wanted =
                     (gradient - Matrix3d::Identity()) * edges;
                 pull = weighted * wanted.transpose();

@@ -30,8 +30,10 @@ namespace kalvex {
 class GradientTransfer {
 public:
     // `source` and `target` have the same vertex count and faces; both must outlive this.
-    // Prepares every triangle's source frame and target rotation on several threads.
-    GradientTransfer(const CModel& source, const CModel& target);
+    // `moved` marks the vertices some record moves: the triangles near them get their source
+    // frame and target rotation, prepared on several threads; a record that moves another
+    // vertex is not supported.
+    GradientTransfer(const CModel& source, const CModel& target, const std::vector<uint8_t>& moved);
 
     // The anchors' displacements of the given target vertices, in their order.
     using Anchors = std::function<std::vector<Vector3>(const std::vector<int32_t>& vertices)>;
@@ -44,6 +46,9 @@ public:
 private:
     struct Triangle {
         std::array<int32_t, 3> corners{};
+        int32_t frame = -1; // in frames_, or -1: no record reaches it
+    };
+    struct TriangleFrame {
         bool sound = false;                // both triangles have an area
         std::array<double, 9> v0inverse{}; // row-major
         std::array<double, 9> rotation{};  // R, row-major
@@ -52,9 +57,19 @@ private:
         double area = 0;                   // the target's
     };
 
+    bool sound(const Triangle& t) const {
+        return t.frame >= 0 && frames_[static_cast<size_t>(t.frame)].sound;
+    }
+    template <class Visit> void forTriangles(int32_t vertex, const Visit& visit) const {
+        const auto v = static_cast<size_t>(vertex);
+        for (size_t k = trianglesBegin_[v]; k < trianglesBegin_[v + 1]; ++k)
+            visit(triangles_[static_cast<size_t>(trianglesOf_[k])]);
+    }
+
     const CModel& source_;
     const CModel& target_;
     std::vector<Triangle> triangles_;
+    std::vector<TriangleFrame> frames_;
     std::vector<size_t> trianglesBegin_; // CSR: the triangles of each vertex
     std::vector<int32_t> trianglesOf_;
     std::vector<int32_t> part_; // connected part of each vertex (over the sound triangles)

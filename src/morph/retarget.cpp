@@ -67,10 +67,9 @@ struct SharedFrames {
     std::vector<LocalFrame> frames;
 };
 
-SharedFrames framesOfMoved(const LocalFrames& search, const MorphTargetList& records,
-                           const std::vector<RecordOnSource>& how, size_t count) {
-    SharedFrames shared;
-    shared.slot.assign(count, -1);
+// One flag per source vertex: whether some record moves it.
+std::vector<uint8_t> movedVertices(const MorphTargetList& records,
+                                   const std::vector<RecordOnSource>& how, size_t count) {
     std::vector<uint8_t> moved(count, 0);
     for (size_t k = 0; k < records.size(); ++k)
         for (size_t m = 0; m < how[k].entries(records[k]); ++m) {
@@ -78,6 +77,14 @@ SharedFrames framesOfMoved(const LocalFrames& search, const MorphTargetList& rec
             if (v >= 0 && static_cast<size_t>(v) < count && moves(records[k].deltas[m]))
                 moved[static_cast<size_t>(v)] = 1;
         }
+    return moved;
+}
+
+SharedFrames framesOfMoved(const LocalFrames& search, const MorphTargetList& records,
+                           const std::vector<RecordOnSource>& how, size_t count) {
+    SharedFrames shared;
+    shared.slot.assign(count, -1);
+    const std::vector<uint8_t> moved = movedVertices(records, how, count);
     std::vector<int32_t> vertices;
     for (size_t v = 0; v < count; ++v)
         if (moved[v]) {
@@ -212,7 +219,7 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
                 result.records[k] = recordOnTarget(records[k], target, d, tolerance);
             });
         } else {
-            const GradientTransfer transfer(source, target);
+            const GradientTransfer transfer(source, target, movedVertices(records, how, count));
             if (progress)
                 progress(0.1f);
             std::vector<std::string> errors(records.size());
