@@ -1,6 +1,7 @@
 #include "morph/gradient_transfer.h"
 
 #include "model/parallel_for.h"
+#include "model/polygon_triangulation.h"
 
 #include <Eigen/Dense>
 #include <Eigen/SparseCholesky>
@@ -78,10 +79,17 @@ GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
                                    const std::vector<uint8_t>& moved)
     : source_(source), target_(target) {
     const size_t count = source.positions.size();
+    // The source's triangulation serves both meshes: their triangles must be the same.
+    PolygonTriangulator triangulator;
+    std::vector<int32_t> slots;
     for (const Face& face : source.faces) {
         const auto& c = face.positionIndices;
-        for (size_t k = 1; k + 1 < c.size(); ++k) {
-            const std::array<int32_t, 3> corners{c[0], c[k], c[k + 1]};
+        slots.clear();
+        triangulator.triangulateFace(source, face, slots);
+        for (size_t k = 0; k + 2 < slots.size(); k += 3) {
+            const std::array<int32_t, 3> corners{c[static_cast<size_t>(slots[k])],
+                                                 c[static_cast<size_t>(slots[k + 1])],
+                                                 c[static_cast<size_t>(slots[k + 2])]};
             const bool valid = std::all_of(corners.begin(), corners.end(), [&](int32_t v) {
                 return v >= 0 && static_cast<size_t>(v) < count;
             });

@@ -2,14 +2,14 @@
 // Deformation transfer between two meshes of the same topology, with the source's deformation
 // taken into the target's frame.
 //
-// Every face is cut into triangles (a fan from its first corner). For triangle t, V0 and V1 are
-// the source's edge matrices before and after the record ([e1 e2 n], n the unit normal scaled by
-// the square root of |e1 x e2|), Q = V1 V0^-1, and R the rotation of the polar decomposition of
-// W0 V0^-1, W0 the target's edge matrix: the target's wanted edges are R Q R^T times its own.
-// The new positions x minimise, over the target's triangles, area x |(E(x) - wanted) M|^2, E(x)
-// the two edges of x and M M^T the inverse of the target edges' Gram matrix (the triangle's
-// gradient in its own metric, so the result does not depend on which corner comes first). It is
-// exact when the target is the source turned, moved or scaled uniformly.
+// Every face is cut into triangles as the model core cuts the source's (polygon_triangulation.h).
+// For triangle t, V0 and V1 are the source's edge matrices before and after the record ([e1 e2 n],
+// n the unit normal scaled by the square root of |e1 x e2|), Q = V1 V0^-1, and R the rotation of
+// the polar decomposition of W0 V0^-1, W0 the target's edge matrix: the target's wanted edges are R
+// Q R^T times its own. The new positions x minimise, over the target's triangles, area x |(E(x) -
+// wanted) M|^2, E(x) the two edges of x and M M^T the inverse of the target edges' Gram matrix (the
+// triangle's gradient in its own metric, so the result does not depend on which corner comes
+// first). It is exact when the target is the source turned, moved or scaled uniformly.
 //
 // Only the vertices the record moves and those sharing a triangle with them are free; the others
 // stay where the target has them. A free vertex without a sound triangle, and every vertex of a
