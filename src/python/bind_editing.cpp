@@ -174,7 +174,7 @@ void bindEditing(py::module_& module) {
         "does: 'global' keeps each displacement, 'local' turns it by the rotation of its\n"
         "neighbourhood (radius times source's mean box edge; with scale also by the size ratio),\n"
         "'gradient' is deformation transfer in the target's frame. The new records go by index\n"
-        "on `to`.\n\n"
+        "on `to`. landmarks is kept for a target of another topology; it must be None for now.\n\n"
         "    hero_records = kalvex.retarget(head, records, kalvex.read_obj('hero.obj'))");
     module.def(
         "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg("axis") = "x",
