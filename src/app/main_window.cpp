@@ -12,6 +12,7 @@
 #include "app/main_menu.h"
 #include "app/proposed_names.h"
 #include "app/qt_message_presenter.h"
+#include "app/retarget_command.h"
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
 #include "app/view_widget.h"
@@ -135,9 +136,11 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     // The shortcuts act only while their items are enabled, so the greying follows every change.
     panel_->onListChanged = [this] {
         menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+        menu_->setEnabledRule(command::kRetargetMT, [this] { return canRetarget(viewer_); });
         menu_->refreshChecks();
     };
     menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+    menu_->setEnabledRule(command::kRetargetMT, [this] { return canRetarget(viewer_); });
     menu_->setEnabledRule(command::kDeleteMT, [this] {
         return !viewer_.MTList.empty() && !viewer_.model1.positions.empty(); // as "MT削除"
     });
@@ -300,7 +303,10 @@ void MainWindow::runMenuCommand(int id) {
         exportGltfDialog(this, context_);
         return;
     case kTransferMT:
-        transferToAnotherMesh();
+        carryListToAnotherMesh(&transferListToFile);
+        return;
+    case kRetargetMT:
+        carryListToAnotherMesh(&retargetListToFile);
         return;
     case kDrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
@@ -356,7 +362,7 @@ void MainWindow::saveObjWithNotice() {
     saveObjDialog(this, context_);
 }
 
-void MainWindow::transferToAnotherMesh() {
+void MainWindow::carryListToAnotherMesh(CarryList carry) {
     if (!canTransfer(viewer_))
         return; // the item is greyed then
     if (!chooseFile(this, FileDialogKind::OpenTransferTarget, shell_,
@@ -367,7 +373,7 @@ void MainWindow::transferToAnotherMesh() {
                     proposedSavePath(FileDialogKind::SaveTransferredList, viewer_, shell_)))
         return;
     const std::string listPath = shell_.filePath;
-    const bool written = transferListToFile(context_, targetPath, listPath);
+    const bool written = carry(context_, targetPath, listPath);
     panel_->showInfo();
     if (!written)
         return;
