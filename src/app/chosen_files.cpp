@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kOpenFailed = "ファイル読み込みに失敗";
 constexpr const char* kSaveFailed = "ファイル保存に失敗";
+constexpr const char* kUnsupported = "未対応の拡張子のファイルです。";
 
 // The chosen file goes below the text, as in the other error boxes.
 bool refuse(FileCommandContext& context, const char* caption) {
@@ -86,8 +87,14 @@ PanelRefresh dropFiles(const std::vector<std::string>& paths, FileCommandContext
         loadMorphTarget(context, path);
         return PanelRefresh::AfterMt;
     }
+    if (hasExtension(path, ".lmt")) {
+        loadMorphTargetList(context, path); // asks first when it would replace a changed list
+        return PanelRefresh::AfterMt;
+    }
     if (hasSceneExtension(path))
         return runSceneImport(context, path) ? PanelRefresh::AfterImport : PanelRefresh::None;
+    logOpenFailure(context, path + ": " + kUnsupported);
+    showError(context, kUnsupported, path);
     return PanelRefresh::None;
 }
 
@@ -111,7 +118,8 @@ PanelRefresh openStartupFile(const StartupOpen& open, FileCommandContext& contex
         context.shell.filePath = open.path;
         return runSceneImport(context, open.path) ? PanelRefresh::AfterImport : PanelRefresh::None;
     case StartupKind::Unsupported:
-        showError(context, "未対応の拡張子のファイルです。", open.path);
+        logOpenFailure(context, open.path + ": " + kUnsupported);
+        showError(context, kUnsupported, open.path);
         return PanelRefresh::None;
     }
     return PanelRefresh::None;

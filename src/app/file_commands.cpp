@@ -35,6 +35,14 @@ bool mayReplaceList(FileCommandContext& context) {
            context.mayReplaceChangedList();
 }
 
+void logLine(FileCommandContext& context, const std::string& line) {
+    context.shell.infoText += line + "\r\n";
+}
+
+void logOpenFailure(FileCommandContext& context, const std::string& detail) {
+    logLine(context, "ファイルを読み込めませんでした: " + detail);
+}
+
 void showError(FileCommandContext& context, const char* text, std::string detail) {
     context.messages.show({MessageOwner::View, text, "Error", std::move(detail)});
 }
@@ -119,9 +127,10 @@ bool loadObj(FileCommandContext& context, const std::string& path) {
             computeSmoothNormals(model, false);
         }
     }
-    if (failure)
+    if (failure) {
+        logOpenFailure(context, result.error);
         showError(context, failure, result.error);
-    else
+    } else
         reportLoadWarnings(context, result.warnings);
     context.view.redraw();
     return replaced;
@@ -139,6 +148,7 @@ bool saveObj(FileCommandContext& context, const std::string& path) {
         showError(context, kSaveError, result.error);
         return false;
     }
+    logLine(context, "OBJファイルを保存しました: " + path);
     if (FileResult library = writeMtlBeside(model, path); !library)
         context.messages.show({MessageOwner::View, "マテリアルファイルを保存できませんでした。",
                                "注意", library.error});
@@ -158,6 +168,7 @@ bool loadMorphTarget(FileCommandContext& context, const std::string& path) {
         if (result && !hasRecordContent(read.front()))
             result = checkMorphTargetsUsable({}, 0, path);
         if (!result) {
+            logOpenFailure(context, result.error);
             showError(context, kOpenError, result.error);
         } else {
             doc.listSession.append(doc, std::move(read.front()));
@@ -185,6 +196,7 @@ bool saveMorphTarget(FileCommandContext& context, const std::string& path) {
     }
     if (doc.MTList.size() == 1) // the file holds the whole list
         doc.listSession.saved();
+    logLine(context, "MTファイルを保存しました: " + path);
     return true;
 }
 
@@ -201,6 +213,7 @@ bool saveMorphTargetList(FileCommandContext& context, const std::string& path) {
         return false;
     }
     doc.listSession.saved(std::string(fileNamePart(path)));
+    logLine(context, "MTリストを保存しました: " + path);
     return true;
 }
 
@@ -218,6 +231,7 @@ bool loadMorphTargetList(FileCommandContext& context, const std::string& path) {
     if (result)
         result = checkMorphTargetsUsable(loaded, 0, path);
     if (!result) {
+        logOpenFailure(context, result.error);
         showError(context, kOpenError, result.error);
         return false;
     }

@@ -29,6 +29,7 @@ bool exportGltfFile(FileCommandContext& context, const std::string& path) {
         showError(context, "File Save Error", refusal.what());
         return false;
     }
+    logLine(context, "glTFファイルを書き出しました: " + path);
     return true;
 }
 

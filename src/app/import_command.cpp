@@ -15,6 +15,7 @@ bool runSceneImport(FileCommandContext& context, const std::string& path) {
         imported = operations::importScene(
             {.path = path, .objName = std::string(fileNamePart(path)), .namesLibrary = false});
     } catch (const operations::Refusal& refusal) {
+        logOpenFailure(context, refusal.what());
         showError(context, "ファイル読み込みに失敗しました。", refusal.what());
         return false;
     }
@@ -24,7 +25,7 @@ bool runSceneImport(FileCommandContext& context, const std::string& path) {
         return false;
     doc.clearCurrentSelection();
     doc.currentModel() = std::move(scene.model);
-    // No list file holds the scene's records.
+    // The scene file holds its records (nothing to lose); no list file is named.
     doc.listSession.replace(doc, std::move(scene.records), {});
     if (doc.currentSlot == Slot::Model2)
         doc.applicationCache.invalidate();

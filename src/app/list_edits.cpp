@@ -111,7 +111,7 @@ bool redoListEdit(FileCommandContext& context) {
 
 bool renameSelectedMT(FileCommandContext& context, const std::string& name) {
     WindowDocument& doc = context.doc;
-    if (!doc.hasSelectedMT() || name.find_first_of("\r\n") != std::string::npos)
+    if (!doc.hasSelectedMT() || !isUsableMorphTargetName(name))
         return false;
     MorphTarget& record = doc.MTList[static_cast<size_t>(doc.selectedMT)];
     if (record.name == name)

@@ -71,8 +71,12 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(Comm
         ->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     morph->addSeparator();
-    addItem(morph, "名前の変更(&N)...", RenameMT, false);
-    addItem(morph, "複製(&D)", DuplicateMT, false);
+    addItem(morph, "名前の変更(&N)...", RenameMT, false)->setShortcut(QKeySequence(Qt::Key_F2));
+    addItem(morph, "複製(&D)", DuplicateMT, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    // Delete acts only in the list (the window adds the item there); edits keep their own.
+    QAction* remove = addItem(morph, "削除(&E)", DeleteMT, false);
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    remove->setShortcutContext(Qt::WidgetShortcut);
     addItem(morph, "上へ移動(&P)", MoveMTUp, false);
     addItem(morph, "下へ移動(&W)", MoveMTDown, false);
     morph->addSeparator();
@@ -81,6 +85,7 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(Comm
     addItem(morph, "現在の形からMTを作成(&C)", CombineMT, false);
     morph->addSeparator();
     addItem(morph, "別の形状へ転送(&T)...", TransferMT, false);
+    addItem(morph, "別のキャラクターへリターゲット(&G)...", RetargetMT, false);
 
     QMenu* help = bar->addMenu(QString::fromUtf8("ヘルプ(&H)"));
     help->setObjectName("helpMenu");

@@ -51,9 +51,12 @@ enum class Command : int {
     MirrorMT = 32926,
     SplitMT = 32927,
     CombineMT = 32928,
+    DeleteMT = 32929,    // "MT削除" of the panel, with the list's Delete key
     ImportScene = 32901, // the glTF/FBX import, after the MT load
     // "モーフ(&M)": the list carried to a mesh of another topology.
     TransferMT = 32910,
+    // "モーフ(&M)": the list carried to another character of the same topology.
+    RetargetMT = 32911,
 };
 
 class MainMenu final : public QObject {

@@ -5,6 +5,12 @@
 #include "operations/transfer_operation.h"
 
 namespace kalvex {
+namespace {
+
+constexpr const char* kReadFailed = "ファイル読み込みに失敗しました。";
+
+} // namespace
+
 bool canTransfer(const MorphDocument& doc) {
     return !doc.model1.positions.empty() && !doc.MTList.empty();
 }
@@ -43,7 +49,7 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
         operations::checkTransferSource(input); // before a large target is read
         // A large target takes a while to read and to transfer to: one progress for both.
         LoadScope scope(context, targetPath);
-        failure = "ファイル読み込みに失敗しました。";
+        failure = kReadFailed;
         target = operations::readModel(targetPath);
         failure = "MTの転送に失敗しました。";
         input.progress = [&](float done) {
@@ -53,6 +59,8 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
         failure = "File Save Error";
         operations::writeRecords(result.records, listPath);
     } catch (const operations::Refusal& refusal) {
+        if (failure == kReadFailed)
+            logOpenFailure(context, refusal.what());
         showError(context, failure, refusal.what());
         return false;
     }

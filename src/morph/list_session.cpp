@@ -13,25 +13,27 @@ void ListSession::replace(MorphDocument& doc, MorphTargetList records, std::stri
     doc.MTList = std::move(records);
     doc.selectedMT = 0;
     modified_ = false;
+    savedRevision_ = history_.revision();
     fileName_ = std::move(fileName);
 }
 
 bool ListSession::undo(MorphDocument& doc) {
     if (!history_.undo(doc.MTList, doc.selectedMT))
         return false;
-    modified_ = true;
+    modified_ = history_.revision() != savedRevision_;
     return true;
 }
 
 bool ListSession::redo(MorphDocument& doc) {
     if (!history_.redo(doc.MTList, doc.selectedMT))
         return false;
-    modified_ = true;
+    modified_ = history_.revision() != savedRevision_;
     return true;
 }
 
 void ListSession::saved(std::string fileName) {
     modified_ = false;
+    savedRevision_ = history_.revision();
     if (!fileName.empty())
         fileName_ = std::move(fileName);
 }

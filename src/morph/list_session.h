@@ -5,6 +5,7 @@
 #include "morph/list_history.h"
 #include "morph/morph_document.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -31,7 +32,8 @@ public:
     // no list file holds): recorded for undo, the saved point is the new list, record 0 selected.
     void replace(MorphDocument& doc, MorphTargetList records, std::string fileName);
 
-    // Each false, with nothing changed, when there is no step; a step leaves changes.
+    // Each false, with nothing changed, when there is no step. A step back to the state a file
+    // holds leaves nothing to lose; any other leaves changes.
     bool undo(MorphDocument& doc);
     bool redo(MorphDocument& doc);
     bool canUndo() const { return history_.canUndo(); }
@@ -41,8 +43,8 @@ public:
 
     // The list has changes that no list file holds.
     bool modified() const { return modified_; }
-    // The list was written to `fileName` (empty: a single file that holds the whole list, which
-    // keeps the list's file name).
+    // The list as it is now was written to `fileName` (empty: a single file that holds the whole
+    // list, which keeps the list's file name).
     void saved(std::string fileName = {});
     // The user chose to let the changes go (the list is about to be replaced).
     void dropChanges() { modified_ = false; }
@@ -52,6 +54,7 @@ public:
 private:
     ListHistory history_;
     bool modified_ = false;
+    uint64_t savedRevision_ = 0; // the history's revision of the state a file holds
     std::string fileName_;
 };
 
