@@ -459,6 +459,7 @@ TEST(Transfer, CarriesTheWholeListAndBoxesTheLayersRefusals) {
     ASSERT_EQ(carried.size(), 2u);
     EXPECT_EQ(carried[1].name, "empty");
     EXPECT_NE(s.shell.infoText.find("*** Transfer MT ***"), std::string::npos);
+    EXPECT_NE(s.shell.infoText.find("Warning: "), std::string::npos) << s.shell.infoText;
     EXPECT_TRUE(s.messages.shown.empty());
 
     s.viewer.distanceFactor = std::numeric_limits<float>::infinity();
