@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev   # tests and benchmarks
   libfast-float-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev libassimp-dev
   libembree-dev libeigen3-dev                  # closest points and the smooth fill of the transfer
+  libsuitesparse-dev                           # the wrap's sparse factorisation (CHOLMOD)
   libtinyobjloader-dev                         # benchmark baseline only
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   qt6-translations-l10n                        # Qt's own dialogs and buttons in Japanese
