@@ -370,6 +370,7 @@ WrapResult wrapModel(const CModel& source, const CModel& target,
     WrapResult result;
     result.ok = true;
     result.steps = steps;
+    result.factorisations = system.factorisations();
     result.landmarks = pairs.size();
     result.skinVertices = skinVertices.size();
     result.otherVertices = source.positions.size() - skinVertices.size();

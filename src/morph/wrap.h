@@ -50,9 +50,10 @@ struct WrapResult {
     double landmarkRms = 0, landmarkMax = 0;
     double surfaceRms = 0, surfacePercentile95 = 0, surfaceMax = 0;
     size_t landmarks = 0;
-    size_t skinVertices = 0;  // the vertices that took the data term
-    size_t otherVertices = 0; // tied to the skin
-    size_t steps = 0;         // solves made
+    size_t skinVertices = 0;   // the vertices that took the data term
+    size_t otherVertices = 0;  // tied to the skin
+    size_t steps = 0;          // solves made
+    size_t factorisations = 0; // of the system, at most one per solve
 
     explicit operator bool() const { return ok; }
 };

@@ -37,6 +37,10 @@ struct WrapSystem::Impl {
     std::vector<std::array<int, 10>> blocks; // per vertex: value index of each kLowerBlock entry
     Factorisation factorisation;
     bool analysed = false;
+    // What the factorisation holds: the weights and the vertices with a data term. A repeat at
+    // the same alpha whose matched vertices are the same only needs a new right-hand side.
+    double factorisedAlpha = -1, factorisedBeta = -1;
+    std::vector<int32_t> factorisedData;
 };
 
 WrapSystem::WrapSystem(std::vector<Vector3> rest,
@@ -86,21 +90,30 @@ std::vector<Vector3> WrapSystem::solve(double alphaSquared, const std::vector<Wr
                                        double betaSquared, std::string& error) {
     Impl& s = *impl_;
     const size_t n = s.rest.size();
+    std::vector<int32_t> dataVertices(data.size());
+    for (size_t k = 0; k < data.size(); ++k)
+        dataVertices[k] = data[k].vertex;
+    const bool refactorise = alphaSquared != s.factorisedAlpha || betaSquared != s.factorisedBeta ||
+                             dataVertices != s.factorisedData;
     double* values = s.matrix.valuePtr();
-    for (size_t k = 0; k < s.stiffness.size(); ++k)
-        values[k] = alphaSquared * s.stiffness[k];
-    for (size_t i = 0; i < n; ++i)
-        for (int c = 0; c < 4; ++c)
-            values[s.blocks[i][c == 0 ? 0 : c == 1 ? 4 : c == 2 ? 7 : 9]] += kRidge;
+    if (refactorise) {
+        for (size_t k = 0; k < s.stiffness.size(); ++k)
+            values[k] = alphaSquared * s.stiffness[k];
+        for (size_t i = 0; i < n; ++i)
+            for (size_t c : {0, 4, 7, 9}) // the block's diagonal
+                values[s.blocks[i][c]] += kRidge;
+    }
 
     Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(4 * n), 3);
     auto add = [&](int32_t vertex, const Vector3& to, double weight) {
         const Vector3& p = s.rest[static_cast<size_t>(vertex)];
         const std::array<double, 4> v = {p.x, p.y, p.z, 1.0};
-        const auto& block = s.blocks[static_cast<size_t>(vertex)];
-        for (size_t e = 0; e < kLowerBlock.size(); ++e)
-            values[block[e]] += weight * v[static_cast<size_t>(kLowerBlock[e].first)] *
-                                v[static_cast<size_t>(kLowerBlock[e].second)];
+        if (refactorise) {
+            const auto& block = s.blocks[static_cast<size_t>(vertex)];
+            for (size_t e = 0; e < kLowerBlock.size(); ++e)
+                values[block[e]] += weight * v[static_cast<size_t>(kLowerBlock[e].first)] *
+                                    v[static_cast<size_t>(kLowerBlock[e].second)];
+        }
         const std::array<double, 3> u = {to.x, to.y, to.z};
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 3; ++c)
@@ -112,14 +125,21 @@ std::vector<Vector3> WrapSystem::solve(double alphaSquared, const std::vector<Wr
     for (size_t k = 0; k < landmarkVertices.size(); ++k)
         add(landmarkVertices[k], landmarkTargets[k], betaSquared);
 
-    if (!s.analysed) {
-        s.factorisation.analyzePattern(s.matrix);
-        s.analysed = true;
-    }
-    s.factorisation.factorize(s.matrix);
-    if (s.factorisation.info() != Eigen::Success) {
-        error = "the wrap's system could not be solved (it is not positive definite)";
-        return {};
+    if (refactorise) {
+        if (!s.analysed) {
+            s.factorisation.analyzePattern(s.matrix);
+            s.analysed = true;
+        }
+        s.factorisation.factorize(s.matrix);
+        s.factorisedAlpha = -1; // until it is known to have worked
+        if (s.factorisation.info() != Eigen::Success) {
+            error = "the wrap's system could not be solved (it is not positive definite)";
+            return {};
+        }
+        s.factorisedAlpha = alphaSquared;
+        s.factorisedBeta = betaSquared;
+        s.factorisedData = std::move(dataVertices);
+        ++factorisations_;
     }
     const Eigen::MatrixXd x = s.factorisation.solve(rhs);
     std::vector<Vector3> positions(n);

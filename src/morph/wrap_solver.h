@@ -4,7 +4,8 @@
 //   alphaSquared sum_edges |X_i - X_j|^2_G + sum_data |X_i v_i - u_i|^2
 //   + betaSquared sum_landmarks |X_i v_i - t_k|^2.
 // The normal equations have the same pattern at every step (the data term only fills the 4x4
-// blocks on the diagonal), so it is analysed once, on the first solve, and factorised per solve.
+// blocks on the diagonal), so it is analysed once, on the first solve, and factorised when the
+// weights or the matched vertices change.
 
 #include "model/model.h"
 
@@ -37,7 +38,11 @@ public:
                                const std::vector<Vector3>& landmarkTargets, double betaSquared,
                                std::string& error);
 
+    // The factorisations made so far (a solve with the matrix of the one before reuses it).
+    size_t factorisations() const { return factorisations_; }
+
 private:
+    size_t factorisations_ = 0;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
