@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     kalvex::cli::addCombineCommand(app);
     kalvex::cli::addImportCommand(app);
     kalvex::cli::addTransferCommand(app);
+    kalvex::cli::addWrapCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {

@@ -71,7 +71,10 @@ std::string spanProblem(const Eigen::Matrix3Xd& points) {
     return {};
 }
 
-std::string pairLabel(const LandmarkPair& pair, size_t k) {
+std::string pairLabel(const LandmarkPair& pair, size_t k, const std::string& where) {
+    if (!where.empty())
+        return pair.line > 0 ? where + ":" + std::to_string(pair.line)
+                             : where + ": landmark pair " + std::to_string(k + 1);
     return pair.line > 0 ? "line " + std::to_string(pair.line)
                          : "landmark pair " + std::to_string(k + 1);
 }
@@ -235,29 +238,31 @@ double alphaAt(const WrapOptions& options, int k) {
 } // namespace
 
 std::string landmarkPairsProblem(const std::vector<LandmarkPair>& pairs, const CModel& source,
-                                 const CModel& target) {
+                                 const CModel& target, const std::string& where) {
+    const std::string file = where.empty() ? std::string() : where + ": ";
     const auto sourceCount = static_cast<int64_t>(source.positions.size());
     const auto targetCount = static_cast<int64_t>(target.positions.size());
     for (size_t k = 0; k < pairs.size(); ++k) {
         const LandmarkPair& pair = pairs[k];
         if (pair.source < 0 || pair.source >= sourceCount)
-            return pairLabel(pair, k) + ": source vertex " + std::to_string(pair.source) +
+            return pairLabel(pair, k, where) + ": source vertex " + std::to_string(pair.source) +
                    " is out of range (" + meshName(source) + " has " + std::to_string(sourceCount) +
                    " vertices, numbered from 0)";
         if (pair.target < 0 || pair.target >= targetCount)
-            return pairLabel(pair, k) + ": target vertex " + std::to_string(pair.target) +
+            return pairLabel(pair, k, where) + ": target vertex " + std::to_string(pair.target) +
                    " is out of range (" + meshName(target) + " has " + std::to_string(targetCount) +
                    " vertices, numbered from 0)";
     }
     if (pairs.size() < 3)
-        return "a wrap needs at least 3 landmark pairs, and there " +
+        return file + "a wrap needs at least 3 landmark pairs, and there " +
                std::string(pairs.size() == 1 ? "is " : "are ") + std::to_string(pairs.size());
     for (bool sourceSide : {true, false})
         if (const std::string span =
                 spanProblem(landmarkPoints(pairs, sourceSide ? source : target, sourceSide));
             !span.empty())
-            return "the landmarks on " + meshName(sourceSide ? source : target) + " lie on " +
-                   span + "; place them around the face (eyes, mouth corners, nose, chin)";
+            return file + "the landmarks on " + meshName(sourceSide ? source : target) +
+                   " lie on " + span +
+                   "; place them around the face (eyes, mouth corners, nose, chin)";
     return {};
 }
 
@@ -403,6 +408,37 @@ WrapResult wrapModel(const CModel& source, const CModel& target,
     result.surfaceRms = std::sqrt(sum / static_cast<double>(std::max<size_t>(1, distances.size())));
     result.surfacePercentile95 = percentile(distances, 0.95);
     return result;
+}
+
+void makeFittedModel(const CModel& source, const std::vector<Vector3>& positions, CModel& fitted) {
+    fitted.assign(source);
+    fitted.positions = positions;
+    if (fitted.normals.empty())
+        return;
+    std::vector<Eigen::Vector3d> sums(fitted.normals.size(), Eigen::Vector3d::Zero());
+    const auto count = static_cast<int64_t>(positions.size());
+    for (const Face& face : fitted.faces) {
+        const auto& c = face.positionIndices;
+        if (c.size() < 3 || face.normalIndices.size() != c.size() ||
+            !std::all_of(c.begin(), c.end(), [&](int32_t v) { return v >= 0 && v < count; }))
+            continue;
+        Eigen::Vector3d newell = Eigen::Vector3d::Zero(); // the polygon's area-weighted normal
+        for (size_t k = 0; k < c.size(); ++k) {
+            const Eigen::Vector3d p = toEigen(positions[static_cast<size_t>(c[k])]);
+            const Eigen::Vector3d q =
+                toEigen(positions[static_cast<size_t>(c[(k + 1) % c.size()])]);
+            newell += p.cross(q);
+        }
+        if (!(newell.norm() > 0))
+            continue;
+        newell.normalize();
+        for (int32_t n : face.normalIndices)
+            if (n >= 0 && static_cast<size_t>(n) < sums.size())
+                sums[static_cast<size_t>(n)] += newell;
+    }
+    for (size_t n = 0; n < sums.size(); ++n)
+        if (sums[n].norm() > 0) // a normal no face with an area uses stays as it was
+            fitted.normals[n] = toVector(sums[n].normalized());
 }
 
 std::string wrapReport(const WrapResult& result) {

@@ -59,13 +59,20 @@ struct WrapResult {
 };
 
 // The reason the pairs cannot guide a wrap of `source` onto `target`, or empty: fewer than 3
-// pairs, an index out of range (naming the pair's line), landmarks on one line or one point.
+// pairs, an index out of range, landmarks on one line or one point. `where` names the PAIRS file
+// the pairs were read from ("where:LINE: ..." for a pair's own fault, "where: ..." otherwise);
+// without it a pair is named by its line, or by its place from 1 when it has none.
 std::string landmarkPairsProblem(const std::vector<LandmarkPair>& pairs, const CModel& source,
-                                 const CModel& target);
+                                 const CModel& target, const std::string& where = {});
 
 WrapResult wrapModel(const CModel& source, const CModel& target,
                      const std::vector<LandmarkPair>& pairs, const WrapOptions& options,
                      const WrapProgress& progress = {});
+
+// SOURCE with the fitted positions: its faces, texture coordinates, groups, materials and library
+// as they are; each of its normals recomputed as the normalised sum of the new unit normals of
+// the faces whose corners use it (so hard and soft edges stay as the file has them).
+void makeFittedModel(const CModel& source, const std::vector<Vector3>& positions, CModel& fitted);
 
 // Distances of each point to TARGET's surface (any face, no angle rule), in TARGET's units.
 std::vector<double> surfaceDistances(const std::vector<Vector3>& points, const CModel& target);
