@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <pybind11/stl.h>
 
 namespace kalvex::python {
 namespace {
@@ -113,9 +114,79 @@ MorphTarget combine(const CModel& base, py::handle records, py::handle weights, 
     return combineRecords(base, std::move(list), given, byPosition, distance, chosen);
 }
 
+// A PAIRS file's path, or a sequence of (source_vertex, target_vertex) pairs (an (N, 2) array
+// too); `where` gets the path.
+LandmarkPairs landmarksArgument(py::handle landmarks, std::string& where) {
+    if (py::isinstance<py::str>(landmarks) || py::isinstance<py::bytes>(landmarks) ||
+        py::hasattr(landmarks, "__fspath__")) {
+        where = pathArgument(landmarks);
+        return readLandmarkPairsFile(where);
+    }
+    if (!py::isinstance<py::sequence>(landmarks) && !py::isinstance<py::array>(landmarks))
+        throw py::type_error(
+            "landmarks must be the path of a PAIRS file or a sequence of (source_vertex, "
+            "target_vertex) pairs, not " +
+            py::str(py::type::of(landmarks).attr("__name__")).cast<std::string>());
+    LandmarkPairs pairs;
+    for (py::handle item : landmarks) {
+        const std::vector<int32_t> pair = indicesArgument(item, "a landmark pair");
+        if (pair.size() != 2)
+            throw py::value_error("each landmark pair is (source_vertex, target_vertex); pair " +
+                                  std::to_string(pairs.size() + 1) + " has " +
+                                  std::to_string(pair.size()) + " numbers");
+        pairs.push_back({pair[0], pair[1], 0});
+    }
+    return pairs;
+}
+
+std::shared_ptr<CModel> wrap(const CModel& source, const CModel& to, py::handle landmarks,
+                             int iterations, std::pair<float, float> stiffness,
+                             py::handle maxDistance, float maxAngle) {
+    std::string where;
+    const LandmarkPairs pairs = landmarksArgument(landmarks, where);
+    WrapOptions options;
+    if (iterations < 1 || iterations > 1000)
+        throw py::value_error("iterations must be from 1 to 1000, not " +
+                              std::to_string(iterations));
+    options.iterations = iterations;
+    if (!(std::isfinite(stiffness.first) && std::isfinite(stiffness.second) &&
+          stiffness.second > 0 && stiffness.first >= stiffness.second))
+        throw py::value_error("stiffness must be (high, low) with high at least low and low "
+                              "above 0, not (" +
+                              std::to_string(stiffness.first) + ", " +
+                              std::to_string(stiffness.second) + ")");
+    options.stiffness = {stiffness.first, stiffness.second};
+    if (maxDistance.is_none())
+        options.maxDistance.reset();
+    else if (!py::isinstance<py::float_>(maxDistance) && !py::isinstance<py::int_>(maxDistance))
+        throw py::type_error(
+            "max_distance must be a number or None, not " +
+            py::str(py::type::of(maxDistance).attr("__name__")).cast<std::string>());
+    else
+        options.maxDistance = finiteNonNegative(maxDistance.cast<float>(), "max_distance");
+    options.maxAngleDegrees = angleArgument(maxAngle);
+    auto fitted = std::make_shared<CModel>();
+    {
+        py::gil_scoped_release unlocked;
+        wrapMesh(source, to, pairs, where, options, *fitted);
+    }
+    return fitted;
+}
+
 } // namespace
 
 void bindEditing(py::module_& module) {
+    module.def(
+        "wrap", &wrap, py::arg("source"), py::arg("to"), py::arg("landmarks"),
+        py::arg("iterations") = 10, py::arg("stiffness") = std::pair<float, float>{50.0f, 0.5f},
+        py::arg("max_distance") = 0.1f, py::arg("max_angle") = 60.0f,
+        "wrap(source, to, landmarks, iterations=10, stiffness=(50, 0.5), max_distance=0.1,\n"
+        "     max_angle=60) -> Mesh\n\n"
+        "source's topology fitted onto the surface of `to` (another character), as kalvex-cli\n"
+        "wrap does: landmarks is the path of a PAIRS file or a sequence of (source_vertex,\n"
+        "target_vertex) pairs, 0-based, at least 3. The result is source with the fitted\n"
+        "positions (its faces, texture coordinates, groups and materials kept).\n\n"
+        "    fitted = kalvex.wrap(base, kalvex.read_obj('scan.obj'), 'pairs.txt')");
     module.def(
         "transfer", &transfer, py::arg("source"), py::arg("records"), py::arg("to"),
         py::arg("by_position") = false, py::arg("distance") = 0.0001f,

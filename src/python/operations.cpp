@@ -6,6 +6,7 @@
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
+#include "formats/pairs_format.h"
 #include "formats/text_encoding.h"
 #include "formats/text_scan.h"
 #include "morph/application.h"
@@ -269,6 +270,26 @@ MorphTargetList transferRecords(const CModel& source, const MorphTargetList& rec
         throw Failure(displayUtf8(result.error));
     warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
     return std::move(result.records);
+}
+
+void wrapMesh(const CModel& source, const CModel& to, const LandmarkPairs& pairs,
+              const std::string& where, const WrapOptions& options, CModel& fitted) {
+    requireVertices(source, "source");
+    requireVertices(to, "target");
+    if (std::string problem = landmarkPairsProblem(pairs, source, to, displayUtf8(where));
+        !problem.empty())
+        throw Failure(problem);
+    WrapResult result = wrapModel(source, to, pairs, options);
+    if (!result)
+        throw Failure(displayUtf8(result.error));
+    makeFittedModel(source, result.positions, fitted);
+}
+
+LandmarkPairs readLandmarkPairsFile(const std::string& path) {
+    LandmarkPairs pairs;
+    if (FileResult read = readLandmarkPairs(path, pairs); !read)
+        throw Failure(displayUtf8(read.error));
+    return pairs;
 }
 
 ImportedScene importSceneFileOrFail(const std::string& path, const std::string& meshName,

@@ -11,6 +11,7 @@
 #include "morph/mirror.h"
 #include "morph/morph_target.h"
 #include "morph/transfer.h"
+#include "morph/wrap.h"
 
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,13 @@ MorphTarget combineRecords(const CModel& base, MorphTargetList records,
 MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
                                 const CModel& to, const TransferOptions& options,
                                 Warnings& warnings);
+
+// `kalvex-cli wrap`: `source` fitted onto `to`, guided by the pairs (read from the file `where`
+// when it is not empty, which then names it in refusals).
+void wrapMesh(const CModel& source, const CModel& to, const LandmarkPairs& pairs,
+              const std::string& where, const WrapOptions& options, CModel& fitted);
+// The pairs of a PAIRS file.
+LandmarkPairs readLandmarkPairsFile(const std::string& path);
 
 // `kalvex-cli import SCENE -o BASE.obj --targets ...`, BASE being the scene's name: the model
 // (naming the library BASE.mtl when it has materials) and the records with the file's default
