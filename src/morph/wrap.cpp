@@ -23,8 +23,8 @@ constexpr double kGamma = 1.0;
 constexpr double kLandmarkShare = 1.0;
 // A step at one alpha repeats until the mean vertex move is below this (of TARGET's mean box
 // edge), at most kMaxRepeats times.
-constexpr double kSettled = 2e-4;
-constexpr int kMaxRepeats = 6;
+constexpr double kSettled = 5e-5;
+constexpr int kMaxRepeats = 10;
 
 WrapResult failure(std::string message) {
     WrapResult result;
