@@ -20,6 +20,9 @@ enum class FileDialogKind {
     ImportScene,
     OpenTransferTarget, // the mesh a transfer goes to
     SaveTransferredList,
+    OpenWrapTarget, // the character a wrap fits model 1 onto
+    OpenLandmarks,  // the wrap's landmark pairs
+    SaveFitted,
 };
 
 inline constexpr int kNoRefresh = -1;

@@ -15,6 +15,7 @@
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
 #include "app/view_widget.h"
+#include "app/wrap_command.h"
 #include "view/camera.h"
 #include "view/picking.h"
 #include "view/scene.h"
@@ -124,6 +125,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         menu_->refreshChecks();
     };
     menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+    menu_->setEnabledRule(command::kWrapModel, [this] { return canWrap(viewer_); });
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
@@ -268,6 +270,9 @@ void MainWindow::runMenuCommand(int id) {
     case kTransferMT:
         transferToAnotherMesh();
         return;
+    case kWrapModel:
+        wrapOntoAnotherCharacter();
+        return;
     case kDrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
         return;
@@ -350,6 +355,21 @@ void MainWindow::transferToAnotherMesh() {
     panel_->showCurrentSlot();
     panel_->refreshPanel(kRefreshAfterObj);
     panel_->refreshPanel(kRefreshAfterMt);
+}
+
+void MainWindow::wrapOntoAnotherCharacter() {
+    if (!canWrap(viewer_))
+        return; // the item is greyed then
+    std::string paths[3];
+    const FileDialogKind kinds[3] = {FileDialogKind::OpenWrapTarget, FileDialogKind::OpenLandmarks,
+                                     FileDialogKind::SaveFitted};
+    for (size_t k = 0; k < 3; ++k) {
+        if (!chooseFile(this, kinds[k], shell_, proposedSavePath(kinds[k], viewer_, shell_)))
+            return;
+        paths[k] = shell_.filePath;
+    }
+    wrapModelToFile(context_, paths[0], paths[1], paths[2]);
+    panel_->showInfo();
 }
 
 void MainWindow::fitWholeObjectAndReport() {

@@ -66,6 +66,8 @@ private:
     void saveObjWithNotice();
     // The dialogs, the transfer and the question of "別の形状へ転送(&T)...".
     void transferToAnotherMesh();
+    // The three dialogs and the wrap of "別のキャラクターへラップ(&L)...".
+    void wrapOntoAnotherCharacter();
     void fitWholeObjectAndReport();
     void pickedInView();
 

@@ -31,6 +31,8 @@ std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const Shel
     case FileDialogKind::OpenMt:
     case FileDialogKind::ImportScene:
     case FileDialogKind::OpenTransferTarget:
+    case FileDialogKind::OpenWrapTarget:
+    case FileDialogKind::OpenLandmarks:
         return shell.filePath;
     case FileDialogKind::SaveObj:
         base = baseName(doc.currentModel().name, ".obj");
@@ -51,6 +53,12 @@ std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const Shel
         break;
     case FileDialogKind::SaveTransferredList:
         extension = ".lmt"; // named after the target mesh, the last file chosen
+        break;
+    case FileDialogKind::SaveFitted:
+        base = baseName(doc.model1.name, ".obj");
+        if (!base.empty())
+            base += "_fitted";
+        extension = ".obj";
         break;
     }
     if (base.empty()) {

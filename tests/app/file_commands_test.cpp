@@ -5,6 +5,7 @@
 #include "app/info_reports.h"
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
+#include "app/wrap_command.h"
 #include "command_shell.h"
 #include "exchange/gltf_export.h"
 #include "formats/lmt_format.h"
@@ -452,6 +453,63 @@ TEST(Transfer, AWrongExtensionNamesTheChosenFileAndWritesNothing) {
         EXPECT_EQ(s.messages.shown[0].detail, c.detail);
     }
     EXPECT_EQ(scratch.entryCount(), 0u);
+}
+
+// The wrap's oracle: a head, the same head warped and remeshed, and 14 landmark pairs.
+const std::string kWrapData = std::string(KALVEX_EXAMPLES) + "/../tests/morph/data/wrap";
+
+TEST(Wrap, FitsModel1OntoTheCharacterAndReports) {
+    Shell s;
+    ASSERT_TRUE(s.load(kWrapData + "/head.obj"));
+    EXPECT_TRUE(canWrap(s.viewer));
+    test::ScratchFolder scratch;
+    const std::string fitted = scratch.file("head_fitted.obj");
+    ASSERT_TRUE(
+        wrapModelToFile(s.context, kWrapData + "/warped.obj", kWrapData + "/pairs.txt", fitted));
+    EXPECT_TRUE(s.messages.shown.empty());
+    CModel written;
+    ASSERT_TRUE(readObj(written, fitted));
+    ASSERT_EQ(written.faces.size(), s.viewer.model1.faces.size());
+    for (size_t f = 0; f < written.faces.size(); ++f)
+        ASSERT_EQ(written.faces[f].positionIndices, s.viewer.model1.faces[f].positionIndices) << f;
+    ASSERT_EQ(written.positions.size(), s.viewer.model1.positions.size());
+    EXPECT_NE(written.positions, s.viewer.model1.positions);
+    EXPECT_NE(s.shell.infoText.find("*** Wrap ***\r\nlandmarks: 14, residual RMS "),
+              std::string::npos)
+        << s.shell.infoText;
+}
+
+TEST(Wrap, RefusalsShowABoxAndWriteNothing) {
+    Shell s;
+    EXPECT_FALSE(canWrap(s.viewer));
+    ASSERT_TRUE(s.load(kWrapData + "/head.obj"));
+    test::ScratchFolder scratch;
+    const std::string range = scratch.file("range.txt");
+    test::spit(range, "0 0\n1 1\n2 4498\n");
+    const std::string fitted = scratch.file("fitted.obj");
+    struct Case {
+        std::string target, pairs, fitted, text, detail;
+    } cases[] = {
+        {kWrapData + "/warped.obj", range, fitted, "ラップに失敗しました。",
+         range + ":3: target vertex 4498 is out of range (warped.obj has 4498 vertices, "
+                 "numbered from 0)"},
+        {kWrapData + "/warped.obj", scratch.file("none.txt"), fitted,
+         "ファイル読み込みに失敗しました。", ""},
+        {kWrapData + "/pairs.txt", range, fitted, "ファイルの拡張子が正しくありません。",
+         kWrapData + "/pairs.txt"},
+        {kWrapData + "/warped.obj", range, scratch.file("fitted.txt"),
+         "ファイルの拡張子が正しくありません。", scratch.file("fitted.txt")},
+    };
+    for (const Case& c : cases) {
+        s.messages.shown.clear();
+        EXPECT_FALSE(wrapModelToFile(s.context, c.target, c.pairs, c.fitted));
+        ASSERT_EQ(s.messages.shown.size(), 1u);
+        EXPECT_EQ(s.messages.shown[0].text, c.text);
+        if (!c.detail.empty()) {
+            EXPECT_EQ(s.messages.shown[0].detail, c.detail);
+        }
+    }
+    EXPECT_EQ(scratch.entryCount(), 1u); // range.txt
 }
 
 } // namespace

@@ -342,7 +342,10 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true},
         DialogCase{FileDialogKind::ImportScene, "ファイルを開く", 1, "gltf", false},
         DialogCase{FileDialogKind::OpenTransferTarget, "ファイルを開く", 1, "obj", false},
-        DialogCase{FileDialogKind::SaveTransferredList, "ファイルを保存", 1, "lmt", true}));
+        DialogCase{FileDialogKind::SaveTransferredList, "ファイルを保存", 1, "lmt", true},
+        DialogCase{FileDialogKind::OpenWrapTarget, "ファイルを開く", 1, "obj", false},
+        DialogCase{FileDialogKind::OpenLandmarks, "ファイルを開く", 2, "txt", false},
+        DialogCase{FileDialogKind::SaveFitted, "ファイルを保存", 1, "obj", true}));
 
 TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
     QStringList filters;
@@ -490,6 +493,52 @@ TransferSeen runTransfer(MainWindow& window, const std::string& target, const st
     });
     window.runCommand(command::kTransferMT);
     return *seen;
+}
+
+TEST_F(WindowGui, WrapFitsModel1OntoTheChosenCharacterAndReports) {
+    auto* morphMenu = find<QMenu>("morphMenu");
+    openAndClose(morphMenu);
+    EXPECT_FALSE(command(command::kWrapModel)->isEnabled());
+    loadPair();
+    openAndClose(morphMenu);
+    ASSERT_TRUE(command(command::kWrapModel)->isEnabled());
+
+    // Onto itself, with three landmarks: the fit is model 1 again.
+    QTemporaryDir folder;
+    const std::string pairs = pathBytes(folder.filePath("pairs.txt"));
+    const size_t count = viewer.model1.positions.size();
+    std::string text;
+    for (size_t v : {size_t{0}, count / 3, 2 * count / 3})
+        text += std::to_string(v) + " " + std::to_string(v) + "\n";
+    QFile file(QString::fromStdString(pairs));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.c_str());
+    file.close();
+    const std::string fitted = pathBytes(folder.filePath("fitted.obj"));
+    const std::string chosen[3] = {kExamples + "/head.obj", pairs, fitted};
+    std::vector<bool> saving;
+    QWidget* owner = window.get();
+    std::function<void(int)> answer = [&](int k) {
+        whenModal(owner, [&, k](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            saving.push_back(dialog->acceptMode() == QFileDialog::AcceptSave);
+            if (k < 2)
+                answer(k + 1);
+            chooseInDialog(modal, chosen[k]);
+        });
+    };
+    answer(0);
+    window->runCommand(command::kWrapModel);
+    EXPECT_EQ(saving, (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(fitted)));
+    EXPECT_NE(paneText().find("*** Wrap ***\nlandmarks: 3, residual RMS 0.0000"), std::string::npos)
+        << paneText();
+    EXPECT_EQ(viewer.model1.name, "head.obj"); // nothing else changes
 }
 
 TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
