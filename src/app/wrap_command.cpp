@@ -5,7 +5,7 @@
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
 #include "formats/pairs_format.h"
-#include "morph/wrap.h"
+#include "operations/wrap_operation.h"
 
 namespace kalvex {
 
@@ -29,38 +29,43 @@ bool wrapModelToFile(FileCommandContext& context, const std::string& targetPath,
         return false;
     }
     CModel target;
-    LandmarkPairs pairs;
     FileResult read;
-    std::string problem;
-    WrapResult result;
-    {
-        LoadScope scope(context, targetPath);
-        read = readObj(target, targetPath);
-        if (read)
-            read = readLandmarkPairs(pairsPath, pairs);
-        if (read)
-            problem = landmarkPairsProblem(pairs, doc.model1, target, pairsPath);
-        if (read && problem.empty())
-            result =
-                wrapModel(doc.model1, target, pairs, {}, [&](float done) { scope.progress(done); });
+    operations::WrapOutput out;
+    try {
+        LandmarkPairs pairs;
+        {
+            // A large target takes a while to read and to fit onto: one progress for both.
+            LoadScope scope(context, targetPath);
+            read = readObj(target, targetPath);
+            if (read)
+                read = readLandmarkPairs(pairsPath, pairs);
+            if (read)
+                out = operations::wrap({.source = doc.model1,
+                                        .sourceLabel = doc.model1.name,
+                                        .target = target,
+                                        .targetLabel = target.name,
+                                        .pairs = pairs,
+                                        .pairsLabel = pairsPath,
+                                        .wording = operations::windowWording(),
+                                        .progress = [&](float done) {
+                                            scope.progress(done);
+                                        }});
+        }
+    } catch (const operations::Refusal& refusal) {
+        showError(context, "ラップに失敗しました。", refusal.what());
+        return false;
     }
     if (!read) {
         showError(context, "ファイル読み込みに失敗しました。", read.error);
         return false;
     }
-    if (!problem.empty() || !result) {
-        showError(context, "ラップに失敗しました。", problem.empty() ? result.error : problem);
-        return false;
-    }
-    CModel fitted;
-    makeFittedModel(doc.model1, result.positions, fitted);
-    FileResult written = writeObj(fitted, fittedPath);
+    FileResult written = writeObj(out.fitted, fittedPath);
     if (!written) {
         showError(context, "File Save Error", written.error);
         return false;
     }
-    context.shell.infoText += wrapReport(result);
-    if (FileResult library = writeMtlBeside(fitted, fittedPath); !library)
+    context.shell.infoText += out.report;
+    if (FileResult library = writeMtlBeside(out.fitted, fittedPath); !library)
         context.shell.infoText += "Warning: " + library.error + "\r\n";
     for (const std::string& warning : written.warnings)
         context.shell.infoText += "Warning: " + warning + "\r\n";

@@ -3,12 +3,10 @@
 // TARGET's surface, guided by the landmark pairs.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/mtl_writer.h"
-#include "formats/obj_writer.h"
-#include "formats/omt_format.h"
-#include "formats/pairs_format.h"
 #include "morph/reports.h"
-#include "morph/wrap.h"
+#include "operations/checks.h"
+#include "operations/file_operations.h"
+#include "operations/wrap_operation.h"
 
 #include <iostream>
 #include <memory>
@@ -27,38 +25,30 @@ struct WrapCliOptions {
 };
 
 void runWrap(const CLI::App& command, WrapCliOptions& options) {
-    if (!hasExtension(options.to, ".obj"))
-        fail(options.to + ": not an OBJ file (.obj)");
-    if (!hasExtension(options.output, ".obj"))
-        fail(options.output + ": the output must be an .obj file");
-    if (!options.stiffness.empty()) {
-        if (options.stiffness.size() != 2 || !(options.stiffness[0] >= options.stiffness[1]))
-            usageError(command, "--stiffness takes HIGH,LOW with HIGH at least LOW");
+    if (!options.stiffness.empty())
         options.wrap.stiffness = {options.stiffness[0], options.stiffness[1]};
-    }
+    orFail([&] {
+        operations::checkObjPath(options.to);
+        operations::checkOutputPath(options.output, operations::OutputKind::Obj);
+    });
     CModel source, target;
+    const LandmarkPairs pairs =
+        orFail([&] { return operations::readLandmarkPairsFile(options.landmarks); });
+    const operations::WrapInput input{.source = source,
+                                      .sourceLabel = options.source,
+                                      .target = target,
+                                      .targetLabel = options.to,
+                                      .pairs = pairs,
+                                      .pairsLabel = options.landmarks,
+                                      .options = options.wrap,
+                                      .wording = operations::batchToolWording()};
     readUsableObjOrFail(source, options.source);
+    // The options' and the source's checks come before the target is read.
+    orFail(command, [&] { operations::checkWrapSource(input); });
     readUsableObjOrFail(target, options.to);
-    LandmarkPairs pairs;
-    if (FileResult read = readLandmarkPairs(options.landmarks, pairs); !read)
-        fail(read.error);
-    if (std::string problem = landmarkPairsProblem(pairs, source, target, options.landmarks);
-        !problem.empty())
-        fail(problem);
-    const WrapResult result = wrapModel(source, target, pairs, options.wrap);
-    if (!result)
-        fail(result.error);
-
-    CModel fitted;
-    makeFittedModel(source, result.positions, fitted);
-    FileResult written = writeObj(fitted, options.output);
-    printWarnings(written);
-    if (!written)
-        fail(written.error);
-    // The OBJ names SOURCE's library: it goes beside the output unless one is there already.
-    if (FileResult library = writeMtlBeside(fitted, options.output); !library)
-        std::cerr << "kalvex-cli: warning: " << library.error << "\n";
-    std::cout << withUnixLineEnds(wrapReport(result));
+    const operations::WrapOutput result = orFail(command, [&] { return operations::wrap(input); });
+    printWarnings(orFail([&] { return operations::writeModel(result.fitted, options.output); }));
+    std::cout << withUnixLineEnds(result.report);
 }
 
 } // namespace
@@ -76,16 +66,13 @@ void addWrapCommand(CLI::App& app) {
                      "comments), at least 3")
         ->required();
     command->add_option("-o,--output", options->output, "the .obj file to write")->required();
-    command
-        ->add_option("--iterations", options->wrap.iterations,
-                     "stiffness steps from HIGH to LOW (default 10)")
-        ->check(CLI::Range(1, 1000));
+    command->add_option("--iterations", options->wrap.iterations,
+                        "stiffness steps from HIGH to LOW (default 10)");
     command
         ->add_option("--stiffness", options->stiffness,
                      "HIGH,LOW: the stiffness at the first and the last step (default 50,0.5)")
         ->delimiter(',')
-        ->expected(2)
-        ->check(CLI::PositiveNumber);
+        ->expected(2);
     command
         ->add_option("--max-distance", options->wrap.maxDistance,
                      "farthest surface point a vertex takes, as a factor of TARGET's mean box "

@@ -30,6 +30,8 @@
 
 namespace kalvex {
 
+inline constexpr int kMaxWrapIterations = 1000;
+
 struct WrapOptions {
     // Stiffness steps of the schedule, geometric from stiffness[0] to stiffness[1].
     int iterations = 10;

@@ -1,9 +1,9 @@
 // kalvex.transfer, mirror, split, combine and import_scene: the batch tool's commands of those
 // names.
+#include "operations/checks.h"
 #include "python/bindings.h"
 #include "python/python_support.h"
 
-#include <cmath>
 #include <memory>
 #include <pybind11/stl.h>
 
@@ -21,19 +21,22 @@ Axis axisArgument(const std::string& axis) {
                           py::repr(py::str(axis)).cast<std::string>());
 }
 
-// As the batch tool's --distance and --falloff of mirror and split take them.
+// Checked before the records are converted (operations/checks.h), as the batch tool's options.
 float finiteNonNegative(float value, const char* what) {
-    if (!std::isfinite(value) || value < 0)
-        throw py::value_error(std::string(what) + " must be a finite number of at least 0, not " +
-                              std::to_string(value));
+    try {
+        operations::checkFactor(value, what);
+    } catch (const operations::Refusal& refusal) {
+        throwRefusal(refusal);
+    }
     return value;
 }
 
-// As the batch tool's --max-angle takes it.
 float angleArgument(float degrees) {
-    if (!(degrees >= 0.0f && degrees <= 180.0f))
-        throw py::value_error("max_angle must be a number of degrees from 0 to 180, not " +
-                              std::to_string(degrees));
+    try {
+        operations::checkAngle(degrees, "max_angle");
+    } catch (const operations::Refusal& refusal) {
+        throwRefusal(refusal);
+    }
     return degrees;
 }
 
@@ -145,16 +148,7 @@ std::shared_ptr<CModel> wrap(const CModel& source, const CModel& to, py::handle 
     std::string where;
     const LandmarkPairs pairs = landmarksArgument(landmarks, where);
     WrapOptions options;
-    if (iterations < 1 || iterations > 1000)
-        throw py::value_error("iterations must be from 1 to 1000, not " +
-                              std::to_string(iterations));
     options.iterations = iterations;
-    if (!(std::isfinite(stiffness.first) && std::isfinite(stiffness.second) &&
-          stiffness.second > 0 && stiffness.first >= stiffness.second))
-        throw py::value_error("stiffness must be (high, low) with high at least low and low "
-                              "above 0, not (" +
-                              std::to_string(stiffness.first) + ", " +
-                              std::to_string(stiffness.second) + ")");
     options.stiffness = {stiffness.first, stiffness.second};
     if (maxDistance.is_none())
         options.maxDistance.reset();

@@ -129,8 +129,13 @@ TEST_F(Wrap, RefusesBadInputWithoutWritingAnything) {
          "kalvex-cli: " + path("text.txt") +
              ":2: expected two vertex numbers (SOURCE_VERTEX TARGET_VERTEX), found \"one\"\n"},
         {{"--landmarks", path("none.txt")}, 1, ""},
-        {{"--landmarks", path("pairs.txt"), "--stiffness", "1,5"}, 2, ""},
-        {{"--landmarks", path("pairs.txt"), "--iterations", "0"}, 2, ""},
+        {{"--landmarks", path("pairs.txt"), "--stiffness", "1,5"},
+         2,
+         "kalvex-cli: --stiffness takes HIGH,LOW: finite numbers above 0 with HIGH at least "
+         "LOW, not 1,5\n"},
+        {{"--landmarks", path("pairs.txt"), "--iterations", "0"},
+         2,
+         "kalvex-cli: --iterations must be from 1 to 1000, not 0\n"},
         {{"--landmarks", path("pairs.txt"), "--max-angle", "200"}, 2, ""},
     };
     for (const Case& c : cases) {
@@ -139,8 +144,8 @@ TEST_F(Wrap, RefusesBadInputWithoutWritingAnything) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const test::RunResult r = run(args);
         EXPECT_EQ(r.status, c.status) << c.args[1];
-        if (!c.error.empty()) {
-            EXPECT_EQ(r.err, c.error);
+        if (!c.error.empty()) { // a usage error's first line: the usage follows
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.error);
         }
         EXPECT_FALSE(std::filesystem::exists(path("fitted.obj"))) << c.args[1];
     }

@@ -162,5 +162,5 @@ def test_wrap_refuses_as_the_batch_tool_does(tmp_path):
         kalvex.wrap(head, warped, [(0, 0, 0)] * 3)
     with pytest.raises(TypeError, match="landmarks must be the path of a PAIRS file"):
         kalvex.wrap(head, warped, 3)
-    with pytest.raises(ValueError, match="stiffness must be"):
+    with pytest.raises(ValueError, match="stiffness takes HIGH,LOW: .* not 1,5"):
         kalvex.wrap(head, warped, [(0, 0), (1, 1), (2, 2)], stiffness=(1, 5))
