@@ -65,6 +65,7 @@ int runChosenFile(FileDialogKind kind, FileCommandContext& context) {
     case FileDialogKind::OpenWrapTarget:
     case FileDialogKind::OpenLandmarks:
     case FileDialogKind::SaveFitted:
+    case FileDialogKind::SaveLandmarks:
         return -1; // the wrap takes its three paths at once (wrap_command.h)
     }
     return -1;

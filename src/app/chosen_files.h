@@ -23,6 +23,7 @@ enum class FileDialogKind {
     OpenWrapTarget, // the character a wrap fits model 1 onto
     OpenLandmarks,  // the wrap's landmark pairs
     SaveFitted,
+    SaveLandmarks, // the "ランドマーク" dialog's pairs
 };
 
 inline constexpr int kNoRefresh = -1;

@@ -57,6 +57,11 @@ DialogSettings settingsFor(FileDialogKind kind) {
                 "txt"};
     case FileDialogKind::SaveFitted:
         return {true, "ファイルを保存", {QString::fromUtf8("OBJ ファイル (*.obj)")}, "obj"};
+    case FileDialogKind::SaveLandmarks:
+        return {true,
+                "ファイルを保存",
+                {QString::fromUtf8("ランドマーク (*.txt)"), QString::fromUtf8("All Files (*.*)")},
+                "txt"};
     }
     return {false, "", {}, ""};
 }

@@ -7,6 +7,7 @@
 #include "app/file_dialogs.h"
 #include "app/gltf_command.h"
 #include "app/info_reports.h"
+#include "app/landmark_dialog.h"
 #include "app/list_edit_dialogs.h"
 #include "app/list_edits.h"
 #include "app/main_menu.h"
@@ -273,6 +274,9 @@ void MainWindow::runMenuCommand(int id) {
     case kWrapModel:
         wrapOntoAnotherCharacter();
         return;
+    case kLandmarks:
+        showLandmarks();
+        return;
     case kDrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
         return;
@@ -372,6 +376,14 @@ void MainWindow::wrapOntoAnotherCharacter() {
     panel_->showInfo();
 }
 
+void MainWindow::showLandmarks() {
+    if (!landmarks_)
+        landmarks_ = new LandmarkDialog(this, context_);
+    landmarks_->show();
+    landmarks_->raise();
+    landmarks_->activateWindow();
+}
+
 void MainWindow::fitWholeObjectAndReport() {
     fitWholeObject(viewer_);
     appendInfo(shell_, viewer_, kReportView);
@@ -379,6 +391,8 @@ void MainWindow::fitWholeObjectAndReport() {
 }
 
 void MainWindow::pickedInView() {
+    if (landmarks_)
+        landmarks_->picked();
     appendInfo(shell_, viewer_, kReportSelection);
     panel_->showInfo();
     if (selectionKind(viewer_) == 3)

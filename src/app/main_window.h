@@ -21,6 +21,7 @@ class QLabel;
 namespace kalvex {
 
 class ControlPanel;
+class LandmarkDialog;
 class MainMenu;
 class ViewWidget;
 
@@ -68,6 +69,8 @@ private:
     void transferToAnotherMesh();
     // The three dialogs and the wrap of "別のキャラクターへラップ(&L)...".
     void wrapOntoAnotherCharacter();
+    // The "ランドマーク" dialog, made on first use and kept (it holds its pairs).
+    void showLandmarks();
     void fitWholeObjectAndReport();
     void pickedInView();
 
@@ -83,6 +86,7 @@ private:
     ViewWidget* view_ = nullptr;
     MainMenu* menu_ = nullptr;
     QLabel* frameTimeLabel_ = nullptr;
+    LandmarkDialog* landmarks_ = nullptr;
 };
 
 } // namespace kalvex

@@ -60,6 +60,12 @@ std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const Shel
             base += "_fitted";
         extension = ".obj";
         break;
+    case FileDialogKind::SaveLandmarks:
+        base = baseName(doc.model1.name, ".obj");
+        if (!base.empty())
+            base += "_landmarks";
+        extension = ".txt";
+        break;
     }
     if (base.empty()) {
         // Nothing named: the last file's name, with this dialog's extension.

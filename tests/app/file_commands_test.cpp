@@ -3,6 +3,7 @@
 #include "app/gltf_command.h"
 #include "app/import_command.h"
 #include "app/info_reports.h"
+#include "app/landmark_editor.h"
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
 #include "app/wrap_command.h"
@@ -13,6 +14,7 @@
 #include "formats/omt_format.h"
 #include "recorders.h"
 #include "support/scratch.h"
+#include "view/picking.h"
 #include "view/viewer.h"
 
 #include <filesystem>
@@ -510,6 +512,46 @@ TEST(Wrap, RefusalsShowABoxAndWriteNothing) {
         }
     }
     EXPECT_EQ(scratch.entryCount(), 1u); // range.txt
+}
+
+TEST(Landmarks, PairsAreMadeOfThePointsPickedInEachModel) {
+    Shell s;
+    ASSERT_TRUE(s.load(kWrapData + "/head.obj", 0));
+    ASSERT_TRUE(s.load(kWrapData + "/warped.obj", 1));
+    LandmarkEditor editor;
+    EXPECT_FALSE(editor.add());
+    s.viewer.currentSlot = 0;
+    ASSERT_EQ(selectPositionByNumber(s.viewer, 1331), 1331);
+    editor.notePick(s.viewer);
+    EXPECT_FALSE(editor.canAdd());
+    s.viewer.currentSlot = 1;
+    ASSERT_EQ(selectPositionByNumber(s.viewer, 2825), 2825);
+    editor.notePick(s.viewer);
+    EXPECT_EQ(editor.picked, (std::array<int32_t, 2>{1331, 2825}));
+    ASSERT_TRUE(editor.add());
+    s.viewer.currentSlot = 0;
+    ASSERT_EQ(selectPositionByNumber(s.viewer, 1335), 1335);
+    editor.notePick(s.viewer);
+    ASSERT_TRUE(editor.add()); // model 2's point is still the last one picked there
+    EXPECT_EQ(editor.pairs, (LandmarkPairs{{1331, 2825, 0}, {1335, 2825, 0}}));
+    EXPECT_FALSE(editor.remove(2));
+    EXPECT_TRUE(editor.remove(1));
+
+    test::ScratchFolder scratch;
+    const std::string path = scratch.file("pairs.txt");
+    ASSERT_TRUE(saveLandmarks(s.context, editor, path));
+    EXPECT_EQ(test::slurp(path), "# SOURCE_VERTEX TARGET_VERTEX (0-based)\n1331 2825\n");
+    LandmarkEditor other;
+    ASSERT_TRUE(loadLandmarks(s.context, other, kWrapData + "/pairs.txt"));
+    EXPECT_EQ(other.pairs.size(), 14u);
+    test::spit(path, "1 2\nthree 4\n");
+    EXPECT_FALSE(loadLandmarks(s.context, other, path));
+    EXPECT_EQ(other.pairs.size(), 14u); // a refused file leaves the pairs
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "ファイル読み込みに失敗しました。");
+    EXPECT_EQ(s.messages.shown[0].detail,
+              path + ":2: expected two vertex numbers (SOURCE_VERTEX TARGET_VERTEX), found "
+                     "\"three\"");
 }
 
 } // namespace

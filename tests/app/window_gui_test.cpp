@@ -2,6 +2,7 @@
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
 #include "app/proposed_names.h"
+#include "app/view_widget.h"
 #include "command_shell.h"
 #include "exchange/gltf_export.h"
 #include "formats/lmt_format.h"
@@ -9,6 +10,7 @@
 #include "gui_fixture.h"
 #include "morph/reports.h"
 #include "support/scratch.h"
+#include "view/picking.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -345,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{FileDialogKind::SaveTransferredList, "ファイルを保存", 1, "lmt", true},
         DialogCase{FileDialogKind::OpenWrapTarget, "ファイルを開く", 1, "obj", false},
         DialogCase{FileDialogKind::OpenLandmarks, "ファイルを開く", 2, "txt", false},
-        DialogCase{FileDialogKind::SaveFitted, "ファイルを保存", 1, "obj", true}));
+        DialogCase{FileDialogKind::SaveFitted, "ファイルを保存", 1, "obj", true},
+        DialogCase{FileDialogKind::SaveLandmarks, "ファイルを保存", 2, "txt", true}));
 
 TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
     QStringList filters;
@@ -539,6 +543,48 @@ TEST_F(WindowGui, WrapFitsModel1OntoTheChosenCharacterAndReports) {
     EXPECT_NE(paneText().find("*** Wrap ***\nlandmarks: 3, residual RMS 0.0000"), std::string::npos)
         << paneText();
     EXPECT_EQ(viewer.model1.name, "head.obj"); // nothing else changes
+}
+
+TEST_F(WindowGui, LandmarksPairThePointsPickedInTheTwoModelsAndSave) {
+    loadPair();
+    window->runCommand(command::kLandmarks);
+    auto* dialog = find<QDialog>("landmarkDialog");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "ランドマーク");
+    auto* table = find<QTableWidget>("landmarkTable");
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_FALSE(find<QPushButton>("addLandmarkButton")->isEnabled());
+    // A point picked in each model, as a right click in the view reports it.
+    auto* view = window->findChild<ViewWidget*>();
+    for (int slot : {0, 1}) {
+        viewer.currentSlot = slot;
+        ASSERT_EQ(selectPositionByNumber(viewer, 10 + slot), 10 + slot);
+        view->onPicked();
+    }
+    EXPECT_EQ(find<QLabel>("landmarkPicks")->text().toStdString(), "モデル1: 10    モデル2: 11");
+    click("addLandmarkButton");
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text().toStdString(), "10");
+    EXPECT_EQ(table->item(0, 1)->text().toStdString(), "11");
+
+    QTemporaryDir folder;
+    const std::string saved = pathBytes(folder.filePath("pairs.txt"));
+    QStringList filters;
+    whenModal(dialog, [&](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal))
+            filters = files->nameFilters();
+        chooseInDialog(modal, saved);
+    });
+    click("saveLandmarksButton");
+    EXPECT_EQ(filters, QStringList({QString::fromUtf8("ランドマーク (*.txt)"),
+                                    QString::fromUtf8("All Files (*.*)")}));
+    QFile file(QString::fromStdString(saved));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), "# SOURCE_VERTEX TARGET_VERTEX (0-based)\n10 11\n");
+    table->setCurrentCell(0, 0);
+    click("removeLandmarkButton");
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
