@@ -305,6 +305,8 @@ WrapResult wrapModel(const CModel& source, const CModel& target,
     const SourceTriangles workTriangles = sourceTriangles(workTarget);
     if (workTriangles.list.empty())
         return failure(meshName(target) + " has no face with an area to fit onto");
+    if (sourceTriangles(work).list.empty())
+        return failure(meshName(source) + " has no face with an area to fit");
     SurfaceSearch search(workTarget, workTriangles);
     if (!search.error().empty())
         return failure(search.error());

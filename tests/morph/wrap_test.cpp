@@ -175,12 +175,15 @@ TEST(Wrap, RefusesPairsThatCannotGuideIt) {
     }
 }
 
-TEST(Wrap, RefusesATargetWithoutSurface) {
+TEST(Wrap, RefusesMeshesWithoutSurface) {
     CModel cube, points;
     test::makeModel(cube, "cube.obj", test::cubePositions(), test::cubeFaces());
     test::makeModel(points, "points.obj", test::cubePositions(), {});
-    const WrapResult result = wrapModel(cube, points, {{0, 0, 1}, {1, 1, 2}, {3, 3, 3}}, {});
-    EXPECT_EQ(result.error, "points.obj has no face with an area to fit onto");
+    const LandmarkPairs pairs = {{0, 0, 1}, {1, 1, 2}, {3, 3, 3}};
+    EXPECT_EQ(wrapModel(cube, points, pairs, {}).error,
+              "points.obj has no face with an area to fit onto");
+    EXPECT_EQ(wrapModel(points, cube, pairs, {}).error,
+              "points.obj has no face with an area to fit");
 }
 
 TEST(WrapMesh, PartsEdgesAndBorder) {
