@@ -15,7 +15,6 @@
 namespace kalvex {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Weight of the translation column against the linear part in the stiffness (G's last entry),
 // in coordinates scaled by TARGET's mean box edge.
 constexpr double kGamma = 1.0;
@@ -77,14 +76,6 @@ std::string pairLabel(const LandmarkPair& pair, size_t k, const std::string& whe
                              : where + ": landmark pair " + std::to_string(k + 1);
     return pair.line > 0 ? "line " + std::to_string(pair.line)
                          : "landmark pair " + std::to_string(k + 1);
-}
-
-double minCosineFor(float degrees) {
-    if (degrees == 90.0f)
-        return 0.0;
-    if (degrees >= 180.0f)
-        return -2.0;
-    return std::cos(static_cast<double>(degrees) * kPi / 180.0);
 }
 
 // The place of each value in a sorted list, as a fraction: the value below which `fraction` of
