@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <numbers>
 
 namespace kalvex {
@@ -81,6 +83,15 @@ TEST(WrapOracle, FitsTheRemeshedWarpedHead) {
     const double max = *std::max_element(errors.begin(), errors.end());
     std::cout << wrapReport(result) << "errors median " << median << " 95th " << p95 << " max "
               << max << " steps " << result.steps << "\n";
+    // Blender's Shrinkwrap (nearest surface point) of the head placed by the same similarity: the
+    // fit must do much better than the plain projection.
+    std::ifstream figures(dataPath("blender_shrinkwrap.json"));
+    const nlohmann::json shrinkwrap = nlohmann::json::parse(figures);
+    std::cout << "Blender's Shrinkwrap: median " << shrinkwrap["median"] << " 95th "
+              << shrinkwrap["percentile95"] << " max " << shrinkwrap["max"] << "\n";
+    EXPECT_LT(median, 0.5 * shrinkwrap["median"].get<double>());
+    EXPECT_LT(p95, 0.5 * shrinkwrap["percentile95"].get<double>());
+    EXPECT_LT(max, 0.5 * shrinkwrap["max"].get<double>());
     EXPECT_LE(median, 0.008);
     EXPECT_LE(p95, 0.035);
     EXPECT_LE(max, 0.077);

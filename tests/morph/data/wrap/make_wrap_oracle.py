@@ -4,14 +4,18 @@
 # line and a chin) and two separate eyeballs. warped.obj is the target: the head under the smooth
 # warp below (muzzle and nose inflated, scaled x1.2, turned 10 degrees about the vertical,
 # moved), rebuilt by Blender's voxel remesh, so it has another topology and the eyeballs merge
-# into the lids. pairs.txt: 14 landmark pairs. The truth of a fitted vertex is warp(its head
+# into the lids. pairs.txt: 14 landmark pairs. blender_shrinkwrap.json: what Blender's Shrinkwrap
+# modifier (nearest surface point) makes of the head placed by the landmarks' similarity, as
+# fractions of the target's mean box edge from the truth: the plain projection a wrap must beat. The truth of a fitted vertex is warp(its head
 # position); wrap_test.cpp holds the same warp. The script works with z up and the face
 # towards -y; the files are y up with the face towards +z.
 import math
 import os
 
+import json
+
 import bpy
-import bmesh
+import numpy
 from mathutils import Vector, kdtree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -162,4 +166,46 @@ with open(os.path.join(HERE, "pairs.txt"), "w", newline="\n") as f:
         _, s, _ = skin_tree.find(skin_point(Vector(direction)))
         _, t, _ = target_tree.find(warp(verts[s]))
         f.write("%d %d\n" % (s, t))
-print("head", len(verts), "target", len(target_verts))
+
+
+def similarity(source, target):
+    """Umeyama's rotation, uniform scale and move from the source points to the target points."""
+    a, b = numpy.array(source), numpy.array(target)
+    ma, mb = a.mean(axis=0), b.mean(axis=0)
+    u, d, vt = numpy.linalg.svd((b - mb).T @ (a - ma) / len(a))
+    sign = numpy.eye(3)
+    sign[2, 2] = numpy.sign(numpy.linalg.det(u @ vt))
+    rotation = u @ sign @ vt
+    scale = numpy.trace(numpy.diag(d) @ sign) / ((a - ma) ** 2).sum(axis=1).mean()
+    return lambda p: Vector(scale * rotation @ (numpy.array(p) - ma) + mb)
+
+
+def shrinkwrapped(points, faces, target):
+    mesh = bpy.data.meshes.new("placed")
+    mesh.from_pydata([tuple(p) for p in points], [], [list(f) for f in faces])
+    obj = bpy.data.objects.new("placed", mesh)
+    bpy.context.scene.collection.objects.link(obj)
+    modifier = obj.modifiers.new("shrinkwrap", "SHRINKWRAP")
+    modifier.wrap_method = "NEAREST_SURFACEPOINT"
+    modifier.target = target
+    evaluated = obj.evaluated_get(bpy.context.evaluated_depsgraph_get())
+    return [v.co.copy() for v in evaluated.data.vertices]
+
+
+pairs = [tuple(map(int, line.split())) for line in open(os.path.join(HERE, "pairs.txt"))
+         if not line.startswith("#")]
+place = similarity([verts[s] for s, _ in pairs], [target_verts[t] for _, t in pairs])
+target_mesh = bpy.data.meshes.new("target")
+target_mesh.from_pydata([tuple(v) for v in target_verts], [], [list(f) for f in target_faces])
+target_object = bpy.data.objects.new("target", target_mesh)
+bpy.context.scene.collection.objects.link(target_object)
+projected = shrinkwrapped([place(v) for v in verts], faces, target_object)
+extent = numpy.ptp(numpy.array([tuple(v) for v in target_verts]), axis=0)
+edge = extent.sum() / 3
+errors = numpy.array([(p - warp(v)).length / edge for p, v in zip(projected, verts)])
+with open(os.path.join(HERE, "blender_shrinkwrap.json"), "w", newline="\n") as f:
+    json.dump({"median": round(float(numpy.median(errors)), 5),
+               "percentile95": round(float(numpy.percentile(errors, 95)), 5),
+               "max": round(float(errors.max()), 5)}, f, indent=1)
+    f.write("\n")
+print("head", len(verts), "target", len(target_verts), "shrinkwrap", numpy.median(errors))
