@@ -14,7 +14,8 @@
 // part (the skin) takes the data term; every other vertex (eyeballs, teeth, loose points) is tied
 // to its nearest skin vertex by one more stiffness edge, so it follows the skin around it.
 //
-// The system's pattern is the same at every step: it is analysed once and factorised per step.
+// The system's pattern is the same at every step: it is analysed once, and factorised again only
+// when alpha, beta or the matched vertices change (a repeat at one alpha mostly reuses it).
 // Work runs in coordinates centred on TARGET's box and scaled by its mean box edge, so the
 // weights do not depend on the models' units.
 
@@ -48,7 +49,7 @@ struct WrapResult {
     bool ok = false;
     std::string error;
     std::vector<Vector3> positions; // SOURCE's vertices, fitted
-    // As fractions of TARGET's mean box edge.
+    // As fractions of TARGET's mean box edge; the surface figures over the skin's vertices.
     double landmarkRms = 0, landmarkMax = 0;
     double surfaceRms = 0, surfacePercentile95 = 0, surfaceMax = 0;
     size_t landmarks = 0;
