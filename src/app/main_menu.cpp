@@ -81,6 +81,7 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     addItem(morph, "現在の形からMTを作成(&C)", kCombineMT, false);
     morph->addSeparator();
     addItem(morph, "別の形状へ転送(&T)...", kTransferMT, false);
+    addItem(morph, "別のキャラクターへリターゲット(&G)...", kRetargetMT, false);
     addItem(morph, "別のキャラクターへラップ(&L)...", kWrapModel, false);
     addItem(morph, "ランドマーク(&K)...", kLandmarks, false);
 

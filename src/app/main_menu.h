@@ -53,6 +53,8 @@ inline constexpr int kCombineMT = 32928;
 inline constexpr int kImportScene = 32901; // the glTF/FBX import, after the MT load
 // "モーフ(&M)": the list carried to a mesh of another topology.
 inline constexpr int kTransferMT = 32910;
+// "モーフ(&M)": the list carried to another character of the same topology.
+inline constexpr int kRetargetMT = 32911;
 // "モーフ(&M)": model 1 fitted onto another character.
 inline constexpr int kWrapModel = 32912;
 // "モーフ(&M)": the "ランドマーク" dialog of the wrap.

@@ -13,6 +13,7 @@
 #include "app/main_menu.h"
 #include "app/proposed_names.h"
 #include "app/qt_message_presenter.h"
+#include "app/retarget_command.h"
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
 #include "app/view_widget.h"
@@ -123,9 +124,11 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     // The shortcuts act only while their items are enabled, so the greying follows every change.
     panel_->onListChanged = [this] {
         menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+        menu_->setEnabledRule(command::kRetargetMT, [this] { return canRetarget(viewer_); });
         menu_->refreshChecks();
     };
     menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+    menu_->setEnabledRule(command::kRetargetMT, [this] { return canRetarget(viewer_); });
     menu_->setEnabledRule(command::kWrapModel, [this] { return canWrap(viewer_); });
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
@@ -269,7 +272,10 @@ void MainWindow::runMenuCommand(int id) {
         exportGltfDialog(this, context_);
         return;
     case kTransferMT:
-        transferToAnotherMesh();
+        carryListToAnotherMesh(&transferListToFile);
+        return;
+    case kRetargetMT:
+        carryListToAnotherMesh(&retargetListToFile);
         return;
     case kWrapModel:
         wrapOntoAnotherCharacter();
@@ -331,7 +337,7 @@ void MainWindow::saveObjWithNotice() {
     saveObjDialog(this, context_);
 }
 
-void MainWindow::transferToAnotherMesh() {
+void MainWindow::carryListToAnotherMesh(CarryList carry) {
     if (!canTransfer(viewer_))
         return; // the item is greyed then
     if (!chooseFile(this, FileDialogKind::OpenTransferTarget, shell_,
@@ -342,7 +348,7 @@ void MainWindow::transferToAnotherMesh() {
                     proposedSavePath(FileDialogKind::SaveTransferredList, viewer_, shell_)))
         return;
     const std::string listPath = shell_.filePath;
-    const bool written = transferListToFile(context_, targetPath, listPath);
+    const bool written = carry(context_, targetPath, listPath);
     panel_->showInfo();
     if (!written)
         return;

@@ -65,8 +65,10 @@ private:
     void refreshAfter(int refreshMode);
     void showAbout();
     void saveObjWithNotice();
-    // The dialogs, the transfer and the question of "別の形状へ転送(&T)...".
-    void transferToAnotherMesh();
+    // The dialogs, the work and the question of "別の形状へ転送(&T)..." (the transfer) and
+    // "別のキャラクターへリターゲット(&G)..." (the retarget): `carry` writes the new list.
+    using CarryList = bool (*)(FileCommandContext&, const std::string&, const std::string&);
+    void carryListToAnotherMesh(CarryList carry);
     // The three dialogs and the wrap of "別のキャラクターへラップ(&L)...".
     void wrapOntoAnotherCharacter();
     // The "ランドマーク" dialog, made on first use and kept (it holds its pairs).

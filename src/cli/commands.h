@@ -29,6 +29,7 @@ void addSplitCommand(CLI::App& app);
 void addCombineCommand(CLI::App& app);
 void addImportCommand(CLI::App& app);
 void addTransferCommand(CLI::App& app);
+void addRetargetCommand(CLI::App& app);
 void addWrapCommand(CLI::App& app);
 
 } // namespace kalvex::cli

@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "morph/mirror.h"
 #include "morph/morph_target.h"
+#include "morph/retarget.h"
 #include "morph/transfer.h"
 #include "morph/wrap.h"
 #include "operations/operation.h"
@@ -71,6 +72,11 @@ MorphTargetList transferRecords(const CModel& source, const MorphTargetList& rec
                                 const CModel& to, const TransferOptions& options,
                                 Warnings& warnings);
 
+// `kalvex-cli retarget`: the records of `source` carried onto `to`, another character of the
+// same topology.
+MorphTargetList retargetRecords(const CModel& source, const MorphTargetList& records,
+                                const CModel& to, const RetargetOptions& options,
+                                Warnings& warnings);
 // `kalvex-cli wrap`: `source` fitted onto `to`, guided by the pairs (read from the file `where`
 // when it is not empty, which then names it in refusals).
 void wrapMesh(const CModel& source, const CModel& to, const LandmarkPairs& pairs,

@@ -42,12 +42,12 @@ TEST_F(MorphMenuGui, SitsBetweenViewAndHelpWithItsItemsInOrder) {
     std::vector<std::string> items;
     for (QAction* action : find<QMenu>("morphMenu")->actions())
         items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
-    EXPECT_EQ(items,
-              (std::vector<std::string>{"元に戻す(&U)", "やり直し(&R)", "-", "名前の変更(&N)...",
-                                        "複製(&D)", "上へ移動(&P)", "下へ移動(&W)", "-",
-                                        "左右反転したMTを追加(&M)", "左右に分割(&S)...",
-                                        "現在の形からMTを作成(&C)", "-", "別の形状へ転送(&T)...",
-                                        "別のキャラクターへラップ(&L)...", "ランドマーク(&K)..."}));
+    EXPECT_EQ(items, (std::vector<std::string>{
+                         "元に戻す(&U)", "やり直し(&R)", "-", "名前の変更(&N)...", "複製(&D)",
+                         "上へ移動(&P)", "下へ移動(&W)", "-", "左右反転したMTを追加(&M)",
+                         "左右に分割(&S)...", "現在の形からMTを作成(&C)", "-",
+                         "別の形状へ転送(&T)...", "別のキャラクターへリターゲット(&G)...",
+                         "別のキャラクターへラップ(&L)...", "ランドマーク(&K)..."}));
     for (int id = 32920; id <= 32928; ++id)
         EXPECT_NE(command(id), nullptr) << id;
     EXPECT_EQ(command(command::kUndoList)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
