@@ -229,7 +229,10 @@ double alphaAt(const WrapOptions& options, int k) {
 } // namespace
 
 std::string landmarkPairsProblem(const std::vector<LandmarkPair>& pairs, const CModel& source,
-                                 const CModel& target, const std::string& where) {
+                                 const CModel& target, const std::string& where,
+                                 const std::string& sourceLabel, const std::string& targetLabel) {
+    const std::string sourceName = sourceLabel.empty() ? meshName(source) : sourceLabel;
+    const std::string targetName = targetLabel.empty() ? meshName(target) : targetLabel;
     const std::string file = where.empty() ? std::string() : where + ": ";
     const auto sourceCount = static_cast<int64_t>(source.positions.size());
     const auto targetCount = static_cast<int64_t>(target.positions.size());
@@ -237,11 +240,11 @@ std::string landmarkPairsProblem(const std::vector<LandmarkPair>& pairs, const C
         const LandmarkPair& pair = pairs[k];
         if (pair.source < 0 || pair.source >= sourceCount)
             return pairLabel(pair, k, where) + ": source vertex " + std::to_string(pair.source) +
-                   " is out of range (" + meshName(source) + " has " + std::to_string(sourceCount) +
+                   " is out of range (" + sourceName + " has " + std::to_string(sourceCount) +
                    " vertices, numbered from 0)";
         if (pair.target < 0 || pair.target >= targetCount)
             return pairLabel(pair, k, where) + ": target vertex " + std::to_string(pair.target) +
-                   " is out of range (" + meshName(target) + " has " + std::to_string(targetCount) +
+                   " is out of range (" + targetName + " has " + std::to_string(targetCount) +
                    " vertices, numbered from 0)";
     }
     if (pairs.size() < 3)
@@ -251,7 +254,7 @@ std::string landmarkPairsProblem(const std::vector<LandmarkPair>& pairs, const C
         if (const std::string span =
                 spanProblem(landmarkPoints(pairs, sourceSide ? source : target, sourceSide));
             !span.empty())
-            return file + "the landmarks on " + meshName(sourceSide ? source : target) +
+            return file + "the landmarks on " + (sourceSide ? sourceName : targetName) +
                    " lie on " + span +
                    "; place them around the face (eyes, mouth corners, nose, chin)";
     return {};

@@ -64,9 +64,12 @@ struct WrapResult {
 // The reason the pairs cannot guide a wrap of `source` onto `target`, or empty: fewer than 3
 // pairs, an index out of range, landmarks on one line or one point. `where` names the PAIRS file
 // the pairs were read from ("where:LINE: ..." for a pair's own fault, "where: ..." otherwise);
-// without it a pair is named by its line, or by its place from 1 when it has none.
+// without it a pair is named by its line, or by its place from 1 when it has none. The meshes are
+// named by their labels, or by their names when the labels are empty.
 std::string landmarkPairsProblem(const std::vector<LandmarkPair>& pairs, const CModel& source,
-                                 const CModel& target, const std::string& where = {});
+                                 const CModel& target, const std::string& where = {},
+                                 const std::string& sourceLabel = {},
+                                 const std::string& targetLabel = {});
 
 WrapResult wrapModel(const CModel& source, const CModel& target,
                      const std::vector<LandmarkPair>& pairs, const WrapOptions& options,

@@ -47,7 +47,8 @@ WrapOutput wrap(const WrapInput& input) {
     checkWrapSource(input);
     checkVertices(input.target, input.targetLabel);
     if (std::string problem =
-            landmarkPairsProblem(input.pairs, input.source, input.target, input.pairsLabel);
+            landmarkPairsProblem(input.pairs, input.source, input.target, input.pairsLabel,
+                                 input.sourceLabel, input.targetLabel);
         !problem.empty())
         throw Refusal(problem);
     WrapOutput out;

@@ -1,7 +1,10 @@
 // End-to-end runs of the built kalvex-cli wrap.
+#include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
+#include "formats/obj_writer.h"
 #include "support/scratch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -122,8 +125,8 @@ TEST_F(Wrap, RefusesBadInputWithoutWritingAnything) {
              ": a wrap needs at least 3 landmark pairs, and there are 2\n"},
         {{"--landmarks", path("range.txt")},
          1,
-         "kalvex-cli: " + path("range.txt") +
-             ":4: target vertex 8 is out of range (placed.obj has 8 vertices, numbered from 0)\n"},
+         "kalvex-cli: " + path("range.txt") + ":4: target vertex 8 is out of range (" +
+             path("placed.obj") + " has 8 vertices, numbered from 0)\n"},
         {{"--landmarks", path("text.txt")},
          1,
          "kalvex-cli: " + path("text.txt") +
@@ -149,6 +152,84 @@ TEST_F(Wrap, RefusesBadInputWithoutWritingAnything) {
         }
         EXPECT_FALSE(std::filesystem::exists(path("fitted.obj"))) << c.args[1];
     }
+}
+
+} // namespace
+} // namespace kalvex
+
+namespace kalvex {
+namespace {
+
+const std::string kWrapData = std::string(KALVEX_EXAMPLES) + "/../tests/morph/data/wrap";
+
+struct RetargetAcross : test::ScratchTest {
+    test::RunResult run(const std::vector<std::string>& args) const {
+        return test::runProgram(kCli, args, dir);
+    }
+    // nose.omt: the head's nose tip raised by 0.05 (a bump of 0.1 around it).
+    void makeNoseRecord() {
+        CModel head;
+        ASSERT_TRUE(readObj(head, kWrapData + "/head.obj"));
+        for (Vector3& p : head.positions) {
+            const float d = p.x * p.x + p.y * p.y + (p.z - 1.16f) * (p.z - 1.16f);
+            p.y += 0.05f * std::exp(-d / (2 * 0.1f * 0.1f));
+        }
+        ASSERT_TRUE(writeObj(head, path("nose_up.obj")));
+        const test::RunResult r =
+            run({"create", kWrapData + "/head.obj", path("nose_up.obj"), "-o", path("nose.omt")});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+};
+
+TEST_F(RetargetAcross, WrapsRetargetsOntoTheFitAndTransfersToTheOtherTopology) {
+    makeNoseRecord();
+    const test::RunResult r =
+        run({"retarget", kWrapData + "/head.obj", path("nose.omt"), "--to",
+             kWrapData + "/warped.obj", "--landmarks", kWrapData + "/pairs.txt", "-o",
+             path("nose.lmt"), "--keep-fitted", path("fitted.obj")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* header : {"*** Wrap ***\n", "*** Retarget MT ***\nnose: ",
+                               "*** Transfer MT ***\nnose: ", "out of reach: 0/4498 vertices\n"})
+        EXPECT_NE(r.out.find(header), std::string::npos) << header << r.out;
+    MorphTargetList list;
+    ASSERT_TRUE(readLmt(list, path("nose.lmt")));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].basept, 4498);
+    EXPECT_EQ(list[0].source, "warped.obj");
+    // The target's nose tip (pairs.txt: 1521 2516) rises as the head's did: the turn is about
+    // the vertical, and the local space keeps the size.
+    const auto at = std::find(list[0].indices.begin(), list[0].indices.end(), 2516);
+    ASSERT_NE(at, list[0].indices.end());
+    const Vector3& d = list[0].deltas[static_cast<size_t>(at - list[0].indices.begin())];
+    EXPECT_NEAR(d.x, 0.0f, 0.01f);
+    EXPECT_NEAR(d.y, 0.05f, 0.01f);
+    EXPECT_NEAR(d.z, 0.0f, 0.01f);
+    CModel fitted;
+    ASSERT_TRUE(readObj(fitted, path("fitted.obj")));
+    EXPECT_EQ(fitted.positions.size(), 3238u);
+}
+
+TEST_F(RetargetAcross, RefusesBadLandmarksAndAFitWithoutThem) {
+    makeNoseRecord();
+    spit(path("range.txt"), "0 0\n1 1\n2 4498\n");
+    const std::vector<std::string> base = {
+        "retarget", kWrapData + "/head.obj", path("nose.omt"), "--to", kWrapData + "/warped.obj",
+        "-o",       path("out.lmt")};
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--landmarks", path("range.txt")});
+    test::RunResult r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kalvex-cli: " + path("range.txt") +
+                         ":3: target vertex 4498 is out of range (" + kWrapData +
+                         "/warped.obj has 4498 vertices, numbered from 0)\n");
+    args = base;
+    args.insert(args.end(), {"--keep-fitted", path("fitted.obj")});
+    r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              "kalvex-cli: --keep-fitted needs --landmarks\n");
+    EXPECT_FALSE(std::filesystem::exists(path("out.lmt")));
+    EXPECT_FALSE(std::filesystem::exists(path("fitted.obj")));
 }
 
 } // namespace

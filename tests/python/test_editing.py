@@ -182,8 +182,9 @@ def test_wrap_refuses_as_the_batch_tool_does(tmp_path):
     head, warped = kalvex.read_obj(source), kalvex.read_obj(target)
     for name in ("range.txt", "word.txt"):
         path = tmp_path / name
-        expected = cli_message(run_cli("wrap", source, "--to", target, "--landmarks", path, "-o",
-                                       tmp_path / "out.obj"))
+        # Run beside the meshes, the batch tool names them as the module does.
+        expected = cli_message(run_cli("wrap", "head.obj", "--to", "warped.obj", "--landmarks",
+                                       path, "-o", tmp_path / "out.obj", cwd=WRAP_DATA))
         with pytest.raises(kalvex.Error) as raised:
             kalvex.wrap(head, warped, path)
         assert str(raised.value) == expected
