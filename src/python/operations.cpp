@@ -6,6 +6,7 @@
 #include "operations/checks.h"
 #include "operations/file_operations.h"
 #include "operations/record_operations.h"
+#include "operations/retarget_across_operation.h"
 #include "operations/retarget_operation.h"
 #include "operations/transfer_operation.h"
 #include "operations/wrap_operation.h"
@@ -184,6 +185,25 @@ MorphTargetList retargetRecords(const CModel& source, const MorphTargetList& rec
                               .targetLabel = meshLabel(to, "target"),
                               .options = options,
                               .wording = ops::pythonWording()});
+    });
+    append(warnings, moved.warnings);
+    return std::move(moved.records);
+}
+
+MorphTargetList retargetAcrossRecords(const CModel& source, const MorphTargetList& records,
+                                      const CModel& to, const LandmarkPairs& pairs,
+                                      const std::string& where, const RetargetOptions& options,
+                                      Warnings& warnings) {
+    ops::RetargetAcrossOutput moved = orFailure([&] {
+        return ops::retargetAcross({.source = source,
+                                    .sourceLabel = meshLabel(source, "source"),
+                                    .records = records,
+                                    .target = to,
+                                    .targetLabel = meshLabel(to, "target"),
+                                    .pairs = pairs,
+                                    .pairsLabel = where,
+                                    .retarget = options,
+                                    .wording = ops::pythonWording()});
     });
     append(warnings, moved.warnings);
     return std::move(moved.records);

@@ -77,6 +77,12 @@ MorphTargetList transferRecords(const CModel& source, const MorphTargetList& rec
 MorphTargetList retargetRecords(const CModel& source, const MorphTargetList& records,
                                 const CModel& to, const RetargetOptions& options,
                                 Warnings& warnings);
+// `kalvex-cli retarget --landmarks`: the records of `source` carried onto `to`, of another
+// topology, through the wrap of `source` onto it (pairs read from `where` when not empty).
+MorphTargetList retargetAcrossRecords(const CModel& source, const MorphTargetList& records,
+                                      const CModel& to, const LandmarkPairs& pairs,
+                                      const std::string& where, const RetargetOptions& options,
+                                      Warnings& warnings);
 // `kalvex-cli wrap`: `source` fitted onto `to`, guided by the pairs (read from the file `where`
 // when it is not empty, which then names it in refusals).
 void wrapMesh(const CModel& source, const CModel& to, const LandmarkPairs& pairs,

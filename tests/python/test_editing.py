@@ -196,3 +196,21 @@ def test_wrap_refuses_as_the_batch_tool_does(tmp_path):
         kalvex.wrap(head, warped, 3)
     with pytest.raises(ValueError, match="stiffness takes HIGH,LOW: .* not 1,5"):
         kalvex.wrap(head, warped, [(0, 0), (1, 1), (2, 2)], stiffness=(1, 5))
+
+
+def test_retarget_with_landmarks_gives_the_records_of_the_batch_tool(tmp_path):
+    # The head's nose raised, carried to the warped and remeshed head through the wrap.
+    head, warped = kalvex.read_obj(WRAP_DATA / "head.obj"), kalvex.read_obj(WRAP_DATA / "warped.obj")
+    raised = head.copy()
+    p = raised.positions
+    p[:, 1] += 0.05 * numpy.exp(-((p[:, 0] ** 2 + p[:, 1] ** 2 + (p[:, 2] - 1.16) ** 2)
+                                  / (2 * 0.1 ** 2)))
+    nose = kalvex.create(head, raised)
+    kalvex.write_omt(nose, tmp_path / "nose.omt")
+    pairs = WRAP_DATA / "pairs.txt"
+    cli_ok("retarget", WRAP_DATA / "head.obj", tmp_path / "nose.omt", "--to",
+           WRAP_DATA / "warped.obj", "--landmarks", pairs, "-o", tmp_path / "cli.lmt")
+    moved = kalvex.retarget(head, kalvex.read_mt(tmp_path / "nose.omt"), warped, landmarks=pairs)
+    kalvex.write_lmt(moved, tmp_path / "py.lmt")
+    assert read(tmp_path / "py.lmt") == read(tmp_path / "cli.lmt")
+    assert moved[0].basept == len(warped.positions)
