@@ -85,14 +85,13 @@ FileResult AccessorReader::floats(int index, int components, std::vector<float>&
     const size_t count = accessor->count;
     const unsigned char* data = nullptr;
     size_t stride = 0;
-    if (accessor->bufferView >= 0) {
+    if (accessor->bufferView >= 0)
         if (FileResult viewed = view(*accessor, accessor->bufferView, accessor->byteOffset, count,
                                      components, data, stride);
             !viewed)
             return viewed;
-    } else if (!spend(count * static_cast<size_t>(components))) {
+    if (!spend(count * static_cast<size_t>(components)))
         return problem(index, "has more elements than the file can give");
-    }
     out.assign(count * static_cast<size_t>(components), 0.0f);
     if (data) {
         for (size_t e = 0; e < count; ++e)
@@ -116,14 +115,13 @@ FileResult AccessorReader::indices(int index, std::vector<uint32_t>& out) {
         return problem(index, "is not a list of unsigned integer indices");
     const unsigned char* data = nullptr;
     size_t stride = 0;
-    if (accessor->bufferView >= 0) {
+    if (accessor->bufferView >= 0)
         if (FileResult viewed = view(*accessor, accessor->bufferView, accessor->byteOffset,
                                      accessor->count, 1, data, stride);
             !viewed)
             return viewed;
-    } else if (!spend(accessor->count)) {
+    if (!spend(accessor->count))
         return problem(index, "has more elements than the file can give");
-    }
     out.assign(accessor->count, 0);
     if (data) {
         for (size_t e = 0; e < accessor->count; ++e)

@@ -1,8 +1,9 @@
 #pragma once
 // The elements of glTF accessors, checked against their buffer views and buffers: floats
 // (normalized integers mapped to 0..1 or -1..1) and unsigned indices, with sparse parts applied.
-// Elements that no buffer holds (an accessor of zeros, or only a sparse part) are paid from a
-// budget, so that a small file cannot ask for unbounded memory. Internal to the glTF import.
+// Every value read is paid from a budget, also those no buffer holds (an accessor of zeros, or
+// only a sparse part) and those of an accessor read again, so that a small file cannot ask for
+// unbounded memory. Internal to the glTF import.
 
 #include "formats/file_result.h"
 
@@ -16,13 +17,13 @@ namespace kalvex {
 
 class AccessorReader {
 public:
-    // `where` names the file in messages; `budget`: elements without buffer data.
+    // `where` names the file in messages; `budget`: the values (components) that may be read.
     AccessorReader(const tinygltf::Model& gltf, std::string where, size_t budget);
 
     // `components` floats per element.
     FileResult floats(int index, int components, std::vector<float>& out);
     FileResult indices(int index, std::vector<uint32_t>& out);
-    // Takes elements from the budget; false when it does not hold them.
+    // Takes values from the budget; false when it does not hold them.
     bool spend(size_t elements);
 
 private:

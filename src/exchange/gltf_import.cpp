@@ -1,6 +1,8 @@
 #include "exchange/gltf_import.h"
 
 #include "exchange/gltf_accessors.h"
+#include "exchange/gltf_checks.h"
+#include "exchange/gltf_files.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <tiny_gltf.h>
 
 namespace kalvex {
@@ -312,7 +315,7 @@ private:
             std::vector<Vector3>& displacement = out_.targets[t].displacement;
             const size_t base = displacement.size();
             // Every target holds a displacement per vertex, also where the file gives none.
-            if (!accessors_.spend(count))
+            if (!accessors_.spend(3 * count))
                 return fail(FileResult::failure(where_ + ": mesh " + out_.name +
                                                 " has more morph targets than the file can "
                                                 "give vertices for"));
@@ -361,19 +364,36 @@ bool refuseFile(std::vector<unsigned char>*, std::string* error, const std::stri
     return false;
 }
 
+// Without a folder nothing outside the bytes is looked at, not even whether it exists.
+bool anyExists(const std::string&, void*) {
+    return true;
+}
+
+std::string asGiven(const std::string& path, void*) {
+    return path;
+}
+
 } // namespace
 
 FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& where,
                         const std::string& folder, const std::string& meshName, SceneMesh& out) {
     if (bytes.size() > std::numeric_limits<unsigned int>::max())
         return FileResult::failure(where + ": the file is too large");
+    std::string_view json = bytes;
+    if (binary)
+        if (FileResult chunk = glbJsonChunk(bytes, where, json); !chunk)
+            return chunk;
+    std::vector<std::string> bufferFiles;
+    if (FileResult checked = checkGltfJson(json, where, bufferFiles); !checked)
+        return checked;
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(skipImage, nullptr);
-    if (folder.empty()) {
-        tinygltf::FsCallbacks callbacks{&tinygltf::FileExists, &tinygltf::ExpandFilePath,
-                                        &refuseFile, &tinygltf::WriteWholeFile, nullptr};
-        loader.SetFsCallbacks(callbacks);
-    }
+    GltfFiles files(folder, bufferFiles);
+    if (folder.empty())
+        loader.SetFsCallbacks(
+            {&anyExists, &asGiven, &refuseFile, &tinygltf::WriteWholeFile, nullptr});
+    else
+        loader.SetFsCallbacks(files.callbacks());
     tinygltf::Model gltf;
     std::string error, warning;
     bool loaded = false;
@@ -385,12 +405,15 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                               reinterpret_cast<const unsigned char*>(bytes.data()),
                                               size, folder)
                 : loader.LoadASCIIFromString(&gltf, &error, &warning, bytes.data(), size, folder);
+    } catch (const std::bad_alloc&) {
+        throw; // the program's edge says so
     } catch (const std::exception& failure) {
         error = failure.what();
     }
+    if (!files.failure().empty())
+        return FileResult::failure(where + ": " + files.failure());
     if (!loaded) {
-        while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
-            error.pop_back();
+        error = tidyLibraryError(error);
         return FileResult::failure(where + ": not a readable glTF file" +
                                    (error.empty() ? std::string() : ": " + error));
     }
@@ -404,8 +427,9 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                                     : where + ": the file holds no mesh named \"" +
                                                           meshName + "\"");
     FileResult result = FileResult::success();
-    // Elements without data in the file: a generous multiple of its size.
-    const size_t budget = (size_t{1} << 20) + 256 * bytes.size();
+    // The values read, a multiple of what the files hold: sparse and empty morph targets and
+    // accessors that several primitives share expand beyond the bytes that give them.
+    const size_t budget = (size_t{4} << 20) + 16 * (bytes.size() + files.bytesRead());
     MeshReader reader(gltf, where, budget, out, result);
     if (!reader.read(mesh))
         return result;

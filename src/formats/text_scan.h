@@ -95,8 +95,13 @@ inline bool consumeInt(std::string_view& text, int32_t& value) {
 // Like atof(text): the longest leading number, or 0 when there is none.
 double scanDouble(std::string_view text);
 
-// Reads the whole file at `path` into `contents`. Error: "cannot open <path>: <reason>" (or
-// "cannot read ...").
+// Opens `path` for reading when it is a regular file (a FIFO or a device is refused without
+// blocking on it); the descriptor, or -1 with `error` set ("cannot open <path>: <reason>",
+// "<path> is not a regular file", "cannot read <path>: Is a directory").
+int openRegularFile(const std::string& path, std::string& error);
+
+// Reads the whole regular file at `path` into `contents`. Error: as openRegularFile, or "cannot
+// read <path>: <reason>".
 FileResult readWholeFile(const std::string& path, std::string& contents);
 
 // The bytes of a whole file, in a buffer that is not zero-filled before it is read into.
