@@ -1,5 +1,7 @@
 #include "exchange/fbx_import.h"
 
+#include "exchange/fbx_checks.h"
+
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -11,6 +13,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <new>
 
 namespace kalvex {
 namespace {
@@ -267,11 +270,13 @@ size_t readChannels(const aiScene& scene) {
     return static_cast<size_t>(std::unique(names.begin(), names.end()) - names.begin());
 }
 
-// assimp passes on the library's own text when a table index is out of range.
+// assimp passes on the library's own text when a table index is out of range, and turns an
+// exhausted memory into an error text.
 std::string readError(std::string error) {
+    if (error.find("bad_alloc") != std::string::npos)
+        throw std::bad_alloc(); // the program's edge says so
     if (error.rfind("vector::", 0) == 0)
-        return "its blend shapes or layers hold fewer values than their indices need (" + error +
-               ")";
+        return "its blend shapes or layers hold fewer values than their indices need";
     return error;
 }
 
@@ -290,6 +295,8 @@ void configure(Assimp::Importer& importer) {
 
 FileResult readFbxMesh(std::string_view bytes, const std::string& where,
                        const std::string& meshName, SceneMesh& out) {
+    if (FileResult checked = checkFbxStructure(bytes, where); !checked)
+        return checked;
     Assimp::Importer importer;
     configure(importer);
     const aiScene* scene = nullptr;
@@ -299,6 +306,8 @@ FileResult readFbxMesh(std::string_view bytes, const std::string& where,
         scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx");
         if (!scene)
             error = importer.GetErrorString();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& failure) {
         error = failure.what();
     }
