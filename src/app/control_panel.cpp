@@ -1,6 +1,7 @@
 #include "app/control_panel.h"
 
 #include "app/display_text.h"
+#include "app/guarded_call.h"
 #include "app/info_reports.h"
 #include "app/panel_actions.h"
 #include "app/step_runner.h"
@@ -296,7 +297,13 @@ void ControlPanel::runStep(const char* text, const std::function<void(ViewRefres
     // step that runs leaves the weights applied.
     if (runner_->running())
         return;
-    runner_->run(QString::fromUtf8(text), work, view_, passInput);
+    auto step = [&] {
+        runner_->run(QString::fromUtf8(text), work, view_, passInput);
+    };
+    if (messages_)
+        runGuarded(step, *messages_);
+    else
+        step();
 }
 
 void ControlPanel::applyWeight(float weight, QWidget* passInput) {

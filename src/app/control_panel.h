@@ -5,6 +5,7 @@
 // viewer; every widget carries the objectName of its handle (model1Radio, weightTrackbar, ...).
 
 #include "app/info_pane.h"
+#include "app/message_presenter.h"
 #include "app/shell_state.h"
 #include "view/viewer.h"
 #include "view/viewer_refresh.h"
@@ -56,6 +57,8 @@ public:
 
     // Creation and application run through the runner when one is set (else on this thread).
     void setStepRunner(StepRunner* runner) { runner_ = runner; }
+    // Where a step's unexpected failure (exhausted memory, ...) is shown; without it, it is thrown.
+    void setMessages(MessagePresenter* messages) { messages_ = messages; }
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
     std::function<ApplicationOutcome(CViewer&, ViewRefresh&, float)> application;
 
@@ -113,6 +116,7 @@ private:
     QPlainTextEdit* infoEdit_ = nullptr;
     InfoPane info_{nullptr};
     StepRunner* runner_ = nullptr;
+    MessagePresenter* messages_ = nullptr;
     // The trackbar position still to apply while a step computes; only the latest counts.
     std::optional<int> pendingPosition_;
     bool followingTrackbar_ = false;

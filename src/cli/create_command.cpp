@@ -60,10 +60,7 @@ void addCreateCommand(CLI::App& app) {
     command->add_option("-o,--output", options->output, "the .omt file to write")->required();
     command->add_option("--distance", options->distance,
                         "tolerance factor of the bounding box's mean edge (default 0.0001)");
-    command->callback([options] {
-        runCreate(*options);
-        throw CliExit{0};
-    });
+    command->callback([options] { runCreate(*options); });
 }
 
 } // namespace kalvex::cli

@@ -56,10 +56,7 @@ void addExportGltfCommand(CLI::App& app) {
     addBaseAndMorphOptions(
         *command, *options, "the .gltf or .glb file to write",
         "default weight of every record, or one per record in order (default 0)");
-    command->callback([command, options] {
-        runExport(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runExport(*command, *options); });
 }
 
 } // namespace kalvex::cli

@@ -99,10 +99,7 @@ void addImportCommand(CLI::App& app) {
     command->add_option("--mesh", options->mesh,
                         "the mesh to read, by its glTF mesh name or FBX mesh or model name "
                         "(default: the first mesh with morph targets)");
-    command->callback([options] {
-        runImport(*options);
-        throw CliExit{0};
-    });
+    command->callback([options] { runImport(*options); });
 }
 
 } // namespace kalvex::cli

@@ -194,10 +194,7 @@ void addInfoCommand(CLI::App& app) {
         ->add_flag("--geometry", options->geometry,
                    "with --json: add positions, texcoords, normals and faces")
         ->needs(json);
-    command->callback([options] {
-        runInfo(*options);
-        throw CliExit{0};
-    });
+    command->callback([options] { runInfo(*options); });
 }
 
 } // namespace kalvex::cli

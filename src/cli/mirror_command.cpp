@@ -70,10 +70,7 @@ void addMirrorCommand(CLI::App& app) {
         ->add_option("--distance", options->distance,
                      "tolerance factor of the mirror partner search (default 0.0001)")
         ->check(finiteNonNegative());
-    command->callback([command, options] {
-        runMirror(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runMirror(*command, *options); });
 }
 
 } // namespace kalvex::cli

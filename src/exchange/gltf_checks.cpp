@@ -150,6 +150,15 @@ std::string shortText(const Json& value) {
     return text.size() > 40 ? text.substr(0, 40) + "…" : text;
 }
 
+// The data URIs the library decodes; another is taken for a file name.
+bool isReadableDataUri(const std::string& uri) {
+    for (const char* type : {"application/octet-stream", "application/gltf-buffer", "image/jpeg",
+                             "image/png", "image/bmp", "image/gif", "text/plain"})
+        if (uri.rfind(std::string("data:") + type + ";base64,", 0) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 size_t jsonDepth(std::string_view json, size_t limit) {
@@ -210,8 +219,15 @@ FileResult checkGltfJson(std::string_view json, const std::string& where,
     const Json& buffers = member(root, "buffers");
     for (size_t b = 0; buffers.is_array() && b < buffers.size(); ++b) {
         const Json& uri = member(buffers[b], "uri");
-        if (uri.is_string() && uri.get<std::string>().rfind("data:", 0) != 0)
-            bufferFiles.push_back(decodedUri(uri.get<std::string>()));
+        if (!uri.is_string())
+            continue;
+        const std::string& text = uri.get_ref<const std::string&>();
+        if (text.rfind("data:", 0) != 0)
+            bufferFiles.push_back(decodedUri(text));
+        else if (!isReadableDataUri(text))
+            return FileResult::failure(where + ": " + item("buffers", b) +
+                                       " has a data URI that is not base64 data of a known type "
+                                       "(application/octet-stream or application/gltf-buffer)");
     }
     return FileResult::success();
 }
