@@ -3,13 +3,16 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "exchange/scene_import.h"
+#include "formats/atomic_file.h"
 #include "formats/lmt_format.h"
 #include "formats/mtl_writer.h"
+#include "formats/name_text.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
 #include "morph/reports.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -68,17 +71,25 @@ void runImport(const ImportOptions& options) {
     // Everything is made and checked before the first file is written.
     checkFolderOf(options.output);
     checkFolderOf(options.targets);
+    // The three are written side by side and put in place together: none is left alone.
+    std::vector<FileToWrite> files;
     if (hasMaterials(scene.model)) {
         scene.model.mtlLib = libraryName(options.output);
         const std::string folder =
             options.output.substr(0, options.output.size() - fileNamePart(options.output).size());
-        if (FileResult written = writeMtl(scene.model, folder + scene.model.mtlLib); !written)
-            fail(written.error);
+        files.push_back({folder + scene.model.mtlLib, {mtlText(scene.model)}});
     }
-    if (FileResult written = writeLmt(scene.records, options.targets); !written)
+    files.push_back({options.targets, {lmtText(scene.records)}});
+    files.push_back({options.output, objTextPieces(scene.model)});
+    if (FileResult written = writeFilesAtomically(files); !written)
         fail(written.error);
-    if (FileResult written = writeObj(scene.model, options.output); !written)
-        fail(written.error);
+    FileResult named = FileResult::success();
+    if (hasControlNames(scene.model))
+        warnOfReplacedNames(named, options.output);
+    if (std::any_of(scene.records.begin(), scene.records.end(),
+                    [](const MorphTarget& r) { return hasControlNames(r); }))
+        warnOfReplacedNames(named, options.targets);
+    printWarnings(named);
     std::cout << withUnixLineEnds(importReport(scene));
 }
 

@@ -2,6 +2,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "formats/lmt_format.h"
+#include "formats/name_text.h"
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"
 #include "morph/reports.h"
@@ -63,8 +64,15 @@ void runList(const ListOptions& options) {
         std::cout << listJson(list).dump(-1, ' ', false,
                                          nlohmann::ordered_json::error_handler_t::replace)
                   << "\n";
-    else
+    else {
+        // Control characters of names escaped: a name cannot forge a line of the report.
+        for (MorphTarget& record : list) {
+            record.name = escapedName(record.name);
+            record.source = escapedName(record.source);
+            record.target = escapedName(record.target);
+        }
         std::cout << withUnixLineEnds(listReport(list));
+    }
 }
 
 } // namespace

@@ -1,22 +1,29 @@
 #include "formats/lmt_format.h"
 
 #include "formats/atomic_file.h"
+#include "formats/name_text.h"
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
+
+#include <algorithm>
 
 namespace kalvex {
 
 std::string lmtText(const MorphTargetList& list) {
     std::string out = "#Created by Kalvex\r\n";
     for (const MorphTarget& record : list) {
-        out += "\r\nmorphtarget " + record.name + "\r\n";
+        out += "\r\nmorphtarget " + writtenName(record.name) + "\r\n";
         writeMTBody(record, out);
     }
     return out;
 }
 
 FileResult writeLmt(const MorphTargetList& list, const std::string& path) {
-    return writeFileAtomically(path, lmtText(list));
+    FileResult result = writeFileAtomically(path, lmtText(list));
+    if (result && std::any_of(list.begin(), list.end(),
+                              [](const MorphTarget& r) { return hasControlNames(r); }))
+        warnOfReplacedNames(result, path);
+    return result;
 }
 
 FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::string& where) {

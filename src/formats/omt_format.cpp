@@ -1,6 +1,7 @@
 #include "formats/omt_format.h"
 
 #include "formats/atomic_file.h"
+#include "formats/name_text.h"
 #include "model/fixed_text.h"
 
 #include <cctype>
@@ -49,9 +50,9 @@ void writeMTBody(const MorphTarget& record, std::string& out) {
     out += "basept ";
     appendInt(out, record.basept);
     out += kEnd;
-    out += "source " + record.source;
+    out += "source " + writtenName(record.source);
     out += kEnd;
-    out += "target " + record.target;
+    out += "target " + writtenName(record.target);
     out += kEnd;
     out += kEnd;
     for (const Vector3& v : record.vertices)
@@ -123,8 +124,16 @@ bool readMTBodyLine(MorphTarget& record, const Statement& statement) {
     return true;
 }
 
+bool hasControlNames(const MorphTarget& record) {
+    return hasControlCharacters(record.name) || hasControlCharacters(record.source) ||
+           hasControlCharacters(record.target);
+}
+
 FileResult writeOmt(const MorphTarget& record, const std::string& path) {
-    return writeFileAtomically(path, omtText(record));
+    FileResult result = writeFileAtomically(path, omtText(record));
+    if (result && (hasControlCharacters(record.source) || hasControlCharacters(record.target)))
+        warnOfReplacedNames(result, path);
+    return result;
 }
 
 FileResult parseOmt(std::string_view text, MorphTarget& record, const std::string& where) {

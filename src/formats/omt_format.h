@@ -25,6 +25,8 @@ namespace kalvex {
 
 // Appends the body lines (basept to the indices comment) of one record, with CR LF ends.
 void writeMTBody(const MorphTarget& record, std::string& out);
+// Whether the record's name, source or target holds a control character (name_text.h).
+bool hasControlNames(const MorphTarget& record);
 // The whole .omt text of one record.
 std::string omtText(const MorphTarget& record);
 
