@@ -45,8 +45,9 @@ FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::str
             openingLines.push_back(line.number);
             continue;
         }
-        if (!read.empty())
-            readMTBodyLine(read.back(), statement);
+        std::string problem;
+        if (!read.empty() && (readMTBodyLine(read.back(), statement, problem), !problem.empty()))
+            return FileResult::failure(where + ":" + std::to_string(line.number) + ": " + problem);
     }
     for (size_t k = 0; k < read.size(); ++k) {
         std::string violation = invariantViolation(read[k]);

@@ -129,6 +129,19 @@ bool LineReader::next(TextLine& line) {
     return true;
 }
 
+std::string_view plainLines(std::string_view text, std::string& storage) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    const size_t cr = text.find('\r');
+    if (cr == std::string_view::npos || (cr + 1 < text.size() && text[cr + 1] == '\n'))
+        return text;
+    storage.assign(text);
+    for (size_t i = cr; i < storage.size(); ++i)
+        if (storage[i] == '\r' && (i + 1 == storage.size() || storage[i + 1] != '\n'))
+            storage[i] = '\n';
+    return storage;
+}
+
 Statement splitStatement(std::string_view line) {
     size_t begin = 0;
     while (begin < line.size() && isSeparator(line[begin]))

@@ -59,6 +59,11 @@ Statement splitStatement(std::string_view line);
 // hold spaces, commas and tabs. Empty when the line has no name.
 std::string_view statementName(const Statement& statement);
 
+// The text without a UTF-8 byte-order mark, and with line feeds where it ends lines with a lone
+// CR (old Mac files): then the text is copied into `storage`. Files whose first CR is followed
+// by LF are taken as CRLF throughout, so that they cost no copy.
+std::string_view plainLines(std::string_view text, std::string& storage);
+
 // Cuts the next token (separators ", \r\n\t", leading ones skipped) from the front of `text`.
 // Returns an empty view when none is left.
 std::string_view nextToken(std::string_view& text);
