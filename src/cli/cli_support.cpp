@@ -16,22 +16,37 @@ void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
                             const std::string& outputHelp, const std::string& weightHelp) {
     command.add_option("files", options.files, "BASE.obj MT_FILE... (.omt or .lmt)")->required();
     command.add_option("-o,--output", options.output, outputHelp)->required();
-    command.add_option("--weight", options.weights, weightHelp)->allow_extra_args(false);
+    command.add_option("--weight", options.weights, weightHelp)
+        ->allow_extra_args(false)
+        ->check(finiteWeight());
     command.add_flag("--by-position", options.byPosition,
                      "match the stored source positions instead of the vertex indices");
-    command.add_option("--distance", options.distance,
-                       "tolerance factor of by-position matching (default 0.0001)");
+    command
+        .add_option("--distance", options.distance,
+                    "tolerance factor of by-position matching (default 0.0001)")
+        ->check(finiteNonNegative());
 }
 
 CLI::Validator finiteNonNegative() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
             double value = 0;
-            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0)
-                return "must be a finite number of at least 0: " + text;
-            return {};
+            if (!CLI::detail::lexical_cast(text, value))
+                value = std::nan("");
+            return toleranceFactorRefusal(value, text);
         },
         "FINITE >= 0");
+}
+
+CLI::Validator finiteWeight() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double value = 0;
+            if (!CLI::detail::lexical_cast(text, value))
+                value = std::nan("");
+            return weightRefusal(value, text);
+        },
+        "FINITE");
 }
 
 void addAxisOption(CLI::App& command, std::string& axis) {
@@ -66,6 +81,8 @@ void readUsableObjOrFail(CModel& model, const std::string& path) {
     readObjOrFail(model, path);
     if (FileResult usable = checkModelUsable(model, path); !usable)
         fail(usable.error);
+    if (FileResult finite = checkModelFinite(model, path); !finite)
+        fail(finite.error);
 }
 
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command) {
@@ -88,6 +105,8 @@ MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files
             fail(result.error);
         if (FileResult usable = checkMorphTargetsUsable(list, before, files[i]); !usable)
             fail(usable.error);
+        if (FileResult finite = checkMorphTargetsFinite(list, before, files[i]); !finite)
+            fail(finite.error);
     }
     return list;
 }

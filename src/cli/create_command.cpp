@@ -58,8 +58,10 @@ void addCreateCommand(CLI::App& app) {
         ->required()
         ->expected(2);
     command->add_option("-o,--output", options->output, "the .omt file to write")->required();
-    command->add_option("--distance", options->distance,
-                        "tolerance factor of the bounding box's mean edge (default 0.0001)");
+    command
+        ->add_option("--distance", options->distance,
+                     "tolerance factor of the bounding box's mean edge (default 0.0001)")
+        ->check(finiteNonNegative());
     command->callback([options] { runCreate(*options); });
 }
 
