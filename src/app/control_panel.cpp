@@ -5,6 +5,7 @@
 #include "app/info_reports.h"
 #include "app/panel_actions.h"
 #include "app/step_runner.h"
+#include "formats/input_checks.h"
 #include "morph/application.h"
 #include "morph/creation.h"
 #include "view/camera.h"
@@ -354,7 +355,15 @@ void ControlPanel::applyTypedWeight() {
     setPivotMode(viewer_, viewer_.pivotMode);
     view_.redraw();
     model2Radio_->setChecked(true);
-    const auto weight = static_cast<float>(numberFromText(bytesOf(weightEdit_->text())));
+    const std::string typed = bytesOf(weightEdit_->text());
+    const double value = numberFromText(typed);
+    if (const std::string refusal = weightRefusal(value, typed); !refusal.empty()) {
+        shell_.infoText += "\"MT値\" " + refusal + "; nothing is applied\r\n";
+        showInfo();
+        refreshPanelState();
+        return;
+    }
+    const auto weight = static_cast<float>(value);
     applyWeight(weight);
     reportRefusal(true);
     setTrackbarQuietly(trackbarPosForWeight(weight));

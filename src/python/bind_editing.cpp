@@ -20,14 +20,6 @@ Axis axisArgument(const std::string& axis) {
                           py::repr(py::str(axis)).cast<std::string>());
 }
 
-// As the batch tool's --distance and --falloff of mirror and split take them.
-float finiteNonNegative(float value, const char* what) {
-    if (!std::isfinite(value) || value < 0)
-        throw py::value_error(std::string(what) + " must be a finite number of at least 0, not " +
-                              std::to_string(value));
-    return value;
-}
-
 // As the batch tool's --max-angle takes it.
 float angleArgument(float degrees) {
     if (!(degrees >= 0.0f && degrees <= 180.0f))
@@ -109,6 +101,7 @@ MorphTarget combine(const CModel& base, py::handle records, py::handle weights, 
     MorphTargetList list = recordListArgument(records);
     std::vector<float> given = weightsArgument(weights);
     const std::string chosen = name.is_none() ? "Mix" : nameFromPython(name, "name");
+    finiteNonNegative(distance, "distance");
     py::gil_scoped_release unlocked;
     return combineRecords(base, std::move(list), given, byPosition, distance, chosen);
 }

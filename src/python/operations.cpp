@@ -51,6 +51,13 @@ void copyPositions(CModel& into, const CModel& from) {
 void requireVertices(const CModel& model, const char* argument) {
     if (FileResult usable = checkModelUsable(model, meshLabel(model, argument)); !usable)
         throw Failure(usable.error);
+    if (FileResult finite = checkModelFinite(model, meshLabel(model, argument)); !finite)
+        throw Failure(finite.error);
+}
+
+void requireFiniteRecords(const MorphTargetList& records) {
+    if (FileResult finite = checkMorphTargetsFinite(records, 0, "records"); !finite)
+        throw Failure(finite.error);
 }
 
 // Records that cannot take part whatever the weight, refused before any work with the core's
@@ -72,6 +79,7 @@ void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std
 void checkEditInput(const CModel& source, const MorphTargetList& records, const char* remedy) {
     if (records.empty())
         throw Failure("no morph target given");
+    requireFiniteRecords(records);
     requireVertices(source, "source");
     checkRecordsFit(records, source, meshLabel(source, "source"), remedy);
 }
@@ -80,6 +88,7 @@ void checkEditInput(const CModel& source, const MorphTargetList& records, const 
 MorphDocument documentFor(const CModel& base, MorphTargetList records,
                           const std::vector<float>& weights, bool byPosition,
                           float distanceFactor) {
+    requireFiniteRecords(records);
     const std::vector<float> perRecord = weightPerRecord(weights, records.size(), 1.0f);
     MorphDocument doc;
     doc.distanceFactor = distanceFactor;
@@ -260,6 +269,7 @@ MorphTargetList transferRecords(const CModel& source, const MorphTargetList& rec
     if (records.empty())
         throw Failure("no morph target given");
     requireVertices(source, "source");
+    requireFiniteRecords(records);
     if (!options.byPosition)
         checkRecordsFit(records, source, meshLabel(source, "source"),
                         "transfer it with by_position=True to match its vertices by position");
@@ -297,6 +307,7 @@ GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& reco
     if (records.empty())
         throw Failure("no morph target to export");
     requireVertices(base, "base");
+    requireFiniteRecords(records);
     GltfExportOptions options;
     options.byPosition = byPosition;
     options.distanceFactor = distanceFactor;

@@ -1,5 +1,7 @@
 #include "python/python_support.h"
 
+#include "formats/input_checks.h"
+
 #include <cmath>
 #include <limits>
 
@@ -146,6 +148,13 @@ std::vector<float> weightsArgument(py::handle value) {
         if (!std::isfinite(out[k]))
             throw py::value_error("weights[" + std::to_string(k) + "] is not a finite number");
     return out;
+}
+
+float finiteNonNegative(float value, const char* what) {
+    if (!toleranceFactorRefusal(value, "").empty())
+        throw py::value_error(std::string(what) + " must be a finite number of at least 0, not " +
+                              std::to_string(value));
+    return value;
 }
 
 void assignSameSize(std::vector<Vector3>& table, const std::vector<Vector3>& rows,

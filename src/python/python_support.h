@@ -42,6 +42,9 @@ std::vector<Vector3> vectorsArgument(py::handle value, const char* what);
 std::vector<int32_t> indicesArgument(py::handle value, const char* what);
 // None (no weights), one number, or a sequence of numbers.
 std::vector<float> weightsArgument(py::handle value);
+// A tolerance factor as the batch tool's --distance takes it (input_checks.h): "distance must
+// be a finite number of at least 0, not nan" otherwise.
+float finiteNonNegative(float value, const char* what);
 // Copies `rows` into `table` when the counts agree; otherwise refuses (arrays keep their size,
 // so that views handed out before stay valid).
 void assignSameSize(std::vector<Vector3>& table, const std::vector<Vector3>& rows,
