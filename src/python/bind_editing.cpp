@@ -1,9 +1,9 @@
 // kalvex.transfer, mirror, split, combine and import_scene: the batch tool's commands of those
 // names.
+#include "operations/checks.h"
 #include "python/bindings.h"
 #include "python/python_support.h"
 
-#include <cmath>
 #include <memory>
 
 namespace kalvex::python {
@@ -20,11 +20,22 @@ Axis axisArgument(const std::string& axis) {
                           py::repr(py::str(axis)).cast<std::string>());
 }
 
-// As the batch tool's --max-angle takes it.
+// Checked before the records are converted (operations/checks.h), as the batch tool's options.
+float finiteNonNegative(float value, const char* what) {
+    try {
+        operations::checkFactor(value, what);
+    } catch (const operations::Refusal& refusal) {
+        throwRefusal(refusal);
+    }
+    return value;
+}
+
 float angleArgument(float degrees) {
-    if (!(degrees >= 0.0f && degrees <= 180.0f))
-        throw py::value_error("max_angle must be a number of degrees from 0 to 180, not " +
-                              std::to_string(degrees));
+    try {
+        operations::checkAngle(degrees, "max_angle");
+    } catch (const operations::Refusal& refusal) {
+        throwRefusal(refusal);
+    }
     return degrees;
 }
 
@@ -101,7 +112,6 @@ MorphTarget combine(const CModel& base, py::handle records, py::handle weights, 
     MorphTargetList list = recordListArgument(records);
     std::vector<float> given = weightsArgument(weights);
     const std::string chosen = name.is_none() ? "Mix" : nameFromPython(name, "name");
-    finiteNonNegative(distance, "distance");
     py::gil_scoped_release unlocked;
     return combineRecords(base, std::move(list), given, byPosition, distance, chosen);
 }

@@ -6,7 +6,6 @@ namespace kalvex::python {
 namespace {
 
 MorphTarget create(const CModel& source, const CModel& target, float distance) {
-    finiteNonNegative(distance, "distance");
     py::gil_scoped_release unlocked;
     return createRecord(source, target, distance);
 }
@@ -15,7 +14,6 @@ py::array apply(const CModel& base, py::handle records, py::handle weights, bool
                 float distance) {
     MorphTargetList list = recordListArgument(records);
     std::vector<float> given = weightsArgument(weights);
-    finiteNonNegative(distance, "distance");
     std::vector<Vector3> positions;
     {
         py::gil_scoped_release unlocked;
@@ -38,7 +36,6 @@ py::dict exportGltf(const CModel& base, py::handle records, py::handle path, py:
                     bool byPosition, float distance) {
     MorphTargetList list = recordListArgument(records);
     std::vector<float> given = weightsArgument(weights);
-    finiteNonNegative(distance, "distance");
     const std::string file = pathArgument(path);
     Warnings warnings;
     GltfExportSummary summary;

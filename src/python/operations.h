@@ -1,7 +1,7 @@
 #pragma once
-// What the Python module does with the core, in plain C++: the same core calls, checks and
-// messages as the batch tool's commands (src/cli), without printing or exiting. Failures throw
-// Failure with the batch tool's message (option names as the Python keywords); warnings are
+// The operations (src/operations) as the Python module calls them, in plain C++. A refusal
+// throws Failure (kalvex.Error) with the operation's sentence (option names as the Python
+// keywords), or std::invalid_argument (ValueError) for a value out of its range; warnings are
 // collected for the caller to pass on. Nothing here touches Python, so the callers run it with
 // the interpreter lock released.
 
@@ -11,6 +11,7 @@
 #include "morph/mirror.h"
 #include "morph/morph_target.h"
 #include "morph/transfer.h"
+#include "operations/operation.h"
 
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,9 @@ struct Failure : std::runtime_error {
 };
 
 using Warnings = std::vector<std::string>;
+
+// An operation's refusal as Failure or std::invalid_argument, its sentence as UTF-8 text.
+[[noreturn]] void throwRefusal(const operations::Refusal& refusal);
 
 // The OBJ reader as the GUI's load runs it; refuses other extensions.
 void readObjFile(CModel& model, const std::string& path, Warnings& warnings);

@@ -154,13 +154,6 @@ std::vector<float> weightsArgument(py::handle value) {
     return out;
 }
 
-float finiteNonNegative(float value, const char* what) {
-    if (!toleranceFactorRefusal(value, "").empty())
-        throw py::value_error(std::string(what) + " must be a finite number of at least 0, not " +
-                              std::to_string(value));
-    return value;
-}
-
 void assignSameSize(std::vector<Vector3>& table, const std::vector<Vector3>& rows,
                     const char* what) {
     if (rows.size() != table.size())

@@ -14,10 +14,10 @@ namespace kalvex::python {
 
 namespace py = pybind11;
 
-// A Vector3 is three floats and a flag; NumPy sees a table of them as an (N, 3) float32 array
-// with a row stride of sizeof(Vector3).
+// A Vector3 is three packed floats, so NumPy sees a table of them as an (N, 3) float32 array
+// without a copy.
 static_assert(offsetof(Vector3, x) == 0 && offsetof(Vector3, y) == sizeof(float) &&
-              offsetof(Vector3, z) == 2 * sizeof(float));
+              offsetof(Vector3, z) == 2 * sizeof(float) && sizeof(Vector3) == 3 * sizeof(float));
 
 // kalvex.Error and kalvex.Warning, made when the module is initialised.
 void registerErrors(py::module_& module);
@@ -42,9 +42,6 @@ std::vector<Vector3> vectorsArgument(py::handle value, const char* what);
 std::vector<int32_t> indicesArgument(py::handle value, const char* what);
 // None (no weights), one number, or a sequence of numbers.
 std::vector<float> weightsArgument(py::handle value);
-// A tolerance factor as the batch tool's --distance takes it (input_checks.h): "distance must
-// be a finite number of at least 0, not nan" otherwise.
-float finiteNonNegative(float value, const char* what);
 // Copies `rows` into `table` when the counts agree; otherwise refuses (arrays keep their size,
 // so that views handed out before stay valid).
 void assignSameSize(std::vector<Vector3>& table, const std::vector<Vector3>& rows,
