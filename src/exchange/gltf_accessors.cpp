@@ -66,17 +66,18 @@ float component(const unsigned char* element, int c, const tinygltf::Accessor& a
 
 } // namespace
 
-AccessorReader::AccessorReader(const tinygltf::Model& gltf, std::string where, size_t budget)
+AccessorReader::AccessorReader(const tinygltf::Model& gltf, std::string where, Budget budget)
     : gltf_(gltf), where_(std::move(where)), budget_(budget) {}
 
-bool AccessorReader::spend(size_t elements) {
-    if (elements > budget_)
+bool AccessorReader::spend(size_t values, Pool pool) {
+    size_t& left = pool == Pool::Mesh ? budget_.mesh : budget_.targets;
+    if (values > left)
         return false;
-    budget_ -= elements;
+    left -= values;
     return true;
 }
 
-FileResult AccessorReader::floats(int index, int components, std::vector<float>& out) {
+FileResult AccessorReader::floats(int index, int components, std::vector<float>& out, Pool pool) {
     const tinygltf::Accessor* accessor = nullptr;
     if (FileResult found = find(index, accessor); !found)
         return found;
@@ -90,7 +91,7 @@ FileResult AccessorReader::floats(int index, int components, std::vector<float>&
                                      components, data, stride);
             !viewed)
             return viewed;
-    if (!spend(count * static_cast<size_t>(components)))
+    if (!spend(count * static_cast<size_t>(components), pool))
         return problem(index, "has more elements than the file can give");
     out.assign(count * static_cast<size_t>(components), 0.0f);
     if (data) {
@@ -120,7 +121,7 @@ FileResult AccessorReader::indices(int index, std::vector<uint32_t>& out) {
                                      accessor->count, 1, data, stride);
             !viewed)
             return viewed;
-    if (!spend(accessor->count))
+    if (!spend(accessor->count, Pool::Mesh))
         return problem(index, "has more elements than the file can give");
     out.assign(accessor->count, 0);
     if (data) {

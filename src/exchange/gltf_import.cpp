@@ -183,8 +183,8 @@ void addTriangles(SceneFace& face, std::vector<SceneFace>& faces, int mode,
 
 class MeshReader {
 public:
-    MeshReader(const tinygltf::Model& gltf, const std::string& where, size_t budget, SceneMesh& out,
-               FileResult& result)
+    MeshReader(const tinygltf::Model& gltf, const std::string& where, AccessorReader::Budget budget,
+               SceneMesh& out, FileResult& result)
         : gltf_(gltf), where_(where), accessors_(gltf, where, budget), out_(out), result_(result) {}
 
     bool read(int meshIndex) {
@@ -315,7 +315,7 @@ private:
             std::vector<Vector3>& displacement = out_.targets[t].displacement;
             const size_t base = displacement.size();
             // Every target holds a displacement per vertex, also where the file gives none.
-            if (!accessors_.spend(3 * count))
+            if (!accessors_.spend(3 * count, AccessorReader::Pool::Targets))
                 return fail(FileResult::failure(where_ + ": mesh " + out_.name +
                                                 " has more morph targets than the file can "
                                                 "give vertices for"));
@@ -326,7 +326,9 @@ private:
             if (position == primitive.targets[t].end())
                 continue;
             std::vector<float> values;
-            if (FileResult read = accessors_.floats(position->second, 3, values); !read)
+            if (FileResult read =
+                    accessors_.floats(position->second, 3, values, AccessorReader::Pool::Targets);
+                !read)
                 return fail(read);
             if (values.size() / 3 != count)
                 return fail(FileResult::failure(where_ + ": morph target " + out_.targets[t].name +
@@ -427,9 +429,12 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                                     : where + ": the file holds no mesh named \"" +
                                                           meshName + "\"");
     FileResult result = FileResult::success();
-    // The values read, a multiple of what the files hold: sparse and empty morph targets and
-    // accessors that several primitives share expand beyond the bytes that give them.
-    const size_t budget = (size_t{4} << 20) + 16 * (bytes.size() + files.bytesRead());
+    // The values read, a multiple of what the files hold: the mesh's a few times its bytes (an
+    // accessor several primitives share is read again), the morph targets' more, as sparse and
+    // empty ones expand beyond the bytes that give them.
+    const size_t held = bytes.size() + files.bytesRead();
+    const AccessorReader::Budget budget{(size_t{1} << 20) + 2 * held,
+                                        (size_t{4} << 20) + 16 * held};
     MeshReader reader(gltf, where, budget, out, result);
     if (!reader.read(mesh))
         return result;
