@@ -3,6 +3,7 @@
 // reports nor of the written files, and a failed import leaves none of its three files.
 #include "support/scratch.h"
 
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,59 @@ TEST_F(HostileCli, ExhaustedMemorySaysSoAndExitsWithOne) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err.rfind("kalvex-cli: out of memory", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+}
+
+void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A GLB of 20000 zero positions whose mesh is `primitives`.
+std::string zeroPositionsGlb(const std::string& primitives) {
+    const std::string positions(20000 * 12, '\0');
+    std::string json = R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 240000}],
+        "bufferViews": [{"buffer": 0, "byteLength": 240000}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 20000, "type": "VEC3"}],
+        "meshes": [{"primitives": [)" +
+                       primitives + "]}]}";
+    json.append((4 - json.size() % 4) % 4, ' ');
+    std::string out = "glTF";
+    put32(out, 2);
+    put32(out, static_cast<uint32_t>(28 + json.size() + positions.size()));
+    put32(out, static_cast<uint32_t>(json.size()));
+    out += "JSON" + json;
+    put32(out, static_cast<uint32_t>(positions.size()));
+    return out + std::string("BIN\0", 4) + positions;
+}
+
+std::string repeated(const std::string& item, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += (i ? "," : "") + item;
+    return out;
+}
+
+// Files of a few hundred kilobytes that once took gigabytes are refused within 300 MB.
+TEST_F(HostileCli, SmallScenesThatAskForGigabytesAreRefusedWithinAFewTimesTheirSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+    spit(dir / "targets.glb", zeroPositionsGlb(R"({"attributes": {"POSITION": 0}, "targets": [)" +
+                                               repeated("{}", 3000) + "]}"));
+    spit(dir / "shared.glb",
+         zeroPositionsGlb(repeated(R"({"attributes": {"POSITION": 0}})", 20000)));
+    for (const auto& [file, says] :
+         {std::pair{std::string("targets.glb"), std::string("more morph targets than the file")},
+          std::pair{std::string("shared.glb"), std::string("accessor 0 has more elements")}}) {
+        SCOPED_TRACE(file);
+        const test::RunResult r = test::runProgram(
+            "/bin/sh",
+            {"-c", "ulimit -v 300000 && exec \"$0\" import \"$1\" -o \"$2\" --targets \"$3\"", kCli,
+             path(file), path("out.obj"), path("out.lmt")},
+            dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(HostileCli, NonFiniteInputsAreRefusedWithTheFileAndTheVertexOrOption) {
