@@ -21,12 +21,21 @@ protected:
     }
 };
 
+// The sanitizers reserve terabytes of address space: no limit on it can be set under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kUnderSanitizer =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 const std::string kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
 TEST_F(HostileCli, ExhaustedMemorySaysSoAndExitsWithOne) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-#endif
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
     {
         std::ofstream obj(path("big.obj"));
         for (int i = 0; i < 1000000; ++i)
@@ -75,9 +84,8 @@ std::string repeated(const std::string& item, size_t count) {
 
 // Files of a few hundred kilobytes that once took gigabytes are refused within 300 MB.
 TEST_F(HostileCli, SmallScenesThatAskForGigabytesAreRefusedWithinAFewTimesTheirSize) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-#endif
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
     spit(dir / "targets.glb", zeroPositionsGlb(R"({"attributes": {"POSITION": 0}, "targets": [)" +
                                                repeated("{}", 3000) + "]}"));
     spit(dir / "shared.glb",
