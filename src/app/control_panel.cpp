@@ -325,6 +325,13 @@ void ControlPanel::reportRefusal(bool repeat) {
 }
 
 void ControlPanel::createMT() {
+    // A model with a position that is not finite would give a record of NaN deltas.
+    for (const CModel* model : {&viewer_.model1, &viewer_.model2})
+        if (FileResult finite = checkModelFinite(*model, model->name); !finite) {
+            shell_.infoText += finite.error + "; no morph target is made\r\n";
+            showInfo();
+            return;
+        }
     MorphTargetList before = viewer_.MTList;
     const int32_t selectedBefore = viewer_.selectedMT;
     bool created = false;

@@ -3,6 +3,7 @@
 #include "morph/application.h"
 #include "morph/reports.h"
 
+#include <limits>
 #include <new>
 
 namespace kalvex {
@@ -128,6 +129,19 @@ TEST_F(PanelGui, ANonFiniteWeightIsRefusedWithALineAndAppliesNothing) {
     type("distanceEdit", "0.001");
     find<QLineEdit>("distanceEdit")->setText("inf"); // pasted: one change
     EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f);
+}
+
+TEST_F(PanelGui, CreateRefusesAModelWithAPositionThatIsNotFinite) {
+    loadPair();
+    viewer.model2.positions[5].y = std::numeric_limits<float>::infinity();
+    const std::string before = shell.infoText;
+    click("createButton");
+    EXPECT_TRUE(viewer.MTList.empty());
+    const std::string added = shell.infoText.substr(before.size());
+    EXPECT_EQ(added.rfind(viewer.model2.name + ": vertex 6 is not a finite point (", 0), 0u)
+        << added;
+    EXPECT_NE(added.find(" inf "), std::string::npos) << added;
+    EXPECT_EQ(added.substr(added.size() - 27), "; no morph target is made\r\n");
 }
 
 // Exhausted memory in a step is a box; the loaded models and the list stay, and the next step
