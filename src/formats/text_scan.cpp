@@ -132,7 +132,9 @@ bool LineReader::next(TextLine& line) {
 std::string_view plainLines(std::string_view text, std::string& storage) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    const size_t cr = text.find('\r');
+    // Only the first line is looked at: a file of LF or CR LF line ends costs no pass of its own.
+    const size_t lf = text.find('\n');
+    const size_t cr = text.substr(0, lf).find('\r');
     if (cr == std::string_view::npos || (cr + 1 < text.size() && text[cr + 1] == '\n'))
         return text;
     storage.assign(text);

@@ -60,8 +60,9 @@ Statement splitStatement(std::string_view line);
 std::string_view statementName(const Statement& statement);
 
 // The text without a UTF-8 byte-order mark, and with line feeds where it ends lines with a lone
-// CR (old Mac files): then the text is copied into `storage`. Files whose first CR is followed
-// by LF are taken as CRLF throughout, so that they cost no copy.
+// CR (old Mac files, or a first line ended so): then the text is copied into `storage`. A text
+// whose first line ends in LF or CR LF is taken as it is, so that it costs neither a pass nor a
+// copy.
 std::string_view plainLines(std::string_view text, std::string& storage);
 
 // Cuts the next token (separators ", \r\n\t", leading ones skipped) from the front of `text`.
