@@ -101,7 +101,13 @@ void appendGroupFaces(std::string& out, const CModel& model, const Group& group,
             if (face.materialIndex >= 0 &&
                 static_cast<size_t>(face.materialIndex) < model.materials.size()) {
                 out += "usemtl ";
-                out += writtenName(model.materials[static_cast<size_t>(face.materialIndex)].name);
+                const std::string& name =
+                    model.materials[static_cast<size_t>(face.materialIndex)].name;
+                // No copy unless the name must change: a switch may come every face.
+                if (hasControlCharacters(name))
+                    out += writtenName(name);
+                else
+                    out += name;
                 out += '\n';
             }
         }
