@@ -2,7 +2,8 @@
 """Writes the crafted seeds of the fuzz corpora: one small file per family of hostile input
 (nesting, parent cycles, declared sizes, budgets, files outside, wrapped numbers, control
 characters in names, byte-order marks and lone CRs). Each scene seed starts with the byte that
-chooses its format (0 .gltf, 1 .glb, 2 .fbx), as fuzz_scene reads it."""
+chooses its format (0 .gltf, 1 .glb, 2 .fbx), as fuzz_scene reads it; the FBX seeds go to
+fuzz_fbx's corpus too, without that byte."""
 import json, struct, os, sys
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), 'corpus')
 def w(sub, name, data):
@@ -10,6 +11,8 @@ def w(sub, name, data):
     data = data if isinstance(data, bytes) else data.encode('latin-1')
     assert len(data) <= 4096, (name, len(data))
     open(os.path.join(d, name), 'wb').write(data)
+    if sub == 'scene' and name.endswith('.fbx'):
+        w('fbx', name, data[1:])  # the FBX target reads the file itself
 BUF = {"uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA", "byteLength": 36}
 def gltf(**kw):
     d = {"asset": {"version": "2.0"}, "buffers": [BUF], "bufferViews": [{"buffer": 0, "byteLength": 36}],

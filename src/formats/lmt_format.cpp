@@ -6,20 +6,49 @@
 #include "formats/text_scan.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace kalvex {
 
-std::string lmtText(const MorphTargetList& list) {
+namespace {
+
+constexpr std::string_view kWeightComment = "default weight ";
+
+void appendWeightComment(std::string& out, float weight) {
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, weight);
+    out += "# ";
+    out += kWeightComment;
+    out.append(buffer, written.ptr);
+    out += "\r\n";
+}
+
+// "# default weight W": the record's weight. Other comments are ignored.
+void readWeightComment(MorphTarget& record, const Statement& statement) {
+    const std::string_view text = statementName(statement);
+    if (text.substr(0, kWeightComment.size()) != kWeightComment)
+        return;
+    float weight = 0.0f;
+    if (scanFloats(text.substr(kWeightComment.size()), &weight, 1) == 1 && std::isfinite(weight))
+        record.weight = weight;
+}
+
+} // namespace
+
+std::string lmtText(const MorphTargetList& list, LmtWeights weights) {
     std::string out = "#Created by Kalvex\r\n";
     for (const MorphTarget& record : list) {
         out += "\r\nmorphtarget " + writtenName(record.name) + "\r\n";
+        if (weights == LmtWeights::Written && record.weight != 0.0f)
+            appendWeightComment(out, record.weight);
         writeMTBody(record, out);
     }
     return out;
 }
 
-FileResult writeLmt(const MorphTargetList& list, const std::string& path) {
-    FileResult result = writeFileAtomically(path, lmtText(list));
+FileResult writeLmt(const MorphTargetList& list, const std::string& path, LmtWeights weights) {
+    FileResult result = writeFileAtomically(path, lmtText(list, weights));
     if (result && std::any_of(list.begin(), list.end(),
                               [](const MorphTarget& r) { return hasControlNames(r); }))
         warnOfReplacedNames(result, path);
@@ -45,8 +74,12 @@ FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::str
             openingLines.push_back(line.number);
             continue;
         }
+        if (read.empty())
+            continue;
         std::string problem;
-        if (!read.empty() && (readMTBodyLine(read.back(), statement, problem), !problem.empty()))
+        if (statement.keyword == "#")
+            readWeightComment(read.back(), statement);
+        else if (readMTBodyLine(read.back(), statement, problem); !problem.empty())
             return FileResult::failure(where + ":" + std::to_string(line.number) + ": " + problem);
     }
     for (size_t k = 0; k < read.size(); ++k) {

@@ -92,12 +92,12 @@ Warnings writeModel(const CModel& model, const std::string& path) {
     return warnings;
 }
 
-void writeRecords(const MorphTargetList& records, const std::string& path) {
+void writeRecords(const MorphTargetList& records, const std::string& path, LmtWeights weights) {
     Warnings none;
     if (hasExtension(path, ".omt"))
         passOn(writeOmt(records.front(), path), none);
     else
-        passOn(writeLmt(records, path), none);
+        passOn(writeLmt(records, path, weights), none);
 }
 
 ListOutput list(const std::string& path) {
@@ -142,7 +142,11 @@ ExportGltfOutput exportGltfFile(const ExportGltfInput& input) {
     GltfExportOptions options;
     options.byPosition = input.byPosition;
     options.distanceFactor = input.distanceFactor;
+    options.dense = input.dense;
     options.weights = weightPerRecord(input.weights, input.records.size(), 0.0f, input.wording);
+    if (input.weights.empty())
+        for (size_t k = 0; k < input.records.size(); ++k)
+            options.weights[k] = input.records[k].weight;
     checkVertices(input.base, input.baseLabel);
     checkRecordsFinite(input.records, "the morph targets");
     ExportGltfOutput out;
@@ -185,7 +189,7 @@ Warnings writeImport(const ImportedScene& scene, const std::string& objPath,
         const std::string folder = objPath.substr(0, objPath.size() - fileNamePart(objPath).size());
         files.push_back({folder + writtenLibraryName(scene.model.mtlLib), {mtlText(scene.model)}});
     }
-    files.push_back({lmtPath, {lmtText(scene.records)}});
+    files.push_back({lmtPath, {lmtText(scene.records, LmtWeights::Written)}});
     files.push_back({objPath, objTextPieces(scene.model)});
     FileResult written = writeFilesAtomically(files);
     if (written && hasControlNames(scene.model))

@@ -37,14 +37,18 @@ struct MixInput {
     float distanceFactor = 0.0001f;
     const Wording& wording;
 };
+// A record without displacements (an imported target that is zero at rest) is skipped, with a
+// warning; one that cannot fit is refused.
 struct ApplyOutput {
     std::vector<Vector3> positions; // the base's, moved
+    Warnings warnings;
 };
 ApplyOutput apply(MixInput input);
 
 struct CombineOutput {
     MorphTarget mix;
     std::string report{}; // "*** Combine MT ***"
+    Warnings warnings;
 };
 CombineOutput combine(MixInput input, const std::string& name);
 
@@ -55,10 +59,16 @@ struct MirrorInput {
     const MorphTargetList& records;
     Axis axis = Axis::X;
     float distanceFactor = 0.0001f;
+    // How far the surface is read for a vertex without a partner, a factor of the mean box edge.
+    float maxDistanceFactor = 0.01f;
     const Wording& wording;
 };
 struct MirrorOutput {
     MorphTargetList records{};
+    // Source vertices with a partner, read on the surface instead, and with neither (the same
+    // for every record of one mesh).
+    size_t partners = 0;
+    size_t bySurface = 0;
     size_t withoutPartner = 0;
     std::string report{}; // "*** Mirror MT ***"
 };

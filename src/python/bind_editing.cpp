@@ -112,8 +112,14 @@ MorphTarget combine(const CModel& base, py::handle records, py::handle weights, 
     MorphTargetList list = recordListArgument(records);
     std::vector<float> given = weightsArgument(weights);
     const std::string chosen = name.is_none() ? "Mix" : nameFromPython(name, "name");
-    py::gil_scoped_release unlocked;
-    return combineRecords(base, std::move(list), given, byPosition, distance, chosen);
+    Warnings warnings;
+    MorphTarget mix;
+    {
+        py::gil_scoped_release unlocked;
+        mix = combineRecords(base, std::move(list), given, byPosition, distance, chosen, warnings);
+    }
+    issueWarnings(warnings);
+    return mix;
 }
 
 } // namespace

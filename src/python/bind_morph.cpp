@@ -15,10 +15,12 @@ py::array apply(const CModel& base, py::handle records, py::handle weights, bool
     MorphTargetList list = recordListArgument(records);
     std::vector<float> given = weightsArgument(weights);
     std::vector<Vector3> positions;
+    Warnings warnings;
     {
         py::gil_scoped_release unlocked;
-        positions = applyRecords(base, std::move(list), given, byPosition, distance);
+        positions = applyRecords(base, std::move(list), given, byPosition, distance, warnings);
     }
+    issueWarnings(warnings);
     py::array_t<float> out({static_cast<py::ssize_t>(positions.size()), py::ssize_t{3}});
     float* next = out.mutable_data();
     {
@@ -33,7 +35,7 @@ py::array apply(const CModel& base, py::handle records, py::handle weights, bool
 }
 
 py::dict exportGltf(const CModel& base, py::handle records, py::handle path, py::handle weights,
-                    bool byPosition, float distance) {
+                    bool byPosition, float distance, bool dense) {
     MorphTargetList list = recordListArgument(records);
     std::vector<float> given = weightsArgument(weights);
     const std::string file = pathArgument(path);
@@ -41,7 +43,7 @@ py::dict exportGltf(const CModel& base, py::handle records, py::handle path, py:
     GltfExportSummary summary;
     {
         py::gil_scoped_release unlocked;
-        summary = exportGltfFile(base, list, file, given, byPosition, distance, warnings);
+        summary = exportGltfFile(base, list, file, given, byPosition, distance, dense, warnings);
     }
     issueWarnings(warnings);
     py::dict out;
@@ -76,12 +78,14 @@ void bindMorph(py::module_& module) {
                "    half.positions = kalvex.apply(head, [smile], weights=0.5)");
     module.def("export_gltf", &exportGltf, py::arg("base"), py::arg("records"), py::arg("path"),
                py::arg("weights") = py::none(), py::arg("by_position") = false,
-               py::arg("distance") = 0.0001f,
+               py::arg("distance") = 0.0001f, py::arg("dense") = false,
                "export_gltf(base, records, path, weights=None, by_position=False,\n"
-               "            distance=0.0001) -> dict\n\n"
+               "            distance=0.0001, dense=False) -> dict\n\n"
                "Writes base with one glTF morph target per record (.gltf or .glb), as\n"
-               "kalvex-cli export-gltf does; weights are the default weights (None: 0). Returns\n"
-               "the counts written (vertices, triangles, primitives, targets).\n\n"
+               "kalvex-cli export-gltf does; weights are the default weights (None: the records'\n"
+               "as read_mt read them from an imported list, else 0); targets are sparse where\n"
+               "that is smaller unless dense. Returns the counts written (vertices, triangles,\n"
+               "primitives, targets).\n\n"
                "    kalvex.export_gltf(head, [smile], 'head.glb', weights=[1.0])");
 }
 

@@ -1,7 +1,7 @@
 // Crafted glTF, GLB and FBX files, one family at a time: nesting that would exhaust the stack,
 // model parent cycles, arrays and accessors that ask for more memory than the file holds,
-// buffers outside the file's folder or that are no regular files, and values the libraries would
-// take in silently. Each is refused before the library gets to it, with the reason.
+// buffers outside the file's folder or that are no regular files, and values a library would
+// take in silently. Each is refused before it can do harm, with the reason.
 #include "exchange/gltf_checks.h"
 #include "exchange/scene_import.h"
 #include "support/scratch.h"
@@ -134,9 +134,11 @@ TEST(HostileDepth, DeepFbxScopesAndNodesAndParentCyclesAreRefused) {
         return s;
     }();
     EXPECT_EQ(importText(ascii, SceneFormat::Fbx).error,
-              "crafted: the FBX nodes nest deeper than 256 levels");
+              "crafted: not a readable FBX file: line 258: the nodes nest more than 256 levels "
+              "deep");
     EXPECT_EQ(importText(deepBinaryFbx(20000), SceneFormat::Fbx).error,
-              "crafted: the FBX nodes nest deeper than 256 levels");
+              "crafted: not a readable FBX file: byte 3625: the nodes nest more than 256 levels "
+              "deep");
     EXPECT_FALSE(importText(deepBinaryFbx(257), SceneFormat::Fbx).error.empty());
 
     const std::string good = slurp(kData + "/inbetween.fbx");
@@ -150,7 +152,7 @@ TEST(HostileDepth, DeepFbxScopesAndNodesAndParentCyclesAreRefused) {
         cyclic.replace(cyclic.find("\tDeformer: 500,"), 15, extraModel);
         cyclic.replace(cyclic.find("C: \"OO\",400,0"), 13, "C: \"OO\",400,0\n\t" + links);
         EXPECT_EQ(importText(cyclic, SceneFormat::Fbx).error,
-                  "crafted: the models' parent links form a cycle (a model is its own ancestor)");
+                  "crafted: model Tri is among its own parents (the model tree has a cycle)");
     }
     // Blender's binary export passes the checks.
     ImportedScene scene;
@@ -176,16 +178,17 @@ TEST(HostileMemory, FbxArraysThatDeclareMoreThanTheirBytesHoldAreRefused) {
                         }});
         file += std::string(13, '\0');
         const FileResult refused = importText(file, SceneFormat::Fbx);
-        EXPECT_EQ(refused.error, "crafted: an array of node Vertices declares " +
+        EXPECT_EQ(refused.error, "crafted: not a readable FBX file: byte 81: an array of "
+                                 "Vertices declares " +
                                      std::to_string(count) +
-                                     " values, more than its 17 bytes "
-                                     "can hold");
+                                     " values, more than its 17 bytes can hold");
     }
     // A text array's count cannot exceed the file.
     std::string text = slurp(kData + "/inbetween.fbx");
     text.replace(text.find("Vertices: *9"), 12, "Vertices: *4000000000");
     EXPECT_EQ(importText(text, SceneFormat::Fbx).error,
-              "crafted: an array declares 4000000000 values, more than the file can hold");
+              "crafted: not a readable FBX file: line 24: Vertices declares 4000000000 values but "
+              "holds 9");
 }
 
 TEST(HostileMemory, ValuesReadAreBudgetedByWhatTheFileHolds) {

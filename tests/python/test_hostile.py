@@ -26,11 +26,11 @@ def triangle_gltf(extra=""):
     ("deep.gltf", triangle_gltf(', "extras": ' + "[" * 30000 + "]" * 30000),
      "the JSON nests deeper than 256 levels"),
     ("deep.fbx", "; FBX 7.4.0 project file\n" + "A: {\n" * 50000 + "}\n" * 50000,
-     "the FBX nodes nest deeper than 256 levels"),
+     "the nodes nest more than 256 levels deep"),
     ("outside.gltf", triangle_gltf().replace(
         BUFFER, '{"uri": "../../../../../../etc/passwd", "byteLength": 36}'),
      "lies outside the file's folder"),
-])
+], ids=["deep json", "deep fbx", "outside"])
 def test_files_that_would_crash_or_read_outside_are_refused(tmp_path, name, text, says):
     path = tmp_path / name
     path.write_text(text)
