@@ -156,6 +156,82 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
         return {"FINISHED"}
 
 
+SPACES = [("local", "Local", "Each move turned by the rotation of its neighbourhood from this "
+           "character to the other"),
+          ("gradient", "Gradient", "Deformation transfer: each face's deformation taken into "
+           "the other character's frame"),
+          ("global", "Global", "Each move as it is, by vertex number")]
+
+
+class KALVEX_OT_retarget_shape_keys(KalvexOperator, bpy.types.Operator):
+    """Retarget every shape key of the active mesh onto each other selected mesh of the same
+    topology (another character), in world space, as new shape keys with the same names and
+    values"""
+
+    bl_idname = "object.kalvex_retarget_shape_keys"
+    bl_label = "Retarget Shape Keys"
+    bl_options = {"REGISTER", "UNDO"}
+
+    space: EnumProperty(name="Space", items=SPACES, default="local")
+    radius: FloatProperty(name="Radius", default=0.05, min=0.0, precision=4,
+                          description="Neighbourhood of the local space: a factor of the mean "
+                          "edge of the active mesh's bounding box")
+    scale: BoolProperty(name="Scale", default=False,
+                        description="Local space: also scale each move by the size ratio of "
+                        "the neighbourhoods")
+    distance: FloatProperty(name="Distance", default=0.0001, min=0.0, precision=6,
+                            description=DISTANCE_DOC)
+
+    def run(self, context, kalvex):
+        source = active_mesh(context)
+        keys = source.data.shape_keys
+        moving = [k for k in keys.key_blocks if k != keys.reference_key] if keys else []
+        if not moving:
+            raise CannotAct(f'"{source.name}" has no shape keys to retarget')
+        others = [o for o in context.selected_objects if o != source and o.type == "MESH"]
+        count = len(source.data.vertices)
+        targets = [o for o in others if len(o.data.vertices) == count]
+        if not targets:
+            raise CannotAct(f"Select the other characters to retarget to (meshes of {count} "
+                            "vertices, as the active one), and make the mesh with the shape keys "
+                            "active")
+        skipped = [o.name for o in others if o not in targets]
+        basis = mesh_data.to_world(source, mesh_data.key_positions(source, keys.reference_key))
+        source_mesh = mesh_data.kalvex_mesh(kalvex, source, basis)
+        records = [key_record(kalvex, source, k, self.distance, world=True) for k in moving]
+        given = [r for r in records if r is not None]
+        # Every target is worked out before any is changed, so that a refusal changes nothing.
+        results = []
+        for target in targets:
+            target_basis = mesh_data.key_positions(target, mesh_data.basis_key(target))
+            target_world = mesh_data.kalvex_mesh(kalvex, target,
+                                                 mesh_data.to_world(target, target_basis))
+            moved = kalvex.retarget(source_mesh, given, target_world, space=self.space,
+                                    radius=self.radius, scale=self.scale,
+                                    distance=self.distance) if given else []
+            results.append((target, target_basis, target_world, iter(moved)))
+        added = []
+        for target, target_basis, target_world, moved in results:
+            basis_key = mesh_data.ensure_basis(target)
+            for key, record in zip(moving, records):
+                positions = target_basis
+                if record is not None:
+                    delta = positions_with(kalvex, target_world, next(moved)) - \
+                        target_world.positions
+                    positions = target_basis + mesh_data.world_delta_to_local(target, delta)
+                new = mesh_data.add_key(target, key.name, positions, basis_key, key.value)
+                new.slider_min, new.slider_max = key.slider_min, key.slider_max
+                added.append(new.name)
+        unmoved = [k.name for k, r in zip(moving, records) if r is None]
+        self.report({"INFO"}, f"Retargeted {len(moving)} shape keys to "
+                    f"{', '.join(o.name for o, *_ in results)}: "
+                    f"{', '.join(dict.fromkeys(added))}" +
+                    (f" ({', '.join(unmoved)} moved no vertex and came as the basis)"
+                     if unmoved else "") +
+                    (f"; {', '.join(skipped)} skipped (another vertex count)" if skipped else ""))
+        return {"FINISHED"}
+
+
 class EditKeyOperator(KalvexOperator):
     """Mirror and split: the active key as a record of the basis, the results as new keys."""
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fast_float/fast_float.h>
 #include <fcntl.h>
+#include <limits>
 #include <locale.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -290,6 +292,22 @@ int openRegularFile(const std::string& path, std::string& error) {
     // Reads of a regular file never block; the flag is cleared for the reads' sake all the same.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+std::optional<float> scanFiniteFloat(std::string_view text) {
+    const char* end = text.data() + text.size();
+    const std::string word = frontWord(skipCSpace(text.data(), end), end);
+    double value = 0.0;
+    const char* stop = word.c_str();
+    {
+        CLocaleScope cLocale;
+        char* after = nullptr;
+        value = std::strtod(word.c_str(), &after);
+        stop = after;
+    }
+    if (stop == word.c_str() || !(std::fabs(value) <= std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(value);
 }
 
 FileResult readWholeFile(const std::string& path, std::string& contents) {

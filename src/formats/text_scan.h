@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -100,6 +101,9 @@ inline bool consumeInt(std::string_view& text, int32_t& value) {
 
 // Like atof(text): the longest leading number, or 0 when there is none.
 double scanDouble(std::string_view text);
+// A typed value: the longest leading number as atof reads it, rounded to float; nothing when the
+// text has no leading number or the value is not finite ("inf", "nan", 1e39).
+std::optional<float> scanFiniteFloat(std::string_view text);
 
 // Opens `path` for reading when it is a regular file (a FIFO or a device is refused without
 // blocking on it); the descriptor, or -1 with `error` set ("cannot open <path>: <reason>",

@@ -1,10 +1,11 @@
-// kalvex.transfer, mirror, split, combine and import_scene: the batch tool's commands of those
-// names.
+// kalvex.transfer, retarget, mirror, split, combine and import_scene: the batch tool's commands of
+// those names.
 #include "operations/checks.h"
 #include "python/bindings.h"
 #include "python/python_support.h"
 
 #include <memory>
+#include <optional>
 
 namespace kalvex::python {
 namespace {
@@ -59,6 +60,36 @@ py::list transfer(const CModel& source, py::handle records, const CModel& to, bo
     {
         py::gil_scoped_release unlocked;
         moved = transferRecords(source, list, to, options, warnings);
+    }
+    issueWarnings(warnings);
+    return recordsToPython(std::move(moved));
+}
+
+RetargetSpace spaceArgument(const std::string& space) {
+    if (const std::optional<RetargetSpace> chosen = retargetSpaceNamed(space))
+        return *chosen;
+    throw py::value_error("space must be 'global', 'local' or 'gradient', not " +
+                          py::repr(py::str(space)).cast<std::string>());
+}
+
+py::list retarget(const CModel& source, py::handle records, const CModel& to,
+                  const std::string& space, float radius, bool scale, float distance,
+                  bool byPosition, py::handle landmarks) {
+    MorphTargetList list = recordListArgument(records);
+    RetargetOptions options;
+    options.space = spaceArgument(space);
+    options.radius = finiteNonNegative(radius, "radius");
+    options.scale = scale;
+    options.distanceFactor = finiteNonNegative(distance, "distance");
+    options.byPosition = byPosition;
+    if (!landmarks.is_none())
+        throw py::value_error("landmarks (a retarget onto another topology through a wrap) are "
+                              "not supported yet; give a target of the source's topology");
+    MorphTargetList moved;
+    Warnings warnings;
+    {
+        py::gil_scoped_release unlocked;
+        moved = retargetRecords(source, list, to, options, warnings);
     }
     issueWarnings(warnings);
     return recordsToPython(std::move(moved));
@@ -137,6 +168,20 @@ void bindEditing(py::module_& module) {
         "times source's mean box edge); vertices out of reach are filled in smoothly unless\n"
         "fill is False. The new records go by index on `to`.\n\n"
         "    lod_records = kalvex.transfer(head, records, kalvex.read_obj('head_lod.obj'))");
+    module.def(
+        "retarget", &retarget, py::arg("source"), py::arg("records"), py::arg("to"),
+        py::arg("space") = "local", py::arg("radius") = 0.05f, py::arg("scale") = false,
+        py::arg("distance") = 0.0001f, py::arg("by_position") = false,
+        py::arg("landmarks") = py::none(),
+        "retarget(source, records, to, space='local', radius=0.05, scale=False, distance=0.0001,\n"
+        "         by_position=False, landmarks=None) -> list[MorphTarget]\n\n"
+        "The records of source (a character's neutral shape) carried onto `to`, another\n"
+        "character of the same topology (same vertex count and faces), as kalvex-cli retarget\n"
+        "does: 'global' keeps each displacement, 'local' turns it by the rotation of its\n"
+        "neighbourhood (radius times source's mean box edge; with scale also by the size ratio),\n"
+        "'gradient' is deformation transfer in the target's frame. The new records go by index\n"
+        "on `to`. landmarks is kept for a target of another topology; it must be None for now.\n\n"
+        "    hero_records = kalvex.retarget(head, records, kalvex.read_obj('hero.obj'))");
     module.def(
         "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg("axis") = "x",
         py::arg("distance") = 0.0001f,

@@ -1,4 +1,5 @@
 #include "app/display_text.h"
+#include "app/panel_actions.h"
 #include "gui_fixture.h"
 #include "morph/application.h"
 #include "morph/reports.h"
@@ -123,8 +124,7 @@ TEST_F(PanelGui, ANonFiniteWeightIsRefusedWithALineAndAppliesNothing) {
         type("weightEdit", typed);
         click("applyButton");
         EXPECT_FLOAT_EQ(record.weight, 0.5f);
-        EXPECT_EQ(shell.infoText, before + "\"MT値\" must be a finite number: " +
-                                      std::string(typed) + "; nothing is applied\r\n");
+        EXPECT_EQ(shell.infoText, before + notANumberLine("MT値", typed));
     }
     type("distanceEdit", "0.001");
     find<QLineEdit>("distanceEdit")->setText("inf"); // pasted: one change
@@ -240,8 +240,10 @@ TEST_F(PanelGui, DistanceEditSetsTheFactor) {
     find<QLineEdit>("distanceEdit")->clear();
     EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // empty: unchanged
     type("distanceEdit", "-5");
-    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.0f); // "-" read as no number first, then ignored
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // "-" is no number yet, -5 is ignored
     type("distanceEdit", "abc");
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // no number: unchanged
+    type("distanceEdit", "0");
     EXPECT_EQ(viewer.distanceFactor, 0.0f);
 }
 
