@@ -139,10 +139,7 @@ void addRetargetCommand(CLI::App& app) {
                         "transferred to TARGET");
     command->add_option("--keep-fitted", options->keepFitted,
                         "with --landmarks: also write the wrap's fit to this .obj file");
-    command->callback([command, options] {
-        runRetarget(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runRetarget(*command, *options); });
 }
 
 } // namespace kalvex::cli
