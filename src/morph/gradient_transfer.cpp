@@ -2,6 +2,7 @@
 
 #include "model/parallel_for.h"
 #include "model/polygon_triangulation.h"
+#include "morph/local_frames.h"
 
 #include <Eigen/Dense>
 #include <Eigen/SparseCholesky>
@@ -76,8 +77,8 @@ constexpr double kAnchorWeight = 1e-4;
 } // namespace
 
 GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
-                                   const std::vector<uint8_t>& moved)
-    : source_(source), target_(target) {
+                                   const std::vector<uint8_t>& moved, const LocalFrames& frames)
+    : source_(source), target_(target), localFrames_(frames) {
     const size_t count = source.positions.size();
     // The source's triangulation serves both meshes: their triangles must be the same.
     PolygonTriangulator triangulator;
@@ -128,6 +129,15 @@ GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
             triangles_[k].frame = static_cast<int32_t>(prepared.size());
             prepared.push_back(static_cast<int32_t>(k));
         }
+    // The neighbourhoods' linear maps at the prepared triangles' corners.
+    std::vector<int32_t> corners, cornerSlot(count, -1);
+    for (int32_t k : prepared)
+        for (int32_t c : triangles_[static_cast<size_t>(k)].corners)
+            if (cornerSlot[static_cast<size_t>(c)] < 0) {
+                cornerSlot[static_cast<size_t>(c)] = static_cast<int32_t>(corners.size());
+                corners.push_back(c);
+            }
+    const std::vector<LocalFrame> cornerFrames = frames.at(corners);
     frames_.resize(prepared.size());
     forEachRange(prepared.size(), 1024, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
@@ -142,14 +152,25 @@ GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
             if (!edgeMatrix(s[0], s[1], s[2], v0) || !edgeMatrix(w[0], w[1], w[2], w0))
                 continue;
             const Matrix3d v0inverse = v0.inverse();
-            const Matrix3d rotation = rotationPart(w0 * v0inverse);
+            Matrix3d map = Matrix3d::Zero();
+            for (int32_t c : t.corners)
+                map +=
+                    matrixOf(cornerFrames[static_cast<size_t>(cornerSlot[static_cast<size_t>(c)])]
+                                 .linear) /
+                    3.0;
+            // Where the corners' maps cancel (a fold between them), the triangle's own rotation.
+            if (!map.allFinite() ||
+                !(std::fabs(map.determinant()) > 1e-6 * std::pow(map.norm(), 3)))
+                map = rotationPart(w0 * v0inverse);
+            const Matrix3d mapInverse = map.inverse();
             const Vector3d e1 = w[1] - w[0], e2 = w[2] - w[0];
             const double g11 = e1.dot(e1), g12 = e1.dot(e2), g22 = e2.dot(e2);
             const double det = g11 * g22 - g12 * g12;
-            if (!(det > 0) || !v0inverse.allFinite() || !rotation.allFinite())
+            if (!(det > 0) || !v0inverse.allFinite() || !map.allFinite() || !mapInverse.allFinite())
                 continue;
             store(v0inverse, frame.v0inverse);
-            store(rotation, frame.rotation);
+            store(map, frame.map);
+            store(mapInverse, frame.mapInverse);
             frame.edges = {e1.x(), e1.y(), e1.z(), e2.x(), e2.y(), e2.z()};
             frame.metric = {g22 / det, -g12 / det, g11 / det};
             frame.area = 0.5 * std::sqrt(det);
@@ -246,9 +267,22 @@ std::vector<Vector3> GradientTransfer::transfer(const std::vector<Vector3>& d,
                     v1.col(1) = after[2] - after[0];
                     v1.col(2).setZero();
                 }
-                const Matrix3d rotation = matrixOf(frame.rotation);
+                // A triangle carried far takes the map where it ends.
+                Matrix3d map = matrixOf(frame.map);
+                Vector3d carried = Vector3d::Zero();
+                for (int32_t c : t.corners)
+                    carried += toEigen(d[static_cast<size_t>(c)]) / 3.0;
+                if (!localFrames_.nearerThanBall(carried.norm())) {
+                    const Vector3d end = (after[0] + after[1] + after[2]) / 3.0;
+                    map = matrixOf(
+                        localFrames_
+                            .atPoint({static_cast<float>(end.x()), static_cast<float>(end.y()),
+                                      static_cast<float>(end.z())},
+                                     t.corners[0])
+                            .linear);
+                }
                 const Matrix3d gradient =
-                    rotation * (v1 * matrixOf(frame.v0inverse)) * rotation.transpose();
+                    map * (v1 * matrixOf(frame.v0inverse)) * matrixOf(frame.mapInverse);
                 const Eigen::Matrix<double, 3, 2> wanted =
                     (gradient - Matrix3d::Identity()) * edges;
                 pull = weighted * wanted.transpose();
