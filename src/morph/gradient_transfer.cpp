@@ -130,14 +130,18 @@ GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
             prepared.push_back(static_cast<int32_t>(k));
         }
     // The neighbourhoods' linear maps at the prepared triangles' corners.
-    std::vector<int32_t> corners, cornerSlot(count, -1);
+    std::vector<int32_t> corners;
+    mapSlot_.assign(count, -1);
     for (int32_t k : prepared)
         for (int32_t c : triangles_[static_cast<size_t>(k)].corners)
-            if (cornerSlot[static_cast<size_t>(c)] < 0) {
-                cornerSlot[static_cast<size_t>(c)] = static_cast<int32_t>(corners.size());
+            if (mapSlot_[static_cast<size_t>(c)] < 0) {
+                mapSlot_[static_cast<size_t>(c)] = static_cast<int32_t>(corners.size());
                 corners.push_back(c);
             }
     const std::vector<LocalFrame> cornerFrames = frames.at(corners);
+    vertexMaps_.resize(corners.size());
+    for (size_t k = 0; k < corners.size(); ++k)
+        vertexMaps_[k] = cornerFrames[k].linear;
     frames_.resize(prepared.size());
     forEachRange(prepared.size(), 1024, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
@@ -155,8 +159,7 @@ GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
             Matrix3d map = Matrix3d::Zero();
             for (int32_t c : t.corners)
                 map +=
-                    matrixOf(cornerFrames[static_cast<size_t>(cornerSlot[static_cast<size_t>(c)])]
-                                 .linear) /
+                    matrixOf(vertexMaps_[static_cast<size_t>(mapSlot_[static_cast<size_t>(c)])]) /
                     3.0;
             // Where the corners' maps cancel (a fold between them), the triangle's own rotation.
             if (!map.allFinite() ||
@@ -232,6 +235,18 @@ std::vector<Vector3> GradientTransfer::transfer(const std::vector<Vector3>& d,
     Eigen::MatrixX3d rhs = Eigen::MatrixX3d::Zero(m, 3);
     Eigen::Matrix<double, 3, 2> corners;
     corners << -1, -1, 1, 0, 0, 1;
+    // The maps where the vertices carried far end, once per vertex.
+    std::vector<int32_t> endMap(free.size(), -1);
+    std::vector<Matrix3d> endMaps;
+    for (size_t i = 0; i < free.size(); ++i) {
+        const auto v = static_cast<size_t>(free[i]);
+        if (!nonZero(d[v]) || localFrames_.nearerThanBall(toEigen(d[v]).norm()))
+            continue;
+        const Vector3& p = source_.positions[v];
+        endMap[i] = static_cast<int32_t>(endMaps.size());
+        endMaps.push_back(matrixOf(
+            localFrames_.atPoint({p.x + d[v].x, p.y + d[v].y, p.z + d[v].z}, free[i]).linear));
+    }
     for (int32_t vertex : free) {
         const auto v = static_cast<size_t>(vertex);
         for (size_t k = trianglesBegin_[v]; k < trianglesBegin_[v + 1]; ++k) {
@@ -267,19 +282,20 @@ std::vector<Vector3> GradientTransfer::transfer(const std::vector<Vector3>& d,
                     v1.col(1) = after[2] - after[0];
                     v1.col(2).setZero();
                 }
-                // A triangle carried far takes the map where it ends.
+                // A triangle with a corner carried far takes the map where that corner ends.
                 Matrix3d map = matrixOf(frame.map);
-                Vector3d carried = Vector3d::Zero();
-                for (int32_t c : t.corners)
-                    carried += toEigen(d[static_cast<size_t>(c)]) / 3.0;
-                if (!localFrames_.nearerThanBall(carried.norm())) {
-                    const Vector3d end = (after[0] + after[1] + after[2]) / 3.0;
-                    map = matrixOf(
-                        localFrames_
-                            .atPoint({static_cast<float>(end.x()), static_cast<float>(end.y()),
-                                      static_cast<float>(end.z())},
-                                     t.corners[0])
-                            .linear);
+                if (std::any_of(t.corners.begin(), t.corners.end(), [&](int32_t c) {
+                        return endMap[static_cast<size_t>(local[static_cast<size_t>(c)])] >= 0;
+                    })) {
+                    map.setZero();
+                    for (int32_t c : t.corners) {
+                        const int32_t far =
+                            endMap[static_cast<size_t>(local[static_cast<size_t>(c)])];
+                        map += (far >= 0 ? endMaps[static_cast<size_t>(far)]
+                                         : matrixOf(vertexMaps_[static_cast<size_t>(
+                                               mapSlot_[static_cast<size_t>(c)])])) /
+                               3.0;
+                    }
                 }
                 const Matrix3d gradient =
                     map * (v1 * matrixOf(frame.v0inverse)) * matrixOf(frame.mapInverse);

@@ -7,8 +7,9 @@
 // n the unit normal scaled by the square root of |e1 x e2|), Q = V1 V0^-1, and A0 the map from the
 // source's space to the target's at the triangle: the mean of its corners' neighbourhood maps
 // (local_frames.h), or the rotation of the polar decomposition of W0 V0^-1 (W0 the target's edge
-// matrix) where that mean is singular. A1 is A0, or, for a triangle the record carries further
-// than kFarMove radii, the map of the ball where it ends. The target's wanted edges are A1 Q A0^-1
+// matrix) where that mean is singular. A1 is A0, or, for a triangle with corners the record carries
+// further than kFarMove radii, the mean with those corners' maps replaced by those of the balls
+// where they end. The target's wanted edges are A1 Q A0^-1
 // times its own: the source's deformation seen through the target's map, which also follows a
 // target stretched more one way than another (a rotation alone carries the stretch into the
 // move) and one whose map changes along a long move. The new positions x minimise, over the
@@ -83,6 +84,8 @@ private:
     std::vector<TriangleFrame> frames_;
     std::vector<size_t> trianglesBegin_; // CSR: the triangles of each vertex
     std::vector<int32_t> trianglesOf_;
+    std::vector<int32_t> mapSlot_;                  // per vertex: in vertexMaps_, or -1
+    std::vector<std::array<double, 9>> vertexMaps_; // the corners' neighbourhood maps
     std::vector<int32_t> part_; // connected part of each vertex (over the sound triangles)
     std::vector<size_t> partSize_;
 };

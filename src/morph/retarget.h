@@ -43,7 +43,7 @@ std::optional<RetargetSpace> retargetSpaceNamed(std::string_view name);
 struct RetargetOptions {
     RetargetSpace space = RetargetSpace::Local;
     float radius = 0.05f; // factor of the source's mean box edge; finite, not negative
-    bool scale = false;   // Local: also by the neighbourhoods' size ratio
+    bool scale = false;   // Local: by the neighbourhoods' linear maps (size and stretch)
     // Tolerance factor: of the source for position matching, of the target for kept vertices.
     float distanceFactor = 0.0001f;
     bool byPosition = false;

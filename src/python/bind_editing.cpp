@@ -178,9 +178,10 @@ void bindEditing(py::module_& module) {
         "The records of source (a character's neutral shape) carried onto `to`, another\n"
         "character of the same topology (same vertex count and faces), as kalvex-cli retarget\n"
         "does: 'global' keeps each displacement, 'local' turns it by the rotation of its\n"
-        "neighbourhood (radius times source's mean box edge; with scale also by the size ratio),\n"
-        "'gradient' is deformation transfer in the target's frame. The new records go by index\n"
-        "on `to`. landmarks is kept for a target of another topology; it must be None for now.\n\n"
+        "neighbourhood (radius times source's mean box edge; with scale by its linear map, which\n"
+        "also follows its size and stretch), 'gradient' is deformation transfer through the\n"
+        "target's linear map. The new records go by index on `to`. landmarks is kept\n"
+        "for a target of another topology; it must be None for now.\n\n"
         "    hero_records = kalvex.retarget(head, records, kalvex.read_obj('hero.obj'))");
     module.def(
         "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg("axis") = "x",
