@@ -217,6 +217,7 @@ struct LocalFrames::Search {
     double radius = 0;
     bool wholeMesh = false;         // the ball holds every vertex: each frame is the whole one
     std::unique_ptr<BallGrid> grid; // none: the one-rings only
+    Eigen::Vector3d low, high;      // the source's box
 };
 
 LocalFrames::LocalFrames(const CModel& source, const CModel& target, float radius)
@@ -227,6 +228,8 @@ LocalFrames::LocalFrames(const CModel& source, const CModel& target, float radiu
     // moments about the centroids are then the whole mesh's: one frame, without n^2 work.
     Vector3 low, high;
     getBounds(source, low, high);
+    search_->low = toEigen(low);
+    search_->high = toEigen(high);
     const Eigen::Vector3d diagonal = toEigen(high) - toEigen(low);
     search_->wholeMesh = std::isfinite(diagonal.norm()) && search_->radius >= diagonal.norm();
     if (search_->wholeMesh)
@@ -269,9 +272,14 @@ LocalFrame LocalFrames::at(int32_t vertex) const {
 }
 
 LocalFrame LocalFrames::atPoint(const Vector3& point, int32_t vertex) const {
-    if (search_->wholeMesh || !search_->grid || !finite(point))
-        return at(vertex);
     const Eigen::Vector3d p = toEigen(point);
+    const Eigen::Vector3d margin = Eigen::Vector3d::Constant(search_->radius);
+    // A point beyond the box's ball-wide margin has no vertex in its ball (and may lie beyond
+    // the grid's cells).
+    if (search_->wholeMesh || !search_->grid || !finite(point) ||
+        (p.array() < (search_->low - margin).array()).any() ||
+        (p.array() > (search_->high + margin).array()).any())
+        return at(vertex);
     const Eigen::Vector3d q = toEigen(target_.positions[static_cast<size_t>(vertex)]);
     Moments m;
     search_->grid->within(p, search_->radius, [&](int32_t j) {

@@ -404,6 +404,29 @@ TEST(RetargetOptions, OutOfRangeAndEmptyInputsAreRefused) {
     }
 }
 
+// A move far beyond the mesh's box looks for the map where it ends outside every ball.
+TEST(RetargetOptions, AMoveFarBeyondTheMeshIsMappedWhereItStarts) {
+    const Suzanne& s = suzanne();
+    CModel turned;
+    readModel(turned, "suzanne_turned.obj");
+    MorphTarget far = s.expressions[0];
+    for (Vector3& d : far.deltas)
+        d = {d.x * 1e20f, d.y * 1e20f, d.z * 1e20f};
+    for (RetargetSpace space : {RetargetSpace::Local, RetargetSpace::Gradient}) {
+        RetargetOptions options;
+        options.space = space;
+        options.scale = true;
+        const RetargetResult result = retargetMorphTargets(s.neutral, {far}, turned, options);
+        ASSERT_TRUE(result) << result.error;
+        MorphTarget truth = far;
+        const MorphTargetList truths = readRecords("suzanne_turned_truth.lmt");
+        truth.deltas = truths[0].deltas;
+        for (Vector3& d : truth.deltas)
+            d = {d.x * 1e20f, d.y * 1e20f, d.z * 1e20f};
+        EXPECT_LE(relativeError(result.records[0], truth, 507), 0.002) << retargetSpaceName(space);
+    }
+}
+
 TEST(RetargetSpaces, HaveTheirNames) {
     for (RetargetSpace space :
          {RetargetSpace::Global, RetargetSpace::Local, RetargetSpace::Gradient})
