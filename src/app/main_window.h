@@ -26,6 +26,9 @@ class ViewWidget;
 
 class MainWindow final : public QMainWindow {
 public:
+    static constexpr int kDefaultWidth = 1024;
+    static constexpr int kDefaultHeight = 768;
+
     // Message boxes go to `messages` when given (tests record them), else to QMessageBox.
     MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages = nullptr);
     ~MainWindow() override;
@@ -70,6 +73,8 @@ private:
     void carryListToAnotherMesh(CarryList carry);
     void fitWholeObjectAndReport();
     void pickedInView();
+    // Shows the log when it has grown past `before` bytes.
+    void showLogIfGrown(size_t before);
 
     CViewer& viewer_;
     ShellState& shell_;

@@ -120,8 +120,6 @@ TEST_F(WindowGui, DroppingTwoFilesOnlyWarns) {
 }
 
 TEST_F(WindowGui, DroppedFilesLoadByExtension) {
-    sendDrop(window.get(), {kData + "/broken.lmt"}); // a list is not opened by a drop
-    EXPECT_TRUE(shell.infoText.empty());
     sendDrop(window.get(), {kData + "/plane.obj"});
     EXPECT_EQ(viewer.model1.positions.size(), 4u);
     EXPECT_EQ(shell.infoText.rfind("*** Load OBJ File ***", 0), 0u);
@@ -130,6 +128,27 @@ TEST_F(WindowGui, DroppedFilesLoadByExtension) {
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(shell.filePath, kData + "/lift.omt");
     EXPECT_TRUE(messages.shown.empty());
+    // A dropped list replaces the list, after the question when the list has changes.
+    QTemporaryDir dir;
+    const std::string list = pathBytes(dir.path()) + "/lifts.lmt";
+    find<QListWidget>("mtListBox")->setCurrentRow(0);
+    window->runCommand(command::kDuplicateMT);
+    ASSERT_EQ(viewer.MTList.size(), 2u);
+    shell.filePath = list;
+    ASSERT_TRUE(saveMorphTargetList(window->fileContext()));
+    window->runCommand(command::kDuplicateMT);
+    ASSERT_EQ(viewer.MTList.size(), 3u);
+    messages.answers = {Answer::No};
+    sendDrop(window.get(), {list});
+    ASSERT_EQ(messages.asked.size(), 1u);
+    ASSERT_EQ(viewer.MTList.size(), 2u);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 2);
+    EXPECT_NE(shell.infoText.find("*** Load MTList ***\r\nNum MT: 2\r\n"), std::string::npos);
+    // Another file is refused aloud.
+    sendDrop(window.get(), {pathBytes(dir.path()) + "/notes.txt"});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "未対応の拡張子のファイルです。");
+    EXPECT_EQ(viewer.MTList.size(), 2u);
 }
 
 TEST_F(WindowGui, SavingModelOneAfterApplyingGivesTheNotice) {
@@ -334,15 +353,16 @@ TEST_P(FileDialogs, StartWithTheLastPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileDialogs,
-    testing::Values(
-        DialogCase{FileDialogKind::OpenObj, "ファイルを開く", 2, "obj", false},
-        DialogCase{FileDialogKind::SaveObj, "ファイルを保存", 2, "obj", true},
-        DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
-        DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
-        DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true},
-        DialogCase{FileDialogKind::ImportScene, "ファイルを開く", 1, "gltf", false},
-        DialogCase{FileDialogKind::OpenTransferTarget, "ファイルを開く", 1, "obj", false},
-        DialogCase{FileDialogKind::SaveTransferredList, "ファイルを保存", 1, "lmt", true}));
+    testing::Values(DialogCase{FileDialogKind::OpenObj, "ファイルを開く", 2, "obj", false},
+                    DialogCase{FileDialogKind::SaveObj, "ファイルを保存", 2, "obj", true},
+                    DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
+                    DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
+                    DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true},
+                    DialogCase{FileDialogKind::ImportScene, "ファイルを開く", 1, "gltf", false},
+                    DialogCase{FileDialogKind::OpenTransferTarget, "転送先のOBJファイルを開く", 1,
+                               "obj", false},
+                    DialogCase{FileDialogKind::SaveTransferredList, "転送したMTリストを保存", 1,
+                               "lmt", true}));
 
 TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
     QStringList filters;
