@@ -18,7 +18,9 @@ const Wording& batchToolWording() {
                                  .byPosition = "--by-position",
                                  .weightValues = "--weight values",
                                  .nothingWritten = "; nothing written",
-                                 .writtenAnyway = "; written all the same"};
+                                 .writtenAnyway = "; written all the same",
+                                 .iterations = "--iterations",
+                                 .stiffness = "--stiffness"};
     return wording;
 }
 
@@ -31,7 +33,9 @@ const Wording& pythonWording() {
                                  .byPosition = "by_position=True",
                                  .weightValues = "weights",
                                  .nothingWritten = "",
-                                 .writtenAnyway = ""};
+                                 .writtenAnyway = "",
+                                 .iterations = "iterations",
+                                 .stiffness = "stiffness"};
     return wording;
 }
 
@@ -44,7 +48,9 @@ const Wording& windowWording() {
                                  .byPosition = "by position",
                                  .weightValues = "weights",
                                  .nothingWritten = "",
-                                 .writtenAnyway = ""};
+                                 .writtenAnyway = "",
+                                 .iterations = "iterations",
+                                 .stiffness = "stiffness"};
     return wording;
 }
 
