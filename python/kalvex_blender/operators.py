@@ -177,8 +177,8 @@ class KALVEX_OT_retarget_shape_keys(KalvexOperator, bpy.types.Operator):
                           description="Neighbourhood of the local space: a factor of the mean "
                           "edge of the active mesh's bounding box")
     scale: BoolProperty(name="Scale", default=False,
-                        description="Local space: also scale each move by the size ratio of "
-                        "the neighbourhoods")
+                        description="Local space: also follow the size and stretch of each "
+                        "neighbourhood (its linear map)")
     distance: FloatProperty(name="Distance", default=0.0001, min=0.0, precision=6,
                             description=DISTANCE_DOC)
     landmarks: StringProperty(name="Landmarks", subtype="FILE_PATH", default="",
