@@ -166,7 +166,7 @@ SPACES = [("local", "Local", "Each move turned by the rotation of its neighbourh
 class KALVEX_OT_retarget_shape_keys(KalvexOperator, bpy.types.Operator):
     """Retarget every shape key of the active mesh onto each other selected mesh of the same
     topology (another character), in world space, as new shape keys with the same names and
-    values"""
+    values; with a landmarks file, onto meshes of another vertex count too (through a wrap)"""
 
     bl_idname = "object.kalvex_retarget_shape_keys"
     bl_label = "Retarget Shape Keys"
@@ -177,10 +177,14 @@ class KALVEX_OT_retarget_shape_keys(KalvexOperator, bpy.types.Operator):
                           description="Neighbourhood of the local space: a factor of the mean "
                           "edge of the active mesh's bounding box")
     scale: BoolProperty(name="Scale", default=False,
-                        description="Local space: also scale each move by the size ratio of "
-                        "the neighbourhoods")
+                        description="Local space: also follow the size and stretch of each "
+                        "neighbourhood (its linear map)")
     distance: FloatProperty(name="Distance", default=0.0001, min=0.0, precision=6,
                             description=DISTANCE_DOC)
+    landmarks: StringProperty(name="Landmarks", subtype="FILE_PATH", default="",
+                              description="PAIRS file (\"SOURCE_VERTEX TARGET_VERTEX\" a line, "
+                              "vertex numbers as Blender's) for a character of another vertex "
+                              "count: the active mesh is wrapped onto it first")
 
     def run(self, context, kalvex):
         source = active_mesh(context)
@@ -188,9 +192,10 @@ class KALVEX_OT_retarget_shape_keys(KalvexOperator, bpy.types.Operator):
         moving = [k for k in keys.key_blocks if k != keys.reference_key] if keys else []
         if not moving:
             raise CannotAct(f'"{source.name}" has no shape keys to retarget')
+        landmarks = bpy.path.abspath(self.landmarks) if self.landmarks else None
         others = [o for o in context.selected_objects if o != source and o.type == "MESH"]
         count = len(source.data.vertices)
-        targets = [o for o in others if len(o.data.vertices) == count]
+        targets = [o for o in others if len(o.data.vertices) == count or landmarks]
         if not targets:
             raise CannotAct(f"Select the other characters to retarget to (meshes of {count} "
                             "vertices, as the active one), and make the mesh with the shape keys "
@@ -206,9 +211,10 @@ class KALVEX_OT_retarget_shape_keys(KalvexOperator, bpy.types.Operator):
             target_basis = mesh_data.key_positions(target, mesh_data.basis_key(target))
             target_world = mesh_data.kalvex_mesh(kalvex, target,
                                                  mesh_data.to_world(target, target_basis))
+            across = landmarks if len(target.data.vertices) != count else None
             moved = kalvex.retarget(source_mesh, given, target_world, space=self.space,
                                     radius=self.radius, scale=self.scale,
-                                    distance=self.distance) if given else []
+                                    distance=self.distance, landmarks=across) if given else []
             results.append((target, target_basis, target_world, iter(moved)))
         added = []
         for target, target_basis, target_world, moved in results:

@@ -86,6 +86,8 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(Comm
     morph->addSeparator();
     addItem(morph, "別の形状へ転送(&T)...", TransferMT, false);
     addItem(morph, "別のキャラクターへリターゲット(&G)...", RetargetMT, false);
+    addItem(morph, "別のキャラクターへラップ(&L)...", WrapModel, false);
+    addItem(morph, "ランドマーク(&K)...", Landmarks, false);
 
     QMenu* help = bar->addMenu(QString::fromUtf8("ヘルプ(&H)"));
     help->setObjectName("helpMenu");

@@ -57,6 +57,10 @@ enum class Command : int {
     TransferMT = 32910,
     // "モーフ(&M)": the list carried to another character of the same topology.
     RetargetMT = 32911,
+    // "モーフ(&M)": model 1 fitted onto another character.
+    WrapModel = 32912,
+    // "モーフ(&M)": the "ランドマーク" dialog of the wrap.
+    Landmarks = 32913,
 };
 
 class MainMenu final : public QObject {

@@ -6,7 +6,9 @@
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
 #include "app/gltf_command.h"
+#include "app/guarded_call.h"
 #include "app/info_reports.h"
+#include "app/landmark_dialog.h"
 #include "app/list_edit_dialogs.h"
 #include "app/list_edits.h"
 #include "app/main_menu.h"
@@ -16,6 +18,7 @@
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
 #include "app/view_widget.h"
+#include "app/wrap_command.h"
 #include "view/camera.h"
 #include "view/picking.h"
 #include "view/scene.h"
@@ -117,6 +120,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         view_->setHeld(held);
     };
     panel_->setStepRunner(&steps_);
+    panel_->setMessages(&context_.messages);
     context_.mayReplaceChangedList = [this] {
         return settleChangedList();
     };
@@ -146,6 +150,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     });
     if (auto* list = panel_->findChild<QWidget*>("mtListBox"))
         list->addAction(menu_->action(Command::DeleteMT));
+    menu_->setEnabledRule(Command::WrapModel, [this] { return canWrap(viewer_.doc); });
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
@@ -202,7 +207,7 @@ void MainWindow::refreshAfter(PanelRefresh refresh) {
 
 void MainWindow::runCommand(Command id) {
     const size_t logged = shell_.infoText.size();
-    runMenuCommand(id);
+    runGuarded([&] { runMenuCommand(id); }, context_.messages);
     // A window that closed for Exit may be gone with its menu; the others refresh the greying.
     if (id != Command::Exit) {
         menu_->refreshChecks();
@@ -316,6 +321,12 @@ void MainWindow::runMenuCommand(Command id) {
     case RetargetMT:
         carryListToAnotherMesh(&retargetListToFile);
         return;
+    case WrapModel:
+        wrapOntoAnotherCharacter();
+        return;
+    case Landmarks:
+        showLandmarks();
+        return;
     case DrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
         return;
@@ -402,6 +413,29 @@ void MainWindow::carryListToAnotherMesh(CarryList carry) {
     panel_->refreshPanel(1);
 }
 
+void MainWindow::wrapOntoAnotherCharacter() {
+    if (!canWrap(viewer_.doc))
+        return; // the item is greyed then
+    std::string paths[3];
+    const FileDialogKind kinds[3] = {FileDialogKind::OpenWrapTarget, FileDialogKind::OpenLandmarks,
+                                     FileDialogKind::SaveFitted};
+    for (size_t k = 0; k < 3; ++k) {
+        if (!chooseFile(this, kinds[k], shell_, proposedSavePath(kinds[k], viewer_.doc, shell_)))
+            return;
+        paths[k] = shell_.filePath;
+    }
+    wrapModelToFile(context_, paths[0], paths[1], paths[2]);
+    panel_->showInfo();
+}
+
+void MainWindow::showLandmarks() {
+    if (!landmarks_)
+        landmarks_ = new LandmarkDialog(this, context_, viewer_);
+    landmarks_->show();
+    landmarks_->raise();
+    landmarks_->activateWindow();
+}
+
 void MainWindow::fitWholeObjectAndReport() {
     fitWholeObject(viewer_);
     appendInfo(shell_, viewer_, kReportView);
@@ -409,6 +443,8 @@ void MainWindow::fitWholeObjectAndReport() {
 }
 
 void MainWindow::pickedInView() {
+    if (landmarks_)
+        landmarks_->picked();
     appendInfo(shell_, viewer_, kReportSelection);
     panel_->showInfo();
     if (selectionKind(viewer_) == 3)

@@ -18,7 +18,9 @@ const Wording& batchToolWording() {
                                  .byPosition = "--by-position",
                                  .weightValues = "--weight values",
                                  .nothingWritten = "; nothing written",
-                                 .writtenAnyway = "; written all the same"};
+                                 .writtenAnyway = "; written all the same",
+                                 .iterations = "--iterations",
+                                 .stiffness = "--stiffness"};
     return wording;
 }
 
@@ -31,7 +33,9 @@ const Wording& pythonWording() {
                                  .byPosition = "by_position=True",
                                  .weightValues = "weights",
                                  .nothingWritten = "",
-                                 .writtenAnyway = ""};
+                                 .writtenAnyway = "",
+                                 .iterations = "iterations",
+                                 .stiffness = "stiffness"};
     return wording;
 }
 
@@ -44,7 +48,9 @@ const Wording& windowWording() {
                                  .byPosition = "by position",
                                  .weightValues = "weights",
                                  .nothingWritten = "",
-                                 .writtenAnyway = ""};
+                                 .writtenAnyway = "",
+                                 .iterations = "iterations",
+                                 .stiffness = "stiffness"};
     return wording;
 }
 
@@ -68,6 +74,13 @@ void checkAngle(float degrees, const std::string& name) {
 void checkVertices(const CModel& model, const std::string& label) {
     if (FileResult usable = checkModelUsable(model, label); !usable)
         throw Refusal(usable.error);
+    if (FileResult finite = checkModelFinite(model, label); !finite)
+        throw Refusal(finite.error);
+}
+
+void checkRecordsFinite(const MorphTargetList& records, const std::string& label) {
+    if (FileResult finite = checkMorphTargetsFinite(records, 0, label); !finite)
+        throw Refusal(finite.error);
 }
 
 void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std::string& label,
@@ -98,6 +111,10 @@ void checkWeightCount(size_t weights, size_t records, const Wording& wording) {
 std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t records,
                                    float fallback, const Wording& wording) {
     checkWeightCount(weights.size(), records, wording);
+    for (float weight : weights)
+        if (const std::string refusal = weightRefusal(weight, std::to_string(weight));
+            !refusal.empty())
+            throw Refusal(wording.weightValues + " " + refusal, RefusalKind::Usage);
     if (weights.size() == records)
         return weights;
     return std::vector<float>(records, weights.empty() ? fallback : weights[0]);

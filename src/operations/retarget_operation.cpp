@@ -10,6 +10,7 @@ void checkRetargetSource(const RetargetInput& input) {
     checkFactor(input.options.distanceFactor, input.wording.distance);
     checkFactor(input.options.radius, input.wording.radius);
     checkVertices(input.source, input.sourceLabel);
+    checkRecordsFinite(input.records, "the morph targets");
     // By position, the record's basept names the mesh it was made on, not the source.
     if (!input.options.byPosition)
         checkRecordsFit(input.records, input.source, input.sourceLabel,

@@ -12,6 +12,7 @@ void checkTransferSource(const TransferInput& input) {
         checkFactor(*input.options.maxDistance, input.wording.maxDistance);
     checkAngle(input.options.maxAngleDegrees, input.wording.maxAngle);
     checkVertices(input.source, input.sourceLabel);
+    checkRecordsFinite(input.records, "the morph targets");
     // By position, the record's basept names the mesh it was made on, not the source.
     if (!input.options.byPosition)
         checkRecordsFit(input.records, input.source, input.sourceLabel,

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <pybind11/stl.h>
 
 namespace kalvex::python {
 namespace {
@@ -72,6 +73,31 @@ RetargetSpace spaceArgument(const std::string& space) {
                           py::repr(py::str(space)).cast<std::string>());
 }
 
+// A PAIRS file's path, or a sequence of (source_vertex, target_vertex) pairs (an (N, 2) array
+// too); `where` gets the path.
+LandmarkPairs landmarksArgument(py::handle landmarks, std::string& where) {
+    if (py::isinstance<py::str>(landmarks) || py::isinstance<py::bytes>(landmarks) ||
+        py::hasattr(landmarks, "__fspath__")) {
+        where = pathArgument(landmarks);
+        return readLandmarkPairsFile(where);
+    }
+    if (!py::isinstance<py::sequence>(landmarks) && !py::isinstance<py::array>(landmarks))
+        throw py::type_error(
+            "landmarks must be the path of a PAIRS file or a sequence of (source_vertex, "
+            "target_vertex) pairs, not " +
+            py::str(py::type::of(landmarks).attr("__name__")).cast<std::string>());
+    LandmarkPairs pairs;
+    for (py::handle item : landmarks) {
+        const std::vector<int32_t> pair = indicesArgument(item, "a landmark pair");
+        if (pair.size() != 2)
+            throw py::value_error("each landmark pair is (source_vertex, target_vertex); pair " +
+                                  std::to_string(pairs.size() + 1) + " has " +
+                                  std::to_string(pair.size()) + " numbers");
+        pairs.push_back({pair[0], pair[1], 0});
+    }
+    return pairs;
+}
+
 py::list retarget(const CModel& source, py::handle records, const CModel& to,
                   const std::string& space, float radius, bool scale, float distance,
                   bool byPosition, py::handle landmarks) {
@@ -82,14 +108,16 @@ py::list retarget(const CModel& source, py::handle records, const CModel& to,
     options.scale = scale;
     options.distanceFactor = finiteNonNegative(distance, "distance");
     options.byPosition = byPosition;
-    if (!landmarks.is_none())
-        throw py::value_error("landmarks (a retarget onto another topology through a wrap) are "
-                              "not supported yet; give a target of the source's topology");
     MorphTargetList moved;
     Warnings warnings;
-    {
+    if (landmarks.is_none()) {
         py::gil_scoped_release unlocked;
         moved = retargetRecords(source, list, to, options, warnings);
+    } else {
+        std::string where;
+        const LandmarkPairs pairs = landmarksArgument(landmarks, where);
+        py::gil_scoped_release unlocked;
+        moved = retargetAcrossRecords(source, list, to, pairs, where, options, warnings);
     }
     issueWarnings(warnings);
     return recordsToPython(std::move(moved));
@@ -153,9 +181,45 @@ MorphTarget combine(const CModel& base, py::handle records, py::handle weights, 
     return mix;
 }
 
+std::shared_ptr<CModel> wrap(const CModel& source, const CModel& to, py::handle landmarks,
+                             int iterations, std::pair<float, float> stiffness,
+                             py::handle maxDistance, float maxAngle) {
+    std::string where;
+    const LandmarkPairs pairs = landmarksArgument(landmarks, where);
+    WrapOptions options;
+    options.iterations = iterations;
+    options.stiffness = {stiffness.first, stiffness.second};
+    if (maxDistance.is_none())
+        options.maxDistance.reset();
+    else if (!py::isinstance<py::float_>(maxDistance) && !py::isinstance<py::int_>(maxDistance))
+        throw py::type_error(
+            "max_distance must be a number or None, not " +
+            py::str(py::type::of(maxDistance).attr("__name__")).cast<std::string>());
+    else
+        options.maxDistance = finiteNonNegative(maxDistance.cast<float>(), "max_distance");
+    options.maxAngleDegrees = angleArgument(maxAngle);
+    auto fitted = std::make_shared<CModel>();
+    {
+        py::gil_scoped_release unlocked;
+        wrapMesh(source, to, pairs, where, options, *fitted);
+    }
+    return fitted;
+}
+
 } // namespace
 
 void bindEditing(py::module_& module) {
+    module.def(
+        "wrap", &wrap, py::arg("source"), py::arg("to"), py::arg("landmarks"),
+        py::arg("iterations") = 10, py::arg("stiffness") = std::pair<float, float>{50.0f, 0.5f},
+        py::arg("max_distance") = 0.1f, py::arg("max_angle") = 60.0f,
+        "wrap(source, to, landmarks, iterations=10, stiffness=(50, 0.5), max_distance=0.1,\n"
+        "     max_angle=60) -> Mesh\n\n"
+        "source's topology fitted onto the surface of `to` (another character), as kalvex-cli\n"
+        "wrap does: landmarks is the path of a PAIRS file or a sequence of (source_vertex,\n"
+        "target_vertex) pairs, 0-based, at least 3. The result is source with the fitted\n"
+        "positions (its faces, texture coordinates, groups and materials kept).\n\n"
+        "    fitted = kalvex.wrap(base, kalvex.read_obj('scan.obj'), 'pairs.txt')");
     module.def(
         "transfer", &transfer, py::arg("source"), py::arg("records"), py::arg("to"),
         py::arg("by_position") = false, py::arg("distance") = 0.0001f,
@@ -178,9 +242,12 @@ void bindEditing(py::module_& module) {
         "The records of source (a character's neutral shape) carried onto `to`, another\n"
         "character of the same topology (same vertex count and faces), as kalvex-cli retarget\n"
         "does: 'global' keeps each displacement, 'local' turns it by the rotation of its\n"
-        "neighbourhood (radius times source's mean box edge; with scale also by the size ratio),\n"
-        "'gradient' is deformation transfer in the target's frame. The new records go by index\n"
-        "on `to`. landmarks is kept for a target of another topology; it must be None for now.\n\n"
+        "neighbourhood (radius times source's mean box edge; with scale by its linear map, which\n"
+        "also follows its size and stretch), 'gradient' is deformation transfer through the\n"
+        "target's linear map. The new records go by index on `to`. With landmarks (a PAIRS\n"
+        "file's path or (source_vertex, target_vertex) pairs) `to` may have another topology:\n"
+        "source is wrapped onto it (as kalvex.wrap does), the records retargeted onto the fit\n"
+        "and transferred to `to`.\n\n"
         "    hero_records = kalvex.retarget(head, records, kalvex.read_obj('hero.obj'))");
     module.def(
         "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg("axis") = "x",
