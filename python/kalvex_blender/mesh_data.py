@@ -9,10 +9,10 @@ import numpy
 
 
 def load_kalvex():
-    """The kalvex module: the one beside the add-on's folder (an install or build/python puts
-    them together), else the first on sys.path."""
+    """The kalvex package: the one beside the add-on's folder (an install, pip or build/python
+    puts them together), else the first on sys.path."""
     parent = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
-    if glob.glob(os.path.join(parent, "kalvex*.so")) and parent not in sys.path:
+    if glob.glob(os.path.join(parent, "kalvex", "_kalvex*.so")) and parent not in sys.path:
         sys.path.insert(0, parent)
     import kalvex
     return kalvex

@@ -16,6 +16,8 @@
 #include "morph/split.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace kalvex::python {
 namespace {
@@ -100,7 +102,20 @@ void checkByPosition(const MorphDocument& doc, const std::string& baseLabel) {
                           "; try a larger distance, or apply by index on the mesh it was made on");
 }
 
+// The shortest text that reads back as `value` ("-1", "0.0001", "nan").
+std::string numberText(float value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
 } // namespace
+
+float checkedFactor(float value, const char* what) {
+    if (!std::isfinite(value) || value < 0)
+        throw ArgumentFailure(std::string(what) + " must be a finite number of at least 0, not " +
+                              numberText(value));
+    return value;
+}
 
 void readObjFile(CModel& model, const std::string& path, Warnings& warnings) {
     if (!hasExtension(path, ".obj"))
@@ -110,6 +125,14 @@ void readObjFile(CModel& model, const std::string& path, Warnings& warnings) {
 
 void writeObjFile(const CModel& model, const std::string& path, Warnings& warnings) {
     requireExtension(path, ".obj", "an .obj file");
+    for (size_t v = 0; v < model.positions.size(); ++v) {
+        const Vector3& p = model.positions[v];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            throw Failure(displayUtf8(path) + ": vertex " + std::to_string(v) + " of " +
+                          meshLabel(model, "given") + " is at (" + numberText(p.x) + ", " +
+                          numberText(p.y) + ", " + numberText(p.z) +
+                          "), not a finite position; nothing written");
+    }
     passOn(writeObj(model, path), warnings);
     // As kalvex-cli apply: the library the OBJ names goes beside it unless one is there.
     if (FileResult library = writeMtlBeside(model, path); !library)
@@ -141,12 +164,18 @@ std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t rec
     if (weights.size() > 1 && weights.size() != records)
         throw Failure(std::to_string(weights.size()) + " weights for " + morphTargetCount(records) +
                       "; give one for all or one per record");
+    for (size_t k = 0; k < weights.size(); ++k)
+        if (!std::isfinite(weights[k]))
+            throw ArgumentFailure((weights.size() == 1 ? std::string("weight ")
+                                                       : "weights[" + std::to_string(k) + "] = ") +
+                                  numberText(weights[k]) + " is not a finite number");
     if (weights.size() == records)
         return weights;
     return std::vector<float>(records, weights.empty() ? fallback : weights[0]);
 }
 
 MorphTarget createRecord(const CModel& source, const CModel& target, float distanceFactor) {
+    checkedFactor(distanceFactor, "distance");
     requireVertices(source, "source");
     requireVertices(target, "target");
     const size_t n1 = source.positions.size(), n2 = target.positions.size();
@@ -179,6 +208,7 @@ std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
                                   float distanceFactor) {
     if (records.empty())
         throw Failure("no morph target to apply");
+    checkedFactor(distanceFactor, "distance");
     MorphDocument doc = documentFor(base, std::move(records), weights, byPosition, distanceFactor);
     requireVertices(base, "base");
     const std::string baseLabel = meshLabel(base, "base");
@@ -194,7 +224,8 @@ std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
 }
 
 MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
-                              float distanceFactor) {
+                              float distanceFactor, MirrorCounts& counts) {
+    checkedFactor(distanceFactor, "distance");
     checkEditInput(source, records, "a record is mirrored on the mesh it was made on");
     MorphTargetList mirrored;
     size_t withoutPartner = 0;
@@ -211,12 +242,16 @@ MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& recor
                       meshLabel(source, "source") +
                       " have no mirror partner within the tolerance) (a larger distance finds "
                       "partners further away)");
+    counts.vertices = source.positions.size();
+    counts.withoutPartner = withoutPartner;
+    counts.partners = counts.vertices - withoutPartner;
     updateAllMaxDelta(mirrored);
     return mirrored;
 }
 
 MorphTargetList splitRecords(const CModel& source, const MorphTargetList& records, Axis axis,
                              float falloff, Warnings& warnings) {
+    checkedFactor(falloff, "falloff");
     checkEditInput(source, records, "a record is split on the mesh it was made on");
     MorphTargetList parts;
     for (const MorphTarget& record : records) {
@@ -239,6 +274,7 @@ MorphTarget combineRecords(const CModel& base, MorphTargetList records,
                            const std::string& name) {
     if (records.empty())
         throw Failure("no morph target to combine");
+    checkedFactor(distanceFactor, "distance");
     MorphDocument doc = documentFor(base, std::move(records), weights, byPosition, distanceFactor);
     const std::string baseLabel = meshLabel(base, "base");
     requireVertices(base, "base");
@@ -256,7 +292,13 @@ MorphTarget combineRecords(const CModel& base, MorphTargetList records,
 
 MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
                                 const CModel& to, const TransferOptions& options,
-                                Warnings& warnings) {
+                                Warnings& warnings, TransferCounts& counts) {
+    checkedFactor(options.distanceFactor, "distance");
+    if (options.maxDistance)
+        checkedFactor(*options.maxDistance, "max_distance");
+    if (!(options.maxAngleDegrees >= 0.0f && options.maxAngleDegrees <= 180.0f))
+        throw ArgumentFailure("max_angle must be a number of degrees from 0 to 180, not " +
+                              numberText(options.maxAngleDegrees));
     if (records.empty())
         throw Failure("no morph target given");
     requireVertices(source, "source");
@@ -268,6 +310,9 @@ MorphTargetList transferRecords(const CModel& source, const MorphTargetList& rec
     if (!result)
         throw Failure(displayUtf8(result.error));
     warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
+    counts.targetVertices = result.targetVertices;
+    counts.outOfReach = result.outOfReach;
+    counts.filled = result.filled;
     return std::move(result.records);
 }
 
@@ -297,6 +342,7 @@ GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& reco
     if (records.empty())
         throw Failure("no morph target to export");
     requireVertices(base, "base");
+    checkedFactor(distanceFactor, "distance");
     GltfExportOptions options;
     options.byPosition = byPosition;
     options.distanceFactor = distanceFactor;

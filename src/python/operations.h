@@ -21,12 +21,21 @@ namespace kalvex::python {
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// An argument outside what the operation takes (a negative tolerance, a weight that is not a
+// finite number): a ValueError in Python.
+struct ArgumentFailure : Failure {
+    using Failure::Failure;
+};
+
+// A tolerance or width factor must be a finite number of at least 0 ("distance", "falloff").
+float checkedFactor(float value, const char* what);
 
 using Warnings = std::vector<std::string>;
 
 // The OBJ reader as the GUI's load runs it; refuses other extensions.
 void readObjFile(CModel& model, const std::string& path, Warnings& warnings);
-// The OBJ writer (atomic); the path must end in .obj. The library the model names is written
+// The OBJ writer (atomic); the path must end in .obj, and every position be finite (a NaN
+// would be written as text no reader takes back). The library the model names is written
 // beside it unless one is there (as kalvex-cli apply does).
 void writeObjFile(const CModel& model, const std::string& path, Warnings& warnings);
 // Every record of an .omt or .lmt file, as the load commands read them.
@@ -34,7 +43,8 @@ MorphTargetList readMorphTargetFileOrFail(const std::string& path, Warnings& war
 void writeOmtFile(const MorphTarget& record, const std::string& path);
 void writeLmtFile(const MorphTargetList& records, const std::string& path);
 
-// One weight for every record or one per record ("weights" empty: `fallback` for all).
+// One weight for every record or one per record ("weights" empty: `fallback` for all); each a
+// finite number.
 std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t records,
                                    float fallback);
 
@@ -46,9 +56,18 @@ std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
                                   const std::vector<float>& weights, bool byPosition,
                                   float distanceFactor);
 
+// How the source's vertices found what they mirror: a partner vertex, the surface near their
+// reflection, or nothing (the same for every record of one mesh).
+struct MirrorCounts {
+    size_t vertices = 0;
+    size_t partners = 0;
+    size_t bySurface = 0;
+    size_t withoutPartner = 0;
+};
+
 // `kalvex-cli mirror`: each record reflected across the plane axis = 0 of `source`.
 MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
-                              float distanceFactor);
+                              float distanceFactor, MirrorCounts& counts);
 // `kalvex-cli split`: NAME_L, NAME_R per record; a part that keeps no vertex is a warning.
 MorphTargetList splitRecords(const CModel& source, const MorphTargetList& records, Axis axis,
                              float falloff, Warnings& warnings);
@@ -57,10 +76,17 @@ MorphTarget combineRecords(const CModel& base, MorphTargetList records,
                            const std::vector<float>& weights, bool byPosition, float distanceFactor,
                            const std::string& name);
 
+// The batch tool's "out of reach: R/N vertices, F filled".
+struct TransferCounts {
+    size_t targetVertices = 0;
+    size_t outOfReach = 0;
+    size_t filled = 0;
+};
+
 // `kalvex-cli transfer`: the records of `source` carried onto `to` by surface.
 MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
                                 const CModel& to, const TransferOptions& options,
-                                Warnings& warnings);
+                                Warnings& warnings, TransferCounts& counts);
 
 // `kalvex-cli import SCENE -o BASE.obj --targets ...`, BASE being the scene's name: the model
 // (naming the library BASE.mtl when it has materials) and the records with the file's default

@@ -14,7 +14,7 @@ from conftest import cli_ok, packed_examples
 
 BLENDER = os.environ.get("KALVEX_BLENDER") or shutil.which("blender")
 CHECKS = pathlib.Path(__file__).with_name("blender") / "addon_checks.py"
-MODULE_DIR = pathlib.Path(kalvex.__file__).parent
+MODULE_DIR = pathlib.Path(kalvex.__file__).parents[1]
 
 
 def blender(examples, *args):

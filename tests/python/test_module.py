@@ -266,7 +266,8 @@ Q = numpy.zeros((4, 3), numpy.float32)
      ValueError, "max_distance must be a finite number"),
     (lambda: kalvex.transfer(kalvex.Mesh(Q), (Q,), kalvex.Mesh(Q)), TypeError,
      "kalvex.MorphTarget"),
-    (lambda: kalvex.transfer(kalvex.Mesh(Q), [], Q), TypeError, "incompatible function arguments"),
+    (lambda: kalvex.transfer(kalvex.Mesh(Q), [], Q), TypeError,
+     "to must be a kalvex.Mesh, not ndarray"),
     (lambda: kalvex.import_scene("a.glb", mesh=3), TypeError, "mesh must be a str or bytes"),
 ])
 def test_wrong_arrays_are_refused_with_what_they_are(call, error, text):
