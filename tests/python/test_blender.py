@@ -84,17 +84,24 @@ def test_split_of_a_one_sided_key_warns_of_the_empty_half(examples, head, record
     blink = kalvex.read_mt(records)[1]
     assert blink.name == "head_blink_L"
     out = blender(examples, "split", records, blink.name, "0", tmp_path / "keys.npz")
-    warned = [line for line in out.splitlines() if "keeps no vertex" in line]
+    # The empty half is told, not added.
+    warned = [line for line in out.splitlines() if "moves nothing on the side of" in line]
     assert len(warned) == 1 and "head_blink_L_R" in warned[0], out[-2000:]
-    assert "added head_blink_L_L, head_blink_L_R" in out
+    assert "added head_blink_L_L\n" in out
+    assert sorted(numpy.load(tmp_path / "keys.npz").files) == ["head_blink_L_L"]
 
 
 @pytest.mark.parametrize("placing", ["as-read", "moved"])
 def test_transfer_adds_the_keys_of_the_batch_tool(examples, records, tmp_path, placing):
     target = examples / "head_lod.obj"
-    cli_ok("transfer", examples / "head.obj", records, "--to", target, "-o", tmp_path / "cli.lmt")
+    # The add-on keeps every move of a key (its tolerance is 0).
+    cli = cli_ok("transfer", examples / "head.obj", records, "--to", target, "--distance", "0",
+                 "-o", tmp_path / "cli.lmt").stdout
     out = blender(examples, "transfer", records, target, tmp_path / "keys.npz", placing)
-    assert "Transferred 3 shape keys to target: head_smile, head_blink_L, head_jaw_open" in out
+    reach = next(line for line in cli.splitlines() if line.startswith("out of reach: "))
+    reach = reach.replace("out of reach: ", "out of reach ")
+    assert "Transferred 3 shape keys to target: head_smile, head_blink_L, head_jaw_open; " + \
+        reach in out, (reach, out[-2000:])
     # Placed exactly, the objects' world coordinates are the files' to the bit: a general
     # transform would round them, and the LOD's vertices on the closed mouth's slit, equally near
     # both lips, would then take either lip's move.
