@@ -237,9 +237,10 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
             done.append((target, added, replaced, result))
         unmoved = [k.name for k in moving if record(k, False) is None]
         self.report({"INFO"}, "; ".join(
-            f"Transferred {len(moving)} shape keys to {target.name}: {', '.join(added)}" +
-            (f" (replaced {', '.join(replaced)})" if replaced else "") +
-            (f"; {reach_text(result)}" if result else "")
+            f"Transferred {len(moving)} shape keys to {target.name}: " + "; ".join(
+                ([", ".join(added)] if added else []) +
+                ([f"replaced {', '.join(replaced)}"] if replaced else []) +
+                ([reach_text(result)] if result else []))
             for target, added, replaced, result in done) +
             (f" ({', '.join(unmoved)} moved no vertex and came as the basis)" if unmoved else ""))
         return {"FINISHED"}

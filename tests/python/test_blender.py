@@ -66,7 +66,10 @@ def assert_keys(npz, expected):
 def test_mirror_adds_the_key_of_the_batch_tool(examples, head, records, tmp_path):
     cli_ok("mirror", examples / "head.obj", records, "-o", tmp_path / "cli.lmt")
     name = kalvex.read_mt(records)[0].name
-    blender(examples, "mirror", records, name, "x", tmp_path / "keys.npz")
+    out = blender(examples, "mirror", records, name, "x", tmp_path / "keys.npz")
+    counts = kalvex.mirror(head, kalvex.read_mt(records)[:1], counts=True)
+    assert (f"(mirror partners {counts.partners}, by surface {counts.by_surface}, none "
+            f"{counts.without_partner} of {len(head)} vertices)") in out, out[-2000:]
     mirrored = kalvex.read_mt(tmp_path / "cli.lmt")[:1]
     assert_keys(tmp_path / "keys.npz", {r.name: kalvex.apply(head, [r]) for r in mirrored})
 
@@ -106,3 +109,17 @@ def test_transfer_adds_the_keys_of_the_batch_tool(examples, records, tmp_path, p
     # transform would round them, and the LOD's vertices on the closed mouth's slit, equally near
     # both lips, would then take either lip's move.
     assert_keys(tmp_path / "keys.npz", expected_keys(kalvex.read_obj(target), tmp_path / "cli.lmt"))
+
+
+def test_transfer_agrees_with_blenders_own_tools():
+    """Masked keys, a key relative to another, flags, replacing, drivers and the evaluated
+    source, against Blender's shape-key evaluation and Surface Deform (fidelity_checks.py)."""
+    assert BLENDER, "blender is not installed (scripts/setup.sh installs it)"
+    result = subprocess.run(
+        [BLENDER, "-b", "--factory-startup", "--python-exit-code", "1", "--python",
+         CHECKS.with_name("fidelity_checks.py"), "--", MODULE_DIR],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout[-3000:] + result.stderr[-3000:]
+    assert "fidelity checks passed" in result.stdout
+    assert "Transferred 2 shape keys to copy: replaced bulge, inner; out of reach 0/" in \
+        result.stdout
