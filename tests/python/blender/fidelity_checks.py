@@ -156,6 +156,28 @@ value = driven.data.shape_keys.key_blocks["bulge"].value
 assert abs(value - 0.375) < 1e-6, value
 source.data.shape_keys.key_blocks["bulge"].value = 0.0
 
+# Export writes each key's move from its own relative key, as Blender shows it (masked).
+import tempfile  # noqa: E402
+import kalvex  # noqa: E402
+
+with tempfile.TemporaryDirectory() as folder:
+    for o in scene.objects:
+        o.select_set(o == source)
+    bpy.context.view_layer.objects.active = source
+    assert bpy.ops.object.kalvex_export_lmt(filepath=folder + "/keys.lmt") == {"FINISHED"}
+    exported = {r.name: r for r in kalvex.read_mt(folder + "/keys.lmt")}
+count = len(source.data.vertices)
+blocks = source.data.shape_keys.key_blocks
+weights = numpy.array([source.vertex_groups["mask"].weight(i) for i in range(count)])
+for name, relative, masked in (("bulge", "Basis", True), ("inner", "bulge", False)):
+    key, rel = numpy.empty(count * 3), numpy.empty(count * 3)
+    blocks[name].data.foreach_get("co", key)
+    blocks[relative].data.foreach_get("co", rel)
+    expected = (key - rel).reshape(-1, 3) * (weights[:, None] if masked else 1.0)
+    got = numpy.zeros((count, 3))
+    got[exported[name].indices] = exported[name].deltas
+    assert numpy.abs(got - expected).max() < 1e-6, name
+
 # 2. Onto another topology: against a Surface Deform bound to the source.
 placed = Matrix.Translation((0.25, -0.5, 0.1))
 ico = new_object("ico", ico_sphere, placed)
