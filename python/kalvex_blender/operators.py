@@ -208,7 +208,7 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
                                                        world=True, shape=shape)
             return records[k.name, unmasked]
 
-        done = []
+        planned, done = [], []
         for target in targets:
             # A key keeps its own vertex group where the target has one of that name (and the
             # group then masks the carried move there); elsewhere the mask is carried in it.
@@ -232,6 +232,9 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
                     delta = positions_with(kalvex, target_world, next(carried)) - \
                         target_world.positions
                     moves[key.name] = mesh_data.world_delta_to_local(target, delta)
+            planned.append((target, moves, target_basis, grouped, result))
+        # Every mesh's keys are worked out before any mesh is changed.
+        for target, moves, target_basis, grouped, result in planned:
             added, replaced = self.write_keys(target, source, moving, moves, target_basis,
                                               grouped)
             done.append((target, added, replaced, result))

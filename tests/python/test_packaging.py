@@ -91,3 +91,20 @@ def test_pip_installs_the_package_and_the_add_on_offline(tmp_path):
                            cwd=tmp_path)
     assert shown.returncode == 0, shown.stderr
     assert shown.stdout.strip() == kalvex.__version__
+
+
+@pytest.mark.skipif(not os.environ.get("KALVEX_BUILD_DIR"), reason="needs the build folder")
+def test_cmake_install_puts_the_package_and_the_add_on_together(tmp_path):
+    build = os.environ["KALVEX_BUILD_DIR"]
+    installed = subprocess.run(["cmake", "--install", build], capture_output=True, text=True,
+                               env=dict(os.environ, DESTDIR=str(tmp_path)))
+    assert installed.returncode == 0, installed.stderr
+    folders = {p.parent.parent for p in tmp_path.rglob("kalvex/_kalvex*.so")}
+    assert len(folders) == 1, folders
+    folder = folders.pop()
+    assert (folder / "kalvex" / "py.typed").exists()
+    assert (folder / "kalvex_blender" / "operators.py").exists()
+    env = dict(os.environ, PYTHONPATH=str(folder))
+    shown = subprocess.run([PYTHON, "-c", "import kalvex; print(kalvex.__file__)"],
+                           capture_output=True, text=True, env=env, cwd=tmp_path)
+    assert shown.returncode == 0 and shown.stdout.startswith(str(folder)), shown.stderr
