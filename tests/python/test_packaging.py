@@ -91,6 +91,22 @@ def test_pip_installs_the_package_and_the_add_on_offline(tmp_path):
                            cwd=tmp_path)
     assert shown.returncode == 0, shown.stderr
     assert shown.stdout.strip() == kalvex.__version__
+    # py.typed: mypy takes the installed package's types for a script.
+    (tmp_path / "script.py").write_text(
+        "import kalvex\n"
+        "head = kalvex.read_obj('head.obj')\n"
+        "plain: list[kalvex.MorphTarget] = kalvex.transfer(head, [], head)\n"
+        "result = kalvex.transfer(head, [], head, counts=True)\n"
+        "reach: int = result.out_of_reach + kalvex.mirror(head, [], counts=True).by_surface\n"
+        "wrong: str = kalvex.create(head, head)\n")
+    typed = subprocess.run(
+        [PYTHON, "-m", "mypy", "--no-error-summary", "--python-executable", python,
+         "script.py"], capture_output=True, text=True, cwd=tmp_path,
+        env=dict(env, MYPY_CACHE_DIR=str(tmp_path / "mypy-cache")))
+    # Only the last line is wrong: a MorphTarget is no str.
+    assert typed.stdout.splitlines() == [
+        'script.py:6: error: Incompatible types in assignment (expression has type '
+        '"MorphTarget", variable has type "str")  [assignment]'], typed.stdout
 
 
 @pytest.mark.skipif(not os.environ.get("KALVEX_BUILD_DIR"), reason="needs the build folder")
