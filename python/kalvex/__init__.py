@@ -16,7 +16,9 @@ __all__ = ["Error", "Material", "Mesh", "MirrorResult", "MorphTarget", "Transfer
            "mirror", "read_mt", "read_obj", "split", "transfer", "write_lmt", "write_obj",
            "write_omt"]
 
-# The types are kalvex's own wherever they show (repr, pickle, help), not the extension's.
-for _type in (Error, Material, Mesh, MirrorResult, MorphTarget, TransferResult):
-    _type.__module__ = __name__
-del _type
+# The types and functions are kalvex's own wherever they show (repr, pickle, help), not the
+# extension's.
+for _name in __all__:
+    if hasattr(globals()[_name], "__module__") and _name != "Warning":
+        globals()[_name].__module__ = __name__
+del _name
