@@ -40,12 +40,21 @@ def key_positions(obj, key=None):
     return out.reshape(-1, 3)
 
 
+def placed_as_is(obj):
+    """Whether the object's world coordinates are its local ones (no work to convert)."""
+    return numpy.array_equal(numpy.array(obj.matrix_world), numpy.identity(4))
+
+
 def to_world(obj, positions):
+    if placed_as_is(obj):
+        return numpy.ascontiguousarray(positions, numpy.float32)
     m = numpy.array(obj.matrix_world, numpy.float64)
     return (positions.astype(numpy.float64) @ m[:3, :3].T + m[:3, 3]).astype(numpy.float32)
 
 
 def world_delta_to_local(obj, deltas):
+    if placed_as_is(obj):
+        return numpy.ascontiguousarray(deltas, numpy.float32)
     m = numpy.array(obj.matrix_world, numpy.float64)
     return (deltas.astype(numpy.float64) @ numpy.linalg.inv(m[:3, :3]).T).astype(numpy.float32)
 

@@ -48,7 +48,7 @@ def key_record(kalvex, obj, key, distance, world=False, shape=None):
     relative, moved = shape if shape is not None else mesh_data.key_shape(obj, key)
     stored = mesh_data.stored_record(kalvex, obj, key.name)
     if stored is not None and stored.basept == len(relative) and (
-            not world or numpy.array_equal(numpy.array(obj.matrix_world), numpy.identity(4))):
+            not world or mesh_data.placed_as_is(obj)):
         if numpy.array_equal(positions_with(kalvex, kalvex.Mesh(relative), stored), moved):
             return stored if len(stored.indices) else None
     if world:
