@@ -22,6 +22,11 @@ cube() {
 }
 cube "1 1 1" >"$out/cube.obj"
 cube "1.5 1.2 1.7" >"$out/cube_moved.obj"
+# The cube moved off the x = 0 plane (no vertex has a mirror partner), a mesh without vertices
+# and a morph-target file without data: inputs the commands refuse.
+sed 's/^v -1 /v 9 /; s/^v 1 /v 11 /' "$out/cube.obj" >"$out/cube_aside.obj"
+printf 'f 1 2 3\n' >"$out/no_vertices.obj"
+: >"$out/no_data.omt"
 
 # Each case: a name and the command with @CLI for the program and @OUT for its output folder.
 cases=(
@@ -55,6 +60,39 @@ cases=(
   "transfer_grid|transfer $data/grid.obj @OUT/bump.omt --to $data/shuffled.obj -o @OUT/grid_transfer.omt"
   "import_head|import @OUT/head.glb -o @OUT/imported.obj --targets @OUT/imported.lmt"
   "import_grid|import @OUT/grid.glb -o @OUT/grid_imported.obj --targets @OUT/grid_imported.lmt"
+  "list_head|list @OUT/mirror.lmt"
+  "list_json|list @OUT/cube.omt --json"
+  "pack_head|pack @OUT/blink.omt @OUT/smile.omt -o @OUT/packed.lmt"
+  # The refusals: the same sentences on stderr, the same exit statuses, no file written.
+  "refuse_create_count|create $out/cube.obj $ex/head.obj -o @OUT/r.omt"
+  "refuse_create_still|create $out/cube.obj $out/cube.obj -o @OUT/r.omt"
+  "refuse_create_ext|create $out/cube.obj $out/cube_moved.obj -o @OUT/r.txt"
+  "refuse_create_empty|create $out/no_vertices.obj $out/cube.obj -o @OUT/r.omt"
+  "refuse_apply_fit|apply $out/cube.obj @OUT/blink.omt -o @OUT/r.obj"
+  "refuse_apply_weights|apply $ex/head.obj @OUT/blink.omt @OUT/smile.omt @OUT/jaw.omt --weight 1 --weight 2 -o @OUT/r.obj"
+  "refuse_apply_position|apply $out/cube.obj @OUT/blink.omt --by-position -o @OUT/r.obj"
+  "refuse_apply_still|apply $ex/head.obj @OUT/blink.omt --weight 0 -o @OUT/r.obj"
+  "refuse_apply_no_data|apply $ex/head.obj $out/no_data.omt -o @OUT/r.obj"
+  "refuse_apply_ext|apply $ex/head.obj $ex/head.obj -o @OUT/r.obj"
+  "refuse_combine_fit|combine $out/cube.obj @OUT/smile.omt -o @OUT/r.omt"
+  "refuse_combine_still|combine $ex/head.obj @OUT/blink.omt --weight 0 -o @OUT/r.omt"
+  "refuse_combine_position|combine $out/cube.obj @OUT/blink.omt --by-position -o @OUT/r.omt"
+  "refuse_mirror_fit|mirror $out/cube.obj @OUT/blink.omt -o @OUT/r.lmt"
+  "refuse_mirror_partners|mirror $out/cube_aside.obj @OUT/cube.omt -o @OUT/r.omt"
+  "refuse_mirror_omt|mirror $ex/head.obj @OUT/blink.omt @OUT/smile.omt -o @OUT/r.omt"
+  "refuse_split_ext|split $ex/head.obj @OUT/smile.omt -o @OUT/r.omt"
+  "refuse_split_fit|split $out/cube.obj @OUT/smile.omt -o @OUT/r.lmt"
+  "refuse_transfer_fit|transfer $out/cube.obj @OUT/blink.omt --to $ex/head_lod.obj -o @OUT/r.lmt"
+  "refuse_transfer_to|transfer $ex/head.obj @OUT/blink.omt --to $ex/head.txt -o @OUT/r.lmt"
+  "refuse_transfer_empty|transfer $ex/head.obj @OUT/blink.omt --to $out/no_vertices.obj -o @OUT/r.lmt"
+  "refuse_gltf_weights|export-gltf $ex/head.obj @OUT/blink.omt @OUT/smile.omt --weight 1 --weight 2 --weight 3 -o @OUT/r.glb"
+  "refuse_gltf_ext|export-gltf $ex/head.obj @OUT/blink.omt -o @OUT/r.obj"
+  "refuse_gltf_fit|export-gltf $out/cube.obj @OUT/blink.omt -o @OUT/r.glb"
+  "refuse_import_ext|import $ex/head.obj -o @OUT/r.obj --targets @OUT/r.lmt"
+  "refuse_import_folder|import @OUT/head.glb -o @OUT/none/r.obj --targets @OUT/r.lmt"
+  "refuse_list_ext|list $ex/head.obj"
+  "refuse_pack_ext|pack $ex/head.obj -o @OUT/r.lmt"
+  "refuse_pack_no_data|pack $out/no_data.omt -o @OUT/r.lmt"
 )
 
 status=0

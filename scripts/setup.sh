@@ -48,34 +48,21 @@ for option in "$@"; do
   esac
 done
 
-# Configures a build folder: with Ninja when new, else with the generator it was made with.
-configure() {
-  local dir=$1
-  shift
-  local generator=(-G Ninja)
-  [ -f "$dir/CMakeCache.txt" ] && generator=()
-  cmake -S . -B "$dir" "${generator[@]}" --no-warn-unused-cli "$@" >/dev/null
-}
-# The core and the batch tool never need Qt or OpenGL: without the GUI they must not be found.
-no_gui=(-DKALVEX_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON)
-clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
-# Optimised with the assertions kept: -O2 for the fuzzers' speed, -O1 as ThreadSanitizer advises.
-
+# The four builds are the presets of CMakePresets.json: release (build/), asan (build-asan/),
+# fuzz (build-fuzz/) and tsan (build-tsan/).
 jobs=${KALVEX_JOBS:-$(nproc)}
-configure build -DCMAKE_BUILD_TYPE=Release -DKALVEX_GUI=ON -DKALVEX_BENCH=ON
+configure() {
+  cmake --preset "$1" --no-warn-unused-cli >/dev/null
+}
+configure release
 cmake --build build -j "$jobs"
 if ((asan)); then
-  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKALVEX_SANITIZE=ON "${clang[@]}" \
-    -DKALVEX_GUI=ON -DKALVEX_BENCH=OFF
+  configure asan
   cmake --build build-asan -j "$jobs"
-  configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g" \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" -DKALVEX_SANITIZE=ON -DKALVEX_FUZZ=ON "${clang[@]}" \
-    "${no_gui[@]}" -DKALVEX_TESTS=OFF -DKALVEX_BENCH=OFF
+  configure fuzz
   cmake --build build-fuzz -j "$jobs" --target fuzzers
 fi
 if ((tsan)); then
-  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g" \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" -DKALVEX_SANITIZE=thread "${clang[@]}" "${no_gui[@]}" \
-    -DKALVEX_BENCH=OFF
+  configure tsan
   cmake --build build-tsan -j "$jobs"
 fi

@@ -8,7 +8,7 @@ namespace kalvex {
 
 namespace {
 
-// The box's layout in dialog units of the original (a 9-point font: about 1.5 x 1.625 pixels).
+// The box's layout in dialog units (of a 9-point font: about 1.5 x 1.625 pixels).
 QRect dialogUnits(int x, int y, int width, int height) {
     auto px = [](int units) {
         return units * 3 / 2;

@@ -1,6 +1,6 @@
 #include "app/gltf_command.h"
 
-#include "exchange/gltf_export.h"
+#include "operations/file_operations.h"
 
 namespace kalvex {
 
@@ -14,13 +14,19 @@ bool exportGltfFile(FileCommandContext& context) {
         showError(context, "No Data Exist.");
         return false;
     }
-    GltfExportOptions options;
-    options.distanceFactor = doc.distanceFactor;
+    std::vector<float> weights;
     for (const MorphTarget& record : doc.MTList)
-        options.weights.push_back(record.weight);
-    FileResult result = exportGltf(doc.model1, doc.MTList, context.shell.filePath, options);
-    if (!result) {
-        showError(context, "File Save Error", result.error);
+        weights.push_back(record.weight);
+    try {
+        operations::exportGltfFile({.base = doc.model1,
+                                    .baseLabel = doc.model1.name,
+                                    .records = doc.MTList,
+                                    .path = context.shell.filePath,
+                                    .weights = std::move(weights),
+                                    .distanceFactor = doc.distanceFactor,
+                                    .wording = operations::windowWording()});
+    } catch (const operations::Refusal& refusal) {
+        showError(context, "File Save Error", refusal.what());
         return false;
     }
     return true;

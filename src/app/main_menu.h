@@ -38,7 +38,7 @@ inline constexpr int kShadingSmooth = 32788;
 inline constexpr int kShadingFileNormals = 32789;
 inline constexpr int kDrawNormals = 32790;
 inline constexpr int kDrawMT = 32791;
-// Not one of the original commands: the glTF export added beside the two save items.
+// Kalvex's own command beside the two save items: the glTF export.
 inline constexpr int kExportGltf = 32900;
 // The editing commands of the menu "モーフ(&M)".
 inline constexpr int kUndoList = 32920;

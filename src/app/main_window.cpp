@@ -148,8 +148,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::layoutClientArea() {
-    // The client area of the original holds the status bar too: the children stop 26 pixels
-    // above its bottom.
+    // The laid-out client area holds the status bar too: the children stop 26 pixels above its
+    // bottom.
     const int clientHeight =
         client_->height() + (statusBar()->isVisible() ? statusBar()->height() : 0);
     layoutChildren(shell_, client_->width(), clientHeight);

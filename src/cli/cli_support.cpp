@@ -1,14 +1,13 @@
 #include "cli/cli_support.h"
 
-#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
-#include "formats/obj_reader.h"
 #include "formats/omt_format.h"
-#include "morph/position_map.h"
+#include "operations/file_operations.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 
 namespace kalvex::cli {
 
@@ -48,89 +47,67 @@ void fail(const std::string& message) {
     throw CliExit{1};
 }
 
-void printWarnings(const FileResult& result) {
-    for (const std::string& warning : result.warnings)
+void failWith(const CLI::App& command, const operations::Refusal& refusal) {
+    printWarnings(refusal.warnings);
+    if (refusal.kind == operations::RefusalKind::Usage)
+        usageError(command, refusal.what());
+    fail(refusal.what());
+}
+
+void failWith(const operations::Refusal& refusal) {
+    printWarnings(refusal.warnings);
+    fail(refusal.what());
+}
+
+void printWarnings(const operations::Warnings& warnings) {
+    for (const std::string& warning : warnings)
         std::cerr << "kalvex-cli: warning: " << warning << "\n";
 }
 
+void printWarnings(const FileResult& result) {
+    printWarnings(result.warnings);
+}
+
 void readObjOrFail(CModel& model, const std::string& path) {
-    if (!hasExtension(path, ".obj"))
-        fail(path + ": not an OBJ file (.obj)");
-    FileResult result = readObj(model, path);
-    printWarnings(result);
-    if (!result)
-        fail(result.error);
+    operations::ReadModelOutput read = orFail([&] { return operations::readModel(path); });
+    printWarnings(read.warnings);
+    model = std::move(read.model);
 }
 
 void readUsableObjOrFail(CModel& model, const std::string& path) {
     readObjOrFail(model, path);
-    if (FileResult usable = checkModelUsable(model, path); !usable)
-        fail(usable.error);
+    orFail([&] { operations::checkVertices(model, path); });
 }
 
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command) {
     if (files.size() < 2)
         fail(command + " needs BASE.obj and at least one .omt or .lmt file");
-    if (!hasExtension(files[0], ".obj"))
-        fail(files[0] + ": not an OBJ file (.obj)");
-    for (size_t i = 1; i < files.size(); ++i)
-        if (!hasExtension(files[i], ".omt") && !hasExtension(files[i], ".lmt"))
-            fail(files[i] + ": not a morph-target file (.omt or .lmt)");
+    orFail([&] {
+        operations::checkObjPath(files[0]);
+        for (size_t i = 1; i < files.size(); ++i)
+            operations::checkMorphTargetPath(files[i]);
+    });
 }
 
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first) {
     MorphTargetList list;
     for (size_t i = first; i < files.size(); ++i) {
-        const size_t before = list.size();
-        FileResult result = readMorphTargetFile(list, files[i]);
-        printWarnings(result);
-        if (!result)
-            fail(result.error);
-        if (FileResult usable = checkMorphTargetsUsable(list, before, files[i]); !usable)
-            fail(usable.error);
+        operations::ReadRecordsOutput read =
+            orFail([&] { return operations::readRecords(files[i], true); });
+        printWarnings(read.warnings);
+        std::move(read.records.begin(), read.records.end(), std::back_inserter(list));
     }
     return list;
 }
 
-std::string morphTargetCount(size_t count) {
-    return std::to_string(count) + (count == 1 ? " morph target" : " morph targets");
-}
-
+// The usage printed is the subcommand's alone, as it has always been for this refusal.
 void checkWeightCount(const CLI::App& command, size_t weights, size_t records) {
-    if (weights <= 1 || weights == records)
-        return;
-    std::cerr << "kalvex-cli: " << weights << " --weight values for " << morphTargetCount(records)
-              << "; give one for all or one per record\n"
-              << command.help();
-    throw CliExit{2};
-}
-
-void setWeightsOrFail(const CLI::App& command, MorphTargetList& records,
-                      const std::vector<float>& weights, bool byPosition) {
-    checkWeightCount(command, weights.size(), records.size());
-    for (size_t k = 0; k < records.size(); ++k) {
-        records[k].weight = weights.empty() ? 1.0f : weights.size() == 1 ? weights[0] : weights[k];
-        records[k].byPosition = byPosition;
+    try {
+        operations::checkWeightCount(weights, records, operations::batchToolWording());
+    } catch (const operations::Refusal& refusal) {
+        std::cerr << "kalvex-cli: " << refusal.what() << "\n" << command.help();
+        throw CliExit{2};
     }
-}
-
-// The reasons are the ones the GUI and the glTF export give (morph/refusals.h).
-void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
-                           const std::string& modelPath, const std::string& remedy) {
-    for (size_t k = 0; k < list.size(); ++k) {
-        const NoMoveCause cause = noMoveCause(list[k], model);
-        if (cause == NoMoveCause::NoDisplacements)
-            fail(noMoveReason(list[k], k, model, 0.0f, modelPath) + "; leave it out");
-        if (cause == NoMoveCause::OtherVertexCount)
-            fail(noMoveReason(list[k], k, model, 0.0f, modelPath) + "; " + remedy);
-    }
-}
-
-void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& basePath) {
-    for (size_t k = 0; k < doc.MTList.size(); ++k)
-        if (noMoveCause(doc, k) == NoMoveCause::NoPositionMatch)
-            fail(noMoveReason(doc, k, basePath) +
-                 "; try a larger --distance, or apply by index on the mesh it was made on");
 }
 
 void usageError(const CLI::App& command, const std::string& message) {
@@ -140,20 +117,11 @@ void usageError(const CLI::App& command, const std::string& message) {
 
 void checkRecordOutput(const CLI::App& command, const std::string& output, size_t records,
                        bool allowOmt) {
-    const bool omt = hasExtension(output, ".omt");
-    if (omt && records > 1)
-        usageError(command, output + ": an .omt file holds one morph target, but " +
-                                morphTargetCount(records) + " are made; write an .lmt file");
-    if (!hasExtension(output, ".lmt") && !(omt && allowOmt))
-        fail(output + (allowOmt ? ": the output must be an .omt or .lmt file"
-                                : ": the output must be an .lmt file"));
+    orFail(command, [&] { operations::checkRecordOutputPath(output, records, allowOmt); });
 }
 
 void writeRecordsOrFail(const MorphTargetList& records, const std::string& output) {
-    FileResult written = hasExtension(output, ".omt") ? writeOmt(records.front(), output)
-                                                      : writeLmt(records, output);
-    if (!written)
-        fail(written.error);
+    orFail([&] { operations::writeRecords(records, output); });
 }
 
 } // namespace kalvex::cli

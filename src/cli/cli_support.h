@@ -6,12 +6,15 @@
 #include "model/model.h"
 #include "morph/mirror.h"
 #include "morph/morph_document.h"
-#include "morph/refusals.h"
+#include "operations/checks.h"
+#include "operations/operation.h"
 
 #include <string>
 #include <vector>
 
 namespace kalvex::cli {
+
+using operations::morphTargetCount;
 
 // The arguments of the commands that take BASE.obj and morph-target files: apply, export-gltf.
 struct BaseAndMorphOptions {
@@ -33,6 +36,27 @@ Axis axisFromName(const std::string& name);
 
 // "kalvex-cli: <message>" on stderr, then exit status 1 (the work failed, nothing written).
 [[noreturn]] void fail(const std::string& message);
+// An operation's refusal: its warnings, then its sentence as a usage error of `command` (exit 2)
+// or as fail() does (exit 1).
+[[noreturn]] void failWith(const CLI::App& command, const operations::Refusal& refusal);
+[[noreturn]] void failWith(const operations::Refusal& refusal);
+// Runs an operation (src/operations), mapping its refusal as failWith does.
+template <class Operation> auto orFail(const CLI::App& command, Operation&& operation) {
+    try {
+        return operation();
+    } catch (const operations::Refusal& refusal) {
+        failWith(command, refusal);
+    }
+}
+template <class Operation> auto orFail(Operation&& operation) {
+    try {
+        return operation();
+    } catch (const operations::Refusal& refusal) {
+        failWith(refusal);
+    }
+}
+// Each warning as "kalvex-cli: warning: …" on stderr.
+void printWarnings(const operations::Warnings& warnings);
 // Each warning as "kalvex-cli: warning: …" on stderr.
 void printWarnings(const FileResult& result);
 // Reads an OBJ as the GUI's load does, refusing other extensions; fails on a read error.
@@ -45,12 +69,6 @@ void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::st
 // Every record of files[first...], in order, as the GUI's load commands read them; a file
 // without morph-target data fails (input_checks.h).
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first);
-// Refuses, before any work, records that cannot move anything: no displacements, or by index
-// with a basept other than the model's vertex count. `remedy` ends the basept message.
-void checkRecordsFitOrFail(const MorphTargetList& list, const CModel& model,
-                           const std::string& modelPath, const std::string& remedy);
-// After a by-position application: refuses a record that matched no vertex of model 1.
-void checkMatchesByPositionOrFail(const MorphDocument& doc, const std::string& modelPath);
 // OUT.omt (one record only; more is a usage error, exit 2) or OUT.lmt; `allowOmt` false takes
 // .lmt only.
 void checkRecordOutput(const CLI::App& command, const std::string& output, size_t records,
@@ -59,13 +77,7 @@ void checkRecordOutput(const CLI::App& command, const std::string& output, size_
 void writeRecordsOrFail(const MorphTargetList& records, const std::string& output);
 // The usage error of `command`: the message and its usage on stderr, exit 2.
 [[noreturn]] void usageError(const CLI::App& command, const std::string& message);
-// "1 morph target", "2 morph targets".
-std::string morphTargetCount(size_t count);
 // One --weight for all records or one per record; otherwise exit 2 with the usage.
 void checkWeightCount(const CLI::App& command, size_t weights, size_t records);
-// Checks the --weight count as checkWeightCount does, then gives every record its weight (1
-// when none is given) and the --by-position choice.
-void setWeightsOrFail(const CLI::App& command, MorphTargetList& records,
-                      const std::vector<float>& weights, bool byPosition);
 
 } // namespace kalvex::cli

@@ -2,8 +2,8 @@
 // [--distance F] [--name NAME]: the mix that apply makes, recorded as one new record.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "morph/combine.h"
 #include "morph/reports.h"
+#include "operations/record_operations.h"
 
 #include <iostream>
 #include <memory>
@@ -19,23 +19,23 @@ void runCombine(const CLI::App& command, const CombineOptions& options) {
     checkBaseAndMorphFiles(options.files, "combine");
     const std::string& basePath = options.files[0];
     checkRecordOutput(command, options.output, 1, true);
-    MorphDocument doc;
-    doc.distanceFactor = options.distance;
-    doc.MTList = readMorphTargetFilesOrFail(options.files, 1);
-    setWeightsOrFail(command, doc.MTList, options.weights, options.byPosition);
+    MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
+    checkWeightCount(command, options.weights.size(), records.size());
     // Only the positions take part: no mesh preparation and no second model.
-    readUsableObjOrFail(doc.model1, basePath);
-    checkRecordsFitOrFail(doc.MTList, doc.model1, basePath,
-                          "combine it with --by-position to match its vertices by position");
-
-    MorphTarget mix = combineOnModel1(doc, options.name);
-    if (options.byPosition)
-        checkMatchesByPositionOrFail(doc, basePath);
-    if (mix.indices.empty())
-        fail("the mix moves no vertex of " + basePath + " more than the tolerance " +
-             std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) + "; nothing written");
-    writeRecordsOrFail({mix}, options.output);
-    std::cout << withUnixLineEnds(editReport("Combine MT", {&mix}));
+    CModel base;
+    readUsableObjOrFail(base, basePath);
+    const operations::CombineOutput combined = orFail(command, [&] {
+        return operations::combine({.base = base,
+                                    .baseLabel = basePath,
+                                    .records = std::move(records),
+                                    .weights = options.weights,
+                                    .byPosition = options.byPosition,
+                                    .distanceFactor = options.distance,
+                                    .wording = operations::batchToolWording()},
+                                   options.name);
+    });
+    writeRecordsOrFail({combined.mix}, options.output);
+    std::cout << withUnixLineEnds(combined.report);
 }
 
 } // namespace

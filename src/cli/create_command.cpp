@@ -1,9 +1,9 @@
 // kalvex-cli create SOURCE.obj TARGET.obj -o OUT.omt [--distance F]: the panel's "MT作成".
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/omt_format.h"
-#include "morph/creation.h"
 #include "morph/reports.h"
+#include "operations/file_operations.h"
+#include "operations/record_operations.h"
 
 #include <iostream>
 #include <memory>
@@ -17,34 +17,24 @@ struct CreateOptions {
     float distance = 0.0001f;
 };
 
-void runCreate(const CreateOptions& options) {
+void runCreate(const CLI::App& command, const CreateOptions& options) {
     const std::string& sourcePath = options.models[0];
     const std::string& targetPath = options.models[1];
-    if (!hasExtension(options.output, ".omt"))
-        fail(options.output + ": the output must be an .omt file");
-    MorphDocument doc;
-    doc.distanceFactor = options.distance;
+    orFail([&] { operations::checkOutputPath(options.output, operations::OutputKind::Omt); });
     // Only the positions take part: no mesh preparation, and no application as the panel's.
-    readUsableObjOrFail(doc.model1, sourcePath);
-    readUsableObjOrFail(doc.model2, targetPath);
-    const size_t n1 = doc.model1.positions.size(), n2 = doc.model2.positions.size();
-    if (n1 == 0 || n2 == 0 || n1 != n2)
-        fail(sourcePath + " has " + std::to_string(n1) + " vertices and " + targetPath + " has " +
-             std::to_string(n2) +
-             "; a morph target needs two meshes with the same, non-zero number of vertices");
-
-    doc.MTList.push_back(morphTargetBetween(doc.model1, doc.model2, doc.distanceFactor));
-    doc.selectedMT = 0;
-    updateAllMaxDelta(doc.MTList);
-    const MorphTarget& record = doc.MTList[0];
-    if (record.deltas.empty())
-        fail("no vertex of " + targetPath + " moved more than the tolerance " +
-             std::to_string(matchTolerance(doc.model1, doc.distanceFactor)) + " from " +
-             sourcePath + "; nothing written (a smaller --distance keeps smaller moves)");
-    FileResult written = writeOmt(record, options.output);
-    if (!written)
-        fail(written.error);
-    std::cout << withUnixLineEnds(addedMTReport(doc));
+    CModel source, target;
+    readUsableObjOrFail(source, sourcePath);
+    readUsableObjOrFail(target, targetPath);
+    const operations::CreateOutput created = orFail(command, [&] {
+        return operations::create({.source = source,
+                                   .sourceLabel = sourcePath,
+                                   .target = target,
+                                   .targetLabel = targetPath,
+                                   .distanceFactor = options.distance,
+                                   .wording = operations::batchToolWording()});
+    });
+    writeRecordsOrFail({created.record}, options.output);
+    std::cout << withUnixLineEnds(created.report);
 }
 
 } // namespace
@@ -60,8 +50,8 @@ void addCreateCommand(CLI::App& app) {
     command->add_option("-o,--output", options->output, "the .omt file to write")->required();
     command->add_option("--distance", options->distance,
                         "tolerance factor of the bounding box's mean edge (default 0.0001)");
-    command->callback([options] {
-        runCreate(*options);
+    command->callback([command, options] {
+        runCreate(*command, *options);
         throw CliExit{0};
     });
 }

@@ -2,8 +2,8 @@
 // [--distance F]: the base mesh with one glTF morph target per record.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "exchange/gltf_export.h"
 #include "formats/omt_format.h"
+#include "operations/file_operations.h"
 
 #include <iostream>
 #include <memory>
@@ -15,32 +15,28 @@ using ExportOptions = BaseAndMorphOptions;
 
 void checkFileNames(const ExportOptions& options) {
     checkBaseAndMorphFiles(options.files, "export-gltf");
-    if (!hasGltfExtension(options.output))
-        fail(options.output + ": the output must be a .gltf or .glb file");
+    orFail([&] { operations::checkExportGltfPath(options.output); });
 }
 
 void runExport(CLI::App& command, const ExportOptions& options) {
     checkFileNames(options);
     MorphTargetList list = readMorphTargetFilesOrFail(options.files, 1);
     checkWeightCount(command, options.weights.size(), list.size());
-    if (list.empty())
-        fail("the morph-target files hold no record");
 
     CModel base;
     readUsableObjOrFail(base, options.files[0]);
-
-    GltfExportOptions exportOptions;
-    exportOptions.byPosition = options.byPosition;
-    exportOptions.distanceFactor = options.distance;
-    if (options.weights.size() == 1)
-        exportOptions.weights.assign(list.size(), options.weights[0]);
-    else
-        exportOptions.weights = options.weights;
-    GltfExportSummary summary;
-    FileResult written = exportGltf(std::move(base), list, options.output, exportOptions, summary);
-    printWarnings(written);
-    if (!written)
-        fail(written.error);
+    const operations::ExportGltfOutput exported = orFail(command, [&] {
+        return operations::exportGltfFile({.base = base,
+                                           .baseLabel = options.files[0],
+                                           .records = list,
+                                           .path = options.output,
+                                           .weights = options.weights,
+                                           .byPosition = options.byPosition,
+                                           .distanceFactor = options.distance,
+                                           .wording = operations::batchToolWording()});
+    });
+    printWarnings(exported.warnings);
+    const GltfExportSummary& summary = exported.summary;
     std::cout << "wrote " << options.output << " (" << summary.vertices << " vertices, "
               << summary.triangles << " triangles, " << summary.primitives << " primitives, "
               << morphTargetCount(summary.targets) << ")\n";

@@ -2,15 +2,10 @@
 // a mesh with its morph targets from another tool, as an OBJ (with its MTL) and a list by index.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "exchange/scene_import.h"
-#include "formats/lmt_format.h"
-#include "formats/mtl_writer.h"
-#include "formats/obj_writer.h"
-#include "formats/omt_format.h"
 #include "formats/text_scan.h"
 #include "morph/reports.h"
+#include "operations/file_operations.h"
 
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -24,62 +19,18 @@ struct ImportOptions {
     std::string mesh;
 };
 
-// BASE.obj's name with ".mtl" for its extension.
-std::string libraryName(const std::string& objPath) {
-    const std::string name(fileNamePart(objPath));
-    return name.substr(0, name.size() - 4) + ".mtl";
-}
-
-bool hasMaterials(const CModel& model) {
-    for (const Material& material : model.materials)
-        if (material.name != kNoName)
-            return true;
-    return false;
-}
-
-// The folder a file is to be written in must be there before any file is written, so that a
-// missing one does not leave the others written alone.
-void checkFolderOf(const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code error;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-        fail(path + ": the folder " + folder.string() + " does not exist");
-}
-
 void runImport(const ImportOptions& options) {
-    if (!hasSceneExtension(options.scene))
-        fail(options.scene + ": not a glTF or FBX file (.gltf, .glb, .fbx)");
-    if (!hasExtension(options.output, ".obj"))
-        fail(options.output + ": the model must be written as an .obj file");
-    if (!hasExtension(options.targets, ".lmt"))
-        fail(options.targets + ": the morph targets must be written as an .lmt file");
+    orFail([&] { operations::checkScenePath(options.scene); });
+    orFail([&] { operations::checkImportOutputPaths(options.output, options.targets); });
 
-    SceneImportOptions importOptions;
-    importOptions.meshName = options.mesh;
-    importOptions.sourceName = std::string(fileNamePart(options.output));
-    importOptions.targetName = std::string(fileNamePart(options.scene));
-    importOptions.modelName = importOptions.sourceName;
-    ImportedScene scene;
-    FileResult read = importSceneFile(options.scene, importOptions, scene);
-    printWarnings(read);
-    if (!read)
-        fail(read.error);
-
-    // Everything is made and checked before the first file is written.
-    checkFolderOf(options.output);
-    checkFolderOf(options.targets);
-    if (hasMaterials(scene.model)) {
-        scene.model.mtlLib = libraryName(options.output);
-        const std::string folder =
-            options.output.substr(0, options.output.size() - fileNamePart(options.output).size());
-        if (FileResult written = writeMtl(scene.model, folder + scene.model.mtlLib); !written)
-            fail(written.error);
-    }
-    if (FileResult written = writeLmt(scene.records, options.targets); !written)
-        fail(written.error);
-    if (FileResult written = writeObj(scene.model, options.output); !written)
-        fail(written.error);
-    std::cout << withUnixLineEnds(importReport(scene));
+    operations::ImportOutput imported = orFail([&] {
+        return operations::importScene({.path = options.scene,
+                                        .meshName = options.mesh,
+                                        .objName = std::string(fileNamePart(options.output))});
+    });
+    printWarnings(imported.warnings);
+    orFail([&] { operations::writeImport(imported.scene, options.output, options.targets); });
+    std::cout << withUnixLineEnds(imported.report);
 }
 
 } // namespace

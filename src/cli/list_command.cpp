@@ -5,6 +5,7 @@
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"
 #include "morph/reports.h"
+#include "operations/file_operations.h"
 
 #include <charconv>
 #include <iostream>
@@ -53,18 +54,14 @@ nlohmann::ordered_json listJson(const MorphTargetList& list) {
 }
 
 void runList(const ListOptions& options) {
-    if (!hasExtension(options.file, ".omt") && !hasExtension(options.file, ".lmt"))
-        fail(options.file + ": not a morph-target file (.omt or .lmt)");
-    MorphTargetList list;
-    FileResult result = readMorphTargetFile(list, options.file);
-    if (!result)
-        fail(result.error);
+    // The report is the output: the reader's warnings are not printed.
+    const operations::ListOutput listed = orFail([&] { return operations::list(options.file); });
     if (options.json)
-        std::cout << listJson(list).dump(-1, ' ', false,
-                                         nlohmann::ordered_json::error_handler_t::replace)
+        std::cout << listJson(listed.records)
+                         .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << "\n";
     else
-        std::cout << withUnixLineEnds(listReport(list));
+        std::cout << withUnixLineEnds(listed.report);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // every record reflected across the plane x = 0 (or y, z) of SOURCE.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "morph/mirror.h"
 #include "morph/reports.h"
+#include "operations/record_operations.h"
 
 #include <iostream>
 #include <memory>
@@ -25,32 +25,16 @@ void runMirror(const CLI::App& command, const MirrorOptions& options) {
     checkRecordOutput(command, options.output, records.size(), true);
     CModel source;
     readUsableObjOrFail(source, sourcePath);
-    checkRecordsFitOrFail(records, source, sourcePath,
-                          "a record is mirrored on the mesh it was made on");
-
-    const Axis axis = axisFromName(options.axis);
-    MorphTargetList mirrored;
-    std::vector<std::string> lines;
-    size_t withoutPartner = 0;
-    bool kept = false;
-    for (const MorphTarget& record : records) {
-        MirrorResult result = mirrorMorphTarget(source, record, axis, options.distance);
-        withoutPartner = result.withoutPartner; // the same for every record of one mesh
-        kept = kept || !result.record.indices.empty();
-        mirrored.push_back(std::move(result.record));
-    }
-    if (!kept)
-        fail("no mirrored record keeps a vertex (" + std::to_string(withoutPartner) + " of " +
-             std::to_string(source.positions.size()) + " vertices of " + sourcePath +
-             " have no mirror partner within the tolerance); nothing written (a larger "
-             "--distance finds partners further away)");
-    writeRecordsOrFail(mirrored, options.output);
-
-    std::vector<const MorphTarget*> shown;
-    for (const MorphTarget& record : mirrored)
-        shown.push_back(&record);
-    std::cout << withUnixLineEnds(
-        editReport("Mirror MT", shown, {withoutPartnerLine(withoutPartner)}));
+    const operations::MirrorOutput mirrored = orFail(command, [&] {
+        return operations::mirror({.source = source,
+                                   .sourceLabel = sourcePath,
+                                   .records = records,
+                                   .axis = axisFromName(options.axis),
+                                   .distanceFactor = options.distance,
+                                   .wording = operations::batchToolWording()});
+    });
+    writeRecordsOrFail(mirrored.records, options.output);
+    std::cout << withUnixLineEnds(mirrored.report);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // kalvex-cli pack A.omt B.omt ... -o OUT.lmt: one list from single files.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/omt_format.h"
+#include "operations/file_operations.h"
 
 #include <iostream>
 #include <memory>
@@ -17,23 +17,9 @@ struct PackOptions {
 };
 
 void runPack(const PackOptions& options) {
-    if (!hasExtension(options.output, ".lmt"))
-        fail(options.output + ": the output must be an .lmt file");
-    MorphTargetList list;
-    for (const std::string& path : options.inputs) {
-        if (!hasExtension(path, ".omt"))
-            fail(path + ": not a single morph-target file (.omt)");
-        const size_t before = list.size();
-        FileResult result = readMorphTargetFile(list, path);
-        if (!result)
-            fail(result.error);
-        if (FileResult usable = checkMorphTargetsUsable(list, before, path); !usable)
-            fail(usable.error);
-    }
-    FileResult written = writeLmt(list, options.output);
-    if (!written)
-        fail(written.error);
-    std::cout << "wrote " << options.output << " (" << morphTargetCount(list.size()) << ")\n";
+    const operations::PackOutput packed = orFail(
+        [&] { return operations::pack({.inputs = options.inputs, .output = options.output}); });
+    std::cout << "wrote " << options.output << " (" << morphTargetCount(packed.records) << ")\n";
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "morph/reports.h"
-#include "morph/split.h"
+#include "operations/record_operations.h"
 
 #include <iostream>
 #include <memory>
@@ -25,31 +25,17 @@ void runSplit(const CLI::App& command, const SplitOptions& options) {
     checkRecordOutput(command, options.output, 2 * records.size(), false);
     CModel source;
     readUsableObjOrFail(source, sourcePath);
-    checkRecordsFitOrFail(records, source, sourcePath,
-                          "a record is split on the mesh it was made on");
-
-    const Axis axis = axisFromName(options.axis);
-    MorphTargetList parts;
-    for (const MorphTarget& record : records) {
-        SplitResult result = splitMorphTarget(source, record, axis, options.falloff);
-        parts.push_back(std::move(result.left));
-        parts.push_back(std::move(result.right));
-    }
-    bool kept = false;
-    for (const MorphTarget& part : parts)
-        kept = kept || !part.indices.empty();
-    if (!kept)
-        fail("no part keeps a vertex; nothing written");
-    writeRecordsOrFail(parts, options.output);
-
-    std::vector<const MorphTarget*> shown;
-    for (const MorphTarget& part : parts) {
-        shown.push_back(&part);
-        if (part.indices.empty())
-            std::cerr << "kalvex-cli: warning: " << keepsNoVertexWarning(part)
-                      << "; written all the same\n";
-    }
-    std::cout << withUnixLineEnds(editReport("Split MT", shown));
+    const operations::SplitOutput parts = orFail(command, [&] {
+        return operations::split({.source = source,
+                                  .sourceLabel = sourcePath,
+                                  .records = records,
+                                  .axis = axisFromName(options.axis),
+                                  .falloff = options.falloff,
+                                  .wording = operations::batchToolWording()});
+    });
+    writeRecordsOrFail(parts.records, options.output);
+    printWarnings(parts.warnings);
+    std::cout << withUnixLineEnds(parts.report);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "cli/commands.h"
 #include "formats/omt_format.h"
 #include "morph/reports.h"
-#include "morph/transfer.h"
+#include "operations/transfer_operation.h"
 
 #include <iostream>
 #include <memory>
@@ -28,30 +28,32 @@ struct TransferCliOptions {
 void runTransfer(const CLI::App& command, const TransferCliOptions& options) {
     checkBaseAndMorphFiles(options.files, "transfer");
     const std::string& sourcePath = options.files[0];
-    if (!hasExtension(options.to, ".obj"))
-        fail(options.to + ": not an OBJ file (.obj)");
+    orFail([&] { operations::checkObjPath(options.to); });
     const MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
     checkRecordOutput(command, options.output, records.size(), true);
     CModel source, target;
     readUsableObjOrFail(source, sourcePath);
-    if (!options.byPosition)
-        checkRecordsFitOrFail(records, source, sourcePath,
-                              "transfer it with --by-position to match its vertices by position");
-    readUsableObjOrFail(target, options.to);
-
     TransferOptions transfer;
     transfer.distanceFactor = options.distance;
     transfer.maxDistance = options.maxDistance;
     transfer.maxAngleDegrees = options.maxAngle;
     transfer.fill = !options.noFill;
     transfer.byPosition = options.byPosition;
-    const TransferResult result = transferMorphTargets(source, records, target, transfer);
-    if (!result)
-        fail(result.error);
-    for (const std::string& warning : result.warnings)
-        std::cerr << "kalvex-cli: warning: " << warning << "\n";
+    const operations::TransferInput input{.source = source,
+                                          .sourceLabel = sourcePath,
+                                          .records = records,
+                                          .target = target,
+                                          .targetLabel = options.to,
+                                          .options = transfer,
+                                          .wording = operations::batchToolWording()};
+    // The source's checks come before the target is read.
+    orFail(command, [&] { operations::checkTransferSource(input); });
+    readUsableObjOrFail(target, options.to);
+    const operations::TransferOutput result =
+        orFail(command, [&] { return operations::transfer(input); });
+    printWarnings(result.warnings);
     writeRecordsOrFail(result.records, options.output);
-    std::cout << withUnixLineEnds(transferReport(result));
+    std::cout << withUnixLineEnds(result.report);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// What the Python module does with the core, in plain C++: the same core calls, checks and
-// messages as the batch tool's commands (src/cli), without printing or exiting. Failures throw
-// Failure with the batch tool's message (option names as the Python keywords); warnings are
+// The operations (src/operations) as the Python module calls them, in plain C++. A refusal
+// throws Failure (kalvex.Error) with the operation's sentence (option names as the Python
+// keywords), or std::invalid_argument (ValueError) for a value out of its range; warnings are
 // collected for the caller to pass on. Nothing here touches Python, so the callers run it with
 // the interpreter lock released.
 
@@ -11,6 +11,7 @@
 #include "morph/mirror.h"
 #include "morph/morph_target.h"
 #include "morph/transfer.h"
+#include "operations/operation.h"
 
 #include <stdexcept>
 #include <string>
@@ -21,21 +22,16 @@ namespace kalvex::python {
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-// An argument outside what the operation takes (a negative tolerance, a weight that is not a
-// finite number): a ValueError in Python.
-struct ArgumentFailure : Failure {
-    using Failure::Failure;
-};
-
-// A tolerance or width factor must be a finite number of at least 0 ("distance", "falloff").
-float checkedFactor(float value, const char* what);
 
 using Warnings = std::vector<std::string>;
 
+// An operation's refusal as Failure or std::invalid_argument, its sentence as UTF-8 text.
+[[noreturn]] void throwRefusal(const operations::Refusal& refusal);
+
 // The OBJ reader as the GUI's load runs it; refuses other extensions.
 void readObjFile(CModel& model, const std::string& path, Warnings& warnings);
-// The OBJ writer (atomic); the path must end in .obj, and every position be finite (a NaN
-// would be written as text no reader takes back). The library the model names is written
+// The OBJ writer (atomic); the path must end in .obj, and every position be finite. The
+// library the model names is written
 // beside it unless one is there (as kalvex-cli apply does).
 void writeObjFile(const CModel& model, const std::string& path, Warnings& warnings);
 // Every record of an .omt or .lmt file, as the load commands read them.

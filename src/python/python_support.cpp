@@ -27,15 +27,6 @@ py::array asArray(py::handle value) {
 
 void registerErrors(py::module_& module) {
     py::register_exception<Failure>(module, "Error");
-    // Registered after Failure, so tried first for its subclass.
-    py::register_exception_translator([](std::exception_ptr thrown) {
-        try {
-            if (thrown)
-                std::rethrow_exception(thrown);
-        } catch (const ArgumentFailure& failure) {
-            PyErr_SetString(PyExc_ValueError, failure.what());
-        }
-    });
     module.attr("Error").attr("__doc__") =
         "A Kalvex operation failed; the message says what and where, as kalvex-cli "
         "says it.";

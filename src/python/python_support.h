@@ -15,13 +15,12 @@ namespace kalvex::python {
 
 namespace py = pybind11;
 
-// A Vector3 is three floats and a flag; NumPy sees a table of them as an (N, 3) float32 array
-// with a row stride of sizeof(Vector3).
+// A Vector3 is three packed floats, so NumPy sees a table of them as an (N, 3) float32 array
+// without a copy.
 static_assert(offsetof(Vector3, x) == 0 && offsetof(Vector3, y) == sizeof(float) &&
-              offsetof(Vector3, z) == 2 * sizeof(float));
+              offsetof(Vector3, z) == 2 * sizeof(float) && sizeof(Vector3) == 3 * sizeof(float));
 
-// kalvex.Error and kalvex.Warning, made when the module is initialised; an ArgumentFailure
-// becomes a ValueError.
+// kalvex.Error and kalvex.Warning, made when the module is initialised.
 void registerErrors(py::module_& module);
 // Each warning as a kalvex.Warning (a UserWarning).
 void issueWarnings(const Warnings& warnings);

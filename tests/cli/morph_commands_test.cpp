@@ -212,6 +212,29 @@ TEST_F(CliRun, ApplyWeightCountMustMatchIsAUsageError) {
     EXPECT_FALSE(fs::exists(path("out.obj")));
 }
 
+// Every command that takes --distance refuses a factor that is negative or not finite, as a
+// usage error, before anything is written.
+TEST_F(CliRun, ADistanceOutOfRangeIsAUsageErrorOfEveryCommand) {
+    const std::string omt = makeSmile(), head = kExamples + "/head.obj";
+    const std::vector<std::vector<std::string>> commands{
+        {"create", head, kExamples + "/head_smile.obj", "-o", path("out.omt")},
+        {"apply", head, omt, "-o", path("out.obj")},
+        {"combine", head, omt, "-o", path("out.omt")},
+        {"export-gltf", head, omt, "-o", path("out.glb")},
+        {"mirror", head, omt, "-o", path("out.omt")},
+        {"transfer", head, omt, "--to", kExamples + "/head_lod.obj", "-o", path("out.omt")},
+    };
+    for (const char* distance : {"-1", "nan", "inf"})
+        for (std::vector<std::string> args : commands) {
+            args.insert(args.end(), {"--distance", distance});
+            CliResult r = run(args);
+            EXPECT_EQ(r.status, 2) << args[0] << " " << distance << ": " << r.err;
+            EXPECT_NE(r.err.find("Usage: kalvex-cli " + args[0]), std::string::npos) << r.err;
+            for (const char* output : {"out.omt", "out.obj", "out.glb"})
+                EXPECT_FALSE(fs::exists(path(output))) << args[0] << " " << distance;
+        }
+}
+
 TEST_F(CliRun, ApplyRefusesARecordThatWouldContributeNothing) {
     std::string omt = makeSmile();
     spit(path("cube.obj"), cubeObj(kIdentity));

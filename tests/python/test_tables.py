@@ -63,8 +63,8 @@ def test_a_negative_or_infinite_distance_is_refused(head, smile_omt, call):
 
 
 @pytest.mark.parametrize("weights, text", [
-    (float("nan"), "weight nan is not a finite number"),
-    ([1.0, float("inf")], r"weights\[1\] = inf is not a finite number"),
+    (float("nan"), "^the weight nan is not a finite number$"),
+    ([1.0, float("inf")], "^the weight inf is not a finite number$"),
 ])
 def test_weights_that_are_not_finite_are_refused(head, smile_omt, weights, text, tmp_path):
     records = kalvex.read_mt(smile_omt) * 2
@@ -81,8 +81,8 @@ def test_write_obj_refuses_positions_that_are_not_finite(head, tmp_path):
     before = (tmp_path / "out.obj").read_bytes()
     broken = head.copy()
     broken.positions[5, 1] = numpy.nan
-    with pytest.raises(kalvex.Error, match=r"vertex 5 of head.obj is at \(.*, nan, .*\), not a "
-                                           r"finite position; nothing written"):
+    with pytest.raises(kalvex.Error, match=r"out.obj: vertex 5 is at \(.*, nan, .*\), not a "
+                                           r"finite position; nothing written$"):
         kalvex.write_obj(broken, tmp_path / "out.obj")
     assert (tmp_path / "out.obj").read_bytes() == before
 

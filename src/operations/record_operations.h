@@ -1,0 +1,83 @@
+#pragma once
+// The operations that make records from records and meshes: create, apply, combine, mirror,
+// split (operation.h has the pattern). Only the positions and name of a model take part.
+
+#include "model/model.h"
+#include "morph/mirror.h"
+#include "morph/morph_target.h"
+#include "operations/operation.h"
+
+#include <string>
+#include <vector>
+
+namespace kalvex::operations {
+
+// The panel's "MT作成": the record of the vertices that moved from source to target.
+struct CreateInput {
+    const CModel& source;
+    std::string sourceLabel{};
+    const CModel& target;
+    std::string targetLabel{};
+    float distanceFactor = 0.0001f;
+    const Wording& wording;
+};
+struct CreateOutput {
+    MorphTarget record;   // weight 0
+    std::string report{}; // "*** Add MT ***"
+};
+CreateOutput create(const CreateInput& input);
+
+// The records with their weights on the base: "apply" moves the base, "combine" records the mix.
+struct MixInput {
+    const CModel& base;
+    std::string baseLabel{};
+    MorphTargetList records{};
+    std::vector<float> weights{}; // none: 1 for all; one: for all; or one per record
+    bool byPosition = false;
+    float distanceFactor = 0.0001f;
+    const Wording& wording;
+};
+struct ApplyOutput {
+    std::vector<Vector3> positions; // the base's, moved
+};
+ApplyOutput apply(MixInput input);
+
+struct CombineOutput {
+    MorphTarget mix;
+    std::string report{}; // "*** Combine MT ***"
+};
+CombineOutput combine(MixInput input, const std::string& name);
+
+// Each record reflected across the plane axis = 0 of the source.
+struct MirrorInput {
+    const CModel& source;
+    std::string sourceLabel{};
+    const MorphTargetList& records;
+    Axis axis = Axis::X;
+    float distanceFactor = 0.0001f;
+    const Wording& wording;
+};
+struct MirrorOutput {
+    MorphTargetList records{};
+    size_t withoutPartner = 0;
+    std::string report{}; // "*** Mirror MT ***"
+};
+MirrorOutput mirror(const MirrorInput& input);
+
+// NAME_L and NAME_R of every record; a part that keeps no vertex is a warning.
+struct SplitInput {
+    const CModel& source;
+    std::string sourceLabel{};
+    const MorphTargetList& records;
+    Axis axis = Axis::X;
+    float falloff = 0.1f;
+    const Wording& wording;
+};
+struct SplitOutput {
+    MorphTargetList records{};
+    Warnings warnings;
+    std::string report{}; // "*** Split MT ***"
+};
+SplitOutput split(const SplitInput& input);
+
+} // namespace kalvex::operations
