@@ -2,7 +2,8 @@
 here: a UV sphere with a key masked by a vertex group and a key relative to it, onto
 
   - a copy of itself, moved: Blender's own shape-key evaluation of the source is the answer,
-  - an icosphere (another topology): a Surface Deform bound to the source is the reference,
+  - an icosphere (another topology): a Surface Deform bound to the source, and Data Transfer
+    (nearest face interpolated) of the displacements as a colour attribute, are the references,
   - a copy of its subdivided surface, with Evaluated Source (the Subdivision left unapplied).
 
     blender -b --factory-startup --python-exit-code 1 --python fidelity_checks.py -- MODULE_DIR
@@ -178,7 +179,7 @@ for name, relative, masked in (("bulge", "Basis", True), ("inner", "bulge", Fals
     got[exported[name].indices] = exported[name].deltas
     assert numpy.abs(got - expected).max() < 1e-6, name
 
-# 2. Onto another topology: against a Surface Deform bound to the source.
+# 2. Onto another topology: against a Surface Deform bound to the source and Data Transfer.
 placed = Matrix.Translation((0.25, -0.5, 0.1))
 ico = new_object("ico", ico_sphere, placed)
 reference = new_object("reference", ico_sphere, placed)
@@ -204,6 +205,41 @@ source_keys["bulge"].vertex_group = "mask"
 raw_error = mix_error(deformed, unmasked)
 print(f"other topology: {error:.4f} from Surface Deform (the raw key {raw_error:.4f}; moves up "
       f"to {move:.3f})")
+assert error < 0.1 * raw_error, (error, raw_error)
+
+
+def data_transfer(delta, onto):
+    """The source's world displacements carried onto a copy of `onto` by Data Transfer (nearest
+    face interpolated), through a float colour attribute."""
+    colours = numpy.ones((len(delta), 4), numpy.float32)
+    colours[:, :3] = delta
+    attribute = source.data.color_attributes.get("delta") or \
+        source.data.color_attributes.new("delta", "FLOAT_COLOR", "POINT")
+    attribute.data.foreach_set("color", colours.ravel())
+    probe = bpy.data.objects.new("probe", onto.data.copy())
+    probe.matrix_world = onto.matrix_world
+    scene.collection.objects.link(probe)
+    if probe.data.shape_keys:
+        probe.shape_key_clear()
+    probe.data.color_attributes.new("delta", "FLOAT_COLOR", "POINT")
+    carry = probe.modifiers.new("carry", "DATA_TRANSFER")
+    carry.object, carry.use_object_transform = source, True
+    carry.use_vert_data, carry.data_types_verts = True, {"VCOL"}
+    carry.vert_mapping = "POLYINTERP_NEAREST"
+    bpy.context.view_layer.update()
+    evaluated = probe.evaluated_get(bpy.context.evaluated_depsgraph_get())
+    data = evaluated.to_mesh()
+    out = numpy.empty(len(data.vertices) * 4, numpy.float32)
+    data.color_attributes["delta"].data.foreach_get("color", out)
+    evaluated.to_mesh_clear()
+    return out.reshape(-1, 4)[:, :3]
+
+
+carried = data_transfer(moved - rest, ico)
+ours = positions(ico, MIX) - positions(ico, {})
+raw = positions(unmasked, MIX) - positions(unmasked, {})
+error, raw_error = numpy.abs(ours - carried).max(), numpy.abs(raw - carried).max()
+print(f"other topology: {error:.4f} from Data Transfer (the raw key {raw_error:.4f})")
 assert error < 0.1 * raw_error, (error, raw_error)
 
 # 3. The source as evaluated: an unapplied Subdivision Surface, onto a copy of its surface.
