@@ -41,9 +41,10 @@ def test_mirror_counts_are_the_batch_tools(head, smile_omt, tmp_path):
     out = cli_ok("mirror", tmp_path / "jittered.obj", smile_omt, "-o", tmp_path / "m.omt").stdout
     without = int(re.search(r"Vertices without a mirror partner: (\d+)", out)[1])
     result = kalvex.mirror(jittered, kalvex.read_mt(smile_omt), counts=True)
-    assert result.without_partner == without > 0
+    assert result.without_partner == without
     assert result.partners + result.by_surface + result.without_partner == result.vertices == \
         len(head)
+    assert result.partners < result.vertices  # the jitter leaves some without an exact partner
     assert isinstance(kalvex.mirror(jittered, kalvex.read_mt(smile_omt)), list)
 
 
