@@ -176,7 +176,7 @@ void BM_MirrorPartnerSearch1M(benchmark::State& state) {
     const MirrorInput& in = mirrorInput();
     const float tolerance = matchTolerance(in.model, 0.0001f);
     for (auto _ : state)
-        benchmark::DoNotOptimize(positionMapGrid(in.model.positions, in.reflections, tolerance));
+        benchmark::DoNotOptimize(nearestPositions(in.model.positions, in.reflections, tolerance));
 }
 BENCHMARK(BM_MirrorPartnerSearch1M)->Unit(benchmark::kMillisecond);
 
@@ -193,6 +193,30 @@ void BM_Mirror1M(benchmark::State& state) {
     state.counters["withoutPartner"] = static_cast<double>(withoutPartner);
 }
 BENCHMARK(BM_Mirror1M)->Unit(benchmark::kMillisecond);
+
+// The same grid with every vertex moved off its symmetric place by up to a fifth of the
+// spacing along x (a sculpted head is never symmetric): most vertices are mirrored by the surface.
+void BM_MirrorBySurface1M(benchmark::State& state) {
+    static const CModel jittered = [] {
+        CModel model;
+        model.assign(mirrorInput().model);
+        uint32_t seed = 19;
+        for (Vector3& p : model.positions) {
+            seed = seed * 1664525u + 1013904223u;
+            p.x += (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 0.004f;
+        }
+        return model;
+    }();
+    const MirrorInput& in = mirrorInput();
+    size_t bySurface = 0;
+    for (auto _ : state) {
+        MirrorResult result = mirrorMorphTarget(jittered, in.record, Axis::X, 0.0001f);
+        bySurface = result.bySurface;
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["bySurface"] = static_cast<double>(bySurface);
+}
+BENCHMARK(BM_MirrorBySurface1M)->Unit(benchmark::kMillisecond);
 
 void BM_Split1M(benchmark::State& state) {
     const MirrorInput& in = mirrorInput();

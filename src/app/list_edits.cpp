@@ -159,7 +159,11 @@ bool mirrorSelectedMT(FileCommandContext& context) {
         return false;
     MirrorResult result =
         mirrorMorphTarget(doc.model1, *selectedRecord(doc), Axis::X, doc.distanceFactor);
-    const std::string partners = withoutPartnerLine(result.withoutPartner);
+    if (!result.error.empty()) {
+        report(context, "Mirror MT", {}, {result.error});
+        return false;
+    }
+    const std::string partners = mirrorCountsLine(result);
     if (result.record.indices.empty()) {
         report(context, "Mirror MT", {}, {partners, kNothingKept});
         return false;

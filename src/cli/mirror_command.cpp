@@ -1,5 +1,5 @@
-// kalvex-cli mirror SOURCE.obj MT_FILE... -o OUT.omt|OUT.lmt [--axis x|y|z] [--distance F]:
-// every record reflected across the plane x = 0 (or y, z) of SOURCE.
+// kalvex-cli mirror SOURCE.obj MT_FILE... -o OUT.omt|OUT.lmt [--axis x|y|z] [--distance F]
+// [--max-distance F]: every record reflected across the plane x = 0 (or y, z) of SOURCE.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "morph/reports.h"
@@ -11,14 +11,15 @@
 namespace kalvex::cli {
 namespace {
 
-struct MirrorOptions {
+struct MirrorCommandOptions {
     std::vector<std::string> files; // SOURCE.obj MT_FILE...
     std::string output;
     std::string axis = "x";
     float distance = 0.0001f;
+    float maxDistance = 0.01f;
 };
 
-void runMirror(const CLI::App& command, const MirrorOptions& options) {
+void runMirror(const CLI::App& command, const MirrorCommandOptions& options) {
     checkBaseAndMorphFiles(options.files, "mirror");
     const std::string& sourcePath = options.files[0];
     MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
@@ -31,6 +32,7 @@ void runMirror(const CLI::App& command, const MirrorOptions& options) {
                                    .records = records,
                                    .axis = axisFromName(options.axis),
                                    .distanceFactor = options.distance,
+                                   .maxDistanceFactor = options.maxDistance,
                                    .wording = operations::batchToolWording()});
     });
     writeRecordsOrFail(mirrored.records, options.output);
@@ -40,7 +42,7 @@ void runMirror(const CLI::App& command, const MirrorOptions& options) {
 } // namespace
 
 void addMirrorCommand(CLI::App& app) {
-    auto options = std::make_shared<MirrorOptions>();
+    auto options = std::make_shared<MirrorCommandOptions>();
     CLI::App* command = app.add_subcommand(
         "mirror", "Reflect every record across the plane x = 0 (or y, z) of SOURCE.obj; the "
                   "names swap their side marker (L/R, Left/Right, 左/右) or get \"_mirror\"");
@@ -53,6 +55,11 @@ void addMirrorCommand(CLI::App& app) {
     command
         ->add_option("--distance", options->distance,
                      "tolerance factor of the mirror partner search (default 0.0001)")
+        ->check(finiteNonNegative());
+    command
+        ->add_option("--max-distance", options->maxDistance,
+                     "how far from a vertex's reflection the surface is read where the vertex has "
+                     "no partner, a factor of the mean box edge (default 0.01)")
         ->check(finiteNonNegative());
     command->callback([command, options] {
         runMirror(*command, *options);

@@ -2,6 +2,7 @@
 
 #include "model/mesh_preparation.h"
 #include "model/parallel_for.h"
+#include "model/polygon_triangulation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +177,8 @@ GltfMesh buildGltfMesh(const CModel& model) {
     mesh.vertices.reserve(model.positions.size());
     VertexSplitter splitter(model, mesh);
     std::vector<uint32_t> corners;
+    PolygonTriangulator triangulator;
+    std::vector<int32_t> slots;
     for (size_t f = 0; f < model.faces.size(); ++f) {
         const Face& face = model.faces[f];
         const size_t count = face.positionIndices.size();
@@ -185,11 +188,10 @@ GltfMesh buildGltfMesh(const CModel& model) {
         for (size_t c = 0; c < count; ++c)
             corners.push_back(splitter.vertexFor(static_cast<int32_t>(f), static_cast<int32_t>(c)));
         auto& indices = byMaterial[static_cast<size_t>(face.materialIndex)];
-        for (size_t c = 1; c + 1 < count; ++c) {
-            indices.push_back(corners[0]);
-            indices.push_back(corners[c]);
-            indices.push_back(corners[c + 1]);
-        }
+        slots.clear();
+        triangulator.triangulateFace(model, face, slots);
+        for (const int32_t slot : slots)
+            indices.push_back(corners[static_cast<size_t>(slot)]);
     }
     for (size_t m = 0; m < byMaterial.size(); ++m)
         if (!byMaterial[m].empty())

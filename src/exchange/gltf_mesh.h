@@ -1,7 +1,8 @@
 #pragma once
 // The glTF view of a prepared model: one vertex per distinct combination of position, texture
 // coordinate and normal over the corners of the faces that have three or more corners, and one
-// fan-triangulated index list per material. Internal to the glTF export.
+// triangle index list per material (each polygon cut as PolygonTriangulator cuts it). Internal to
+// the glTF export.
 
 #include "formats/file_result.h"
 #include "model/model.h"

@@ -71,10 +71,68 @@ float coordinate(const Vector3& p, Axis axis) {
     return axis == Axis::X ? p.x : axis == Axis::Y ? p.y : p.z;
 }
 
-MirrorResult mirrorMorphTarget(const CModel& source, const MorphTarget& record, Axis axis,
-                               float distanceFactor) {
+MirrorMatch mirrorMatch(const CModel& source, const MirrorOptions& options) {
     const std::vector<Vector3>& positions = source.positions;
     const size_t n = positions.size();
+    const Axis axis = options.axis;
+    MirrorMatch match;
+    std::vector<Vector3> reflections(n);
+    for (size_t v = 0; v < n; ++v)
+        reflections[v] = reflected(positions[v], axis);
+    match.partner =
+        nearestPositions(positions, reflections, matchTolerance(source, options.distanceFactor));
+    match.partners = static_cast<size_t>(std::count_if(match.partner.begin(), match.partner.end(),
+                                                       [](int32_t p) { return p >= 0; }));
+    match.surface.assign(n, SurfacePoint{});
+    if (match.partners == n)
+        return match;
+
+    // The vertices without a partner look for their reflection on the surface, with their
+    // reflected normals.
+    std::vector<Vector3> points, normals;
+    std::vector<size_t> asked;
+    const std::vector<Vector3> vertexNormal = vertexNormals(source);
+    for (size_t v = 0; v < n; ++v)
+        if (match.partner[v] < 0) {
+            asked.push_back(v);
+            points.push_back(reflections[v]);
+            normals.push_back(reflected(vertexNormal[v], axis));
+        }
+    const SourceTriangles triangles = sourceTriangles(source);
+    SurfaceSearch search(source, triangles);
+    if (!search.error().empty()) {
+        match.error = search.error();
+        return match;
+    }
+    SurfaceQuery query;
+    query.maxDistance = matchTolerance(source, options.maxDistanceFactor);
+    query.minCosine = minCosineFor(kDefaultMaxAngle);
+    query.angleReach = matchTolerance(source, kAngleReachFactor);
+    std::vector<SurfacePoint> found;
+    search.closestPoints(points, normals, query, {}, found);
+    for (size_t a = 0; a < asked.size(); ++a) {
+        match.surface[asked[a]] = found[a];
+        ++(found[a].reached() ? match.bySurface : match.none);
+    }
+    return match;
+}
+
+MirrorResult mirrorMorphTarget(const CModel& source, const MirrorMatch& match,
+                               const MorphTarget& record, Axis axis) {
+    const std::vector<Vector3>& positions = source.positions;
+    const size_t n = positions.size();
+    MirrorResult result;
+    MorphTarget& out = result.record;
+    out.name = mirroredName(record.name);
+    out.source = record.source;
+    out.target = record.target;
+    out.basept = record.basept;
+    result.partners = match.partners;
+    result.bySurface = match.bySurface;
+    result.withoutPartner = match.none;
+    result.error = match.error;
+    if (!match.error.empty() || match.partner.size() != n)
+        return result;
     // The record's displacement per source vertex; repeated indices add up, as application
     // adds every entry.
     std::vector<Vector3> displacement(n);
@@ -88,33 +146,42 @@ MirrorResult mirrorMorphTarget(const CModel& source, const MorphTarget& record, 
         d.y += record.deltas[m].y;
         d.z += record.deltas[m].z;
     }
-
-    std::vector<Vector3> reflections(n);
-    for (size_t v = 0; v < n; ++v)
-        reflections[v] = reflected(positions[v], axis);
-    const std::vector<int32_t> partner =
-        positionMapGrid(positions, reflections, matchTolerance(source, distanceFactor));
-
-    MirrorResult result;
-    MorphTarget& out = result.record;
-    out.name = mirroredName(record.name);
-    out.source = record.source;
-    out.target = record.target;
-    out.basept = record.basept;
     for (size_t v = 0; v < n; ++v) {
-        if (partner[v] < 0) {
-            ++result.withoutPartner;
+        Vector3 taken;
+        if (match.partner[v] >= 0)
+            taken = displacement[static_cast<size_t>(match.partner[v])];
+        else if (match.surface[v].reached())
+            taken = blendAt(match.surface[v], displacement);
+        else
             continue;
-        }
-        const Vector3 d = reflected(displacement[static_cast<size_t>(partner[v])], axis);
+        const Vector3 d = reflected(taken, axis);
         if (isZero(d))
             continue;
         out.indices.push_back(static_cast<int32_t>(v));
-        out.vertices.push_back(reflected(reflections[v], axis)); // the source position itself
+        out.vertices.push_back(reflected(reflected(positions[v], axis), axis)); // -0 as 0
         out.deltas.push_back(d);
     }
     updateMaxDelta(out);
     return result;
+}
+
+MirrorResult mirrorMorphTarget(const CModel& source, const MorphTarget& record,
+                               const MirrorOptions& options) {
+    return mirrorMorphTarget(source, mirrorMatch(source, options), record, options.axis);
+}
+
+MirrorResult mirrorMorphTarget(const CModel& source, const MorphTarget& record, Axis axis,
+                               float distanceFactor) {
+    MirrorOptions options;
+    options.axis = axis;
+    options.distanceFactor = distanceFactor;
+    return mirrorMorphTarget(source, record, options);
+}
+
+std::string mirrorCountsLine(const MirrorResult& result) {
+    return "Mirror partners: " + std::to_string(result.partners) +
+           ", by surface: " + std::to_string(result.bySurface) +
+           ", none: " + std::to_string(result.withoutPartner);
 }
 
 std::string mirroredName(const std::string& name) {

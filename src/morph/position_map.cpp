@@ -334,7 +334,17 @@ bool cellSpan(float value, double tolerance, int64_t& lo, int64_t& hi) {
     return true;
 }
 
-int32_t firstMatch(const Grid& grid, const Vector3& stored, float tolerance) {
+// The squared distance of two positions from their float differences, in double.
+double squaredDistance(const Vector3& a, const Vector3& b) {
+    const double x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return x * x + y * y + z * z;
+}
+
+// Which of the positions within T a search returns: the lowest index, or the nearest (ties to the
+// lower index).
+enum class Rule { First, Nearest };
+
+template <Rule rule> int32_t findMatch(const Grid& grid, const Vector3& stored, float tolerance) {
     if (!finite(stored))
         return -1;
     const double t = tolerance;
@@ -348,16 +358,27 @@ int32_t firstMatch(const Grid& grid, const Vector3& stored, float tolerance) {
     uint64_t keys[kBatch];
     int count = 0;
     int32_t best = -1;
+    double bestSquared = 0;
     auto scanBatch = [&] {
         for (int c = 0; c < count; ++c) {
             auto [begin, end] = grid.cell(keys[c]);
             // indices ascend within a group: its first match is its lowest
             for (const Grid::Entry* e = begin; e != end; ++e) {
-                if (best >= 0 && e->index >= best)
-                    break;
-                if (matches(stored, {e->x, e->y, e->z}, tolerance)) {
-                    best = e->index;
-                    break;
+                const Vector3 p{e->x, e->y, e->z};
+                if constexpr (rule == Rule::First) {
+                    if (best >= 0 && e->index >= best)
+                        break;
+                    if (matches(stored, p, tolerance)) {
+                        best = e->index;
+                        break;
+                    }
+                } else if (matches(stored, p, tolerance)) {
+                    const double squared = squaredDistance(stored, p);
+                    if (best < 0 || squared < bestSquared ||
+                        (squared == bestSquared && e->index < best)) {
+                        best = e->index;
+                        bestSquared = squared;
+                    }
                 }
             }
         }
@@ -378,40 +399,70 @@ int32_t firstMatch(const Grid& grid, const Vector3& stored, float tolerance) {
     return best;
 }
 
-} // namespace
-
-std::vector<int32_t> positionMapFullScan(const std::vector<Vector3>& positions,
-                                         const std::vector<Vector3>& stored, float tolerance) {
+template <Rule rule>
+std::vector<int32_t> fullScan(const std::vector<Vector3>& positions,
+                              const std::vector<Vector3>& stored, float tolerance) {
     std::vector<int32_t> map;
     map.reserve(stored.size());
     for (const Vector3& v : stored) {
         int32_t found = -1;
-        for (size_t j = 0; j < positions.size(); ++j)
-            if (matches(v, positions[j], tolerance)) {
+        double foundSquared = 0;
+        for (size_t j = 0; j < positions.size(); ++j) {
+            if (!matches(v, positions[j], tolerance))
+                continue;
+            if constexpr (rule == Rule::First) {
                 found = static_cast<int32_t>(j);
                 break;
+            } else if (const double squared = squaredDistance(v, positions[j]);
+                       found < 0 || squared < foundSquared) {
+                found = static_cast<int32_t>(j);
+                foundSquared = squared;
             }
+        }
         map.push_back(found);
     }
     return map;
 }
 
-std::vector<int32_t> positionMapGrid(const std::vector<Vector3>& positions,
-                                     const std::vector<Vector3>& stored, float tolerance) {
+template <Rule rule>
+std::vector<int32_t> gridMap(const std::vector<Vector3>& positions,
+                             const std::vector<Vector3>& stored, float tolerance) {
     if (!(tolerance > 0.0f)) // 0 or NaN: |d| < T never holds
         return std::vector<int32_t>(stored.size(), -1);
     if (std::isinf(tolerance) || positions.size() >= UINT32_MAX / 2)
-        return positionMapFullScan(positions, stored, tolerance);
+        return fullScan<rule>(positions, stored, tolerance);
     Grid grid;
     if (!grid.build(positions, tolerance))
-        return positionMapFullScan(positions, stored, tolerance);
+        return fullScan<rule>(positions, stored, tolerance);
     // Each entry reads only the finished grid: ranges of them run side by side.
     std::vector<int32_t> map(stored.size(), -1);
     forEachRange(stored.size(), kMinQueriesPerThread, [&](size_t begin, size_t end) {
         for (size_t m = begin; m < end; ++m)
-            map[m] = firstMatch(grid, stored[m], tolerance);
+            map[m] = findMatch<rule>(grid, stored[m], tolerance);
     });
     return map;
+}
+
+} // namespace
+
+std::vector<int32_t> positionMapFullScan(const std::vector<Vector3>& positions,
+                                         const std::vector<Vector3>& stored, float tolerance) {
+    return fullScan<Rule::First>(positions, stored, tolerance);
+}
+
+std::vector<int32_t> positionMapGrid(const std::vector<Vector3>& positions,
+                                     const std::vector<Vector3>& stored, float tolerance) {
+    return gridMap<Rule::First>(positions, stored, tolerance);
+}
+
+std::vector<int32_t> nearestPositionsFullScan(const std::vector<Vector3>& positions,
+                                              const std::vector<Vector3>& stored, float tolerance) {
+    return fullScan<Rule::Nearest>(positions, stored, tolerance);
+}
+
+std::vector<int32_t> nearestPositions(const std::vector<Vector3>& positions,
+                                      const std::vector<Vector3>& stored, float tolerance) {
+    return gridMap<Rule::Nearest>(positions, stored, tolerance);
 }
 
 void buildPositionMap(MorphDocument& doc, int32_t k) {

@@ -20,6 +20,14 @@ std::vector<int32_t> positionMapFullScan(const std::vector<Vector3>& positions,
 std::vector<int32_t> positionMapGrid(const std::vector<Vector3>& positions,
                                      const std::vector<Vector3>& stored, float tolerance);
 
+// The same comparison, but the nearest of the positions within T (Euclidean distance of the float
+// differences; ties to the lower index): the mirror's partner search, where several vertices
+// can lie within T of a reflection.
+std::vector<int32_t> nearestPositions(const std::vector<Vector3>& positions,
+                                      const std::vector<Vector3>& stored, float tolerance);
+std::vector<int32_t> nearestPositionsFullScan(const std::vector<Vector3>& positions,
+                                              const std::vector<Vector3>& stored, float tolerance);
+
 // Fills doc.MTList[k].positionMap against model 1 with T = matchTolerance(model1,
 // distanceFactor). k must be a valid index.
 void buildPositionMap(MorphDocument& doc, int32_t k);

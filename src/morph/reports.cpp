@@ -67,10 +67,6 @@ std::string editReport(std::string_view title, const std::vector<const MorphTarg
     return out;
 }
 
-std::string withoutPartnerLine(size_t count) {
-    return "Vertices without a mirror partner: " + std::to_string(count);
-}
-
 std::string keepsNoVertexWarning(const MorphTarget& record) {
     return record.name + " keeps no vertex";
 }

@@ -22,8 +22,6 @@ std::string addedMTReport(const MorphDocument& doc);
 // record, the given lines, then an empty line.
 std::string editReport(std::string_view title, const std::vector<const MorphTarget*>& records,
                        const std::vector<std::string>& lines = {});
-// "Vertices without a mirror partner: N".
-std::string withoutPartnerLine(size_t count);
 // "NAME keeps no vertex" for the split half that keeps none.
 std::string keepsNoVertexWarning(const MorphTarget& record);
 

@@ -1,6 +1,7 @@
 #include "morph/surface_query.h"
 
 #include "model/parallel_for.h"
+#include "model/polygon_triangulation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -273,6 +274,27 @@ SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriang
     rtcPointQuery(scene, &sphere, &context, visitTriangle, &state);
     if (!state.found)
         return {};
+    // A best within the angle more than the reach farther than the nearest triangle at any
+    // angle is no sheet of the point's own: the point floats off the surface where the target's
+    // normal cannot be trusted (a crease offset past its curvature folds over), and takes the
+    // nearest triangle instead. Within the reach, as between the lips, the angle holds.
+    const double reached = std::sqrt(state.bestSquared);
+    if (state.checkAngle && reached > query.angleReach) {
+        QueryState plain = state;
+        plain.checkAngle = false;
+        plain.found = false;
+        plain.bestSquared = std::numeric_limits<double>::infinity();
+        const double within = reached - query.angleReach;
+        sphere.radius = static_cast<float>(within);
+        plain.limit = within;
+        plain.limited = true;
+        rtcInitPointQueryContext(&context);
+        rtcPointQuery(scene, &sphere, &context, visitTriangle, &plain);
+        if (plain.found && std::sqrt(plain.bestSquared) < within) {
+            state.bestTriangle = plain.bestTriangle;
+            state.bestWeights = plain.bestWeights;
+        }
+    }
     hint = state.bestTriangle;
     SurfacePoint match;
     match.corners = triangles.list[state.bestTriangle].corners;
@@ -283,29 +305,57 @@ SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriang
 
 } // namespace
 
+double minCosineFor(float degrees) {
+    if (degrees == 90.0f)
+        return 0.0;
+    if (degrees >= 180.0f)
+        return -2.0;
+    return std::cos(static_cast<double>(degrees) * 3.14159265358979323846 / 180.0);
+}
+
+Vector3 blendAt(const SurfacePoint& at, const std::vector<Vector3>& values) {
+    double x = 0, y = 0, z = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        const Vector3& v = values[static_cast<size_t>(at.corners[k])];
+        const double w = at.weights[k];
+        x += w * v.x;
+        y += w * v.y;
+        z += w * v.z;
+    }
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
 SourceTriangles sourceTriangles(const CModel& source) {
     const auto count = static_cast<int64_t>(source.positions.size());
     auto usable = [&](int32_t v) {
         return v >= 0 && v < count && finite(source.positions[static_cast<size_t>(v)]);
     };
-    // Every fan triangle in its slot, in parallel; those without an area are dropped after.
+    // Every triangle in its slot, in parallel (a polygon of n corners gives n - 2); those without
+    // an area are dropped after.
     const std::vector<size_t> first = offsets(source.faces.size(), [&](size_t f) {
         return std::max<size_t>(source.faces[f].positionIndices.size(), 2) - 2;
     });
     SourceTriangles all;
     all.list.resize(first.back());
     forEachChunk(source.faces.size(), 4096, [&](size_t begin, size_t end) {
+        PolygonTriangulator triangulator;
+        std::vector<int32_t> slots;
         for (size_t f = begin; f < end; ++f) {
             const auto& c = source.faces[f].positionIndices;
-            for (size_t k = 1; k + 1 < c.size(); ++k) {
-                SourceTriangle& triangle = all.list[first[f] + k - 1];
-                triangle = {{c[0], c[k], c[k + 1]}, {0, 0, 0}, {0, 0, 0}};
-                if (!usable(c[0]) || !usable(c[k]) || !usable(c[k + 1]))
+            slots.clear();
+            triangulator.triangulateFace(source, source.faces[f], slots);
+            for (size_t t = 0; t < slots.size() / 3; ++t) {
+                const int32_t i = c[static_cast<size_t>(slots[3 * t])];
+                const int32_t j = c[static_cast<size_t>(slots[3 * t + 1])];
+                const int32_t k = c[static_cast<size_t>(slots[3 * t + 2])];
+                SourceTriangle& triangle = all.list[first[f] + t];
+                triangle = {{i, j, k}, {0, 0, 0}, {0, 0, 0}};
+                if (!usable(i) || !usable(j) || !usable(k))
                     continue;
-                const Vector3& p = source.positions[static_cast<size_t>(c[0])];
+                const Vector3& p = source.positions[static_cast<size_t>(i)];
                 const Point3 a = toPoint(p);
-                const Point3 b = toPoint(source.positions[static_cast<size_t>(c[k])]);
-                const Point3 d = toPoint(source.positions[static_cast<size_t>(c[k + 1])]);
+                const Point3 b = toPoint(source.positions[static_cast<size_t>(j)]);
+                const Point3 d = toPoint(source.positions[static_cast<size_t>(k)]);
                 const Vector3 n = unitOrZero(cross(b - a, d - a));
                 triangle.normal = {n.x, n.y, n.z};
                 triangle.first = {p.x, p.y, p.z};

@@ -1,14 +1,16 @@
 #pragma once
 // The closest point on a source surface for many query points, with a distance limit and a normal
-// test: the pass of the morph-target transfer. The surface is every polygon of the source as a fan
-// from its first corner; triangles with a corner outside the positions, a non-finite coordinate
-// or no area take no part. Exact closest points on the triangles (Embree's BVH point query).
+// test: the pass of the morph-target transfer. The surface is every polygon of the source cut as
+// PolygonTriangulator cuts it; triangles with a corner outside the positions, a non-finite
+// coordinate or no area take no part. Exact closest points on the triangles (Embree's BVH point
+// query).
 
 #include "model/model.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +26,26 @@ struct SurfacePoint {
     bool reached() const { return corners[0] >= 0; }
 };
 
+// The values at a surface point: the barycentric blend of `values` at its triangle's corners.
+Vector3 blendAt(const SurfacePoint& at, const std::vector<Vector3>& values);
+
+// The largest angle between a query point's normal and a candidate's, by default.
+inline constexpr float kDefaultMaxAngle = 90.0f;
+// The reach of the normal test by default, a factor of the source's mean box edge.
+inline constexpr float kAngleReachFactor = 0.01f;
+// SurfaceQuery::minCosine for an angle in degrees: exactly 0 at 90, so that perpendicular faces
+// are candidates there; every face at 180.
+double minCosineFor(float degrees);
+
 struct SurfaceQuery {
     // Candidate triangles lie within this distance of the point (inclusive); infinity: no limit.
     float maxDistance = 0;
     // ... and have a unit normal n with n . normal >= minCosine, where `normal` is the query
     // point's own normal. A point whose normal is zero takes every triangle.
     double minCosine = 0;
+    // The reach of the normal test: a point whose best candidate lies more than this farther
+    // than the nearest triangle at any angle takes that triangle instead.
+    float angleReach = std::numeric_limits<float>::infinity();
 };
 
 // The source's triangles as the pass sees them: what the normal and plane tests read sits

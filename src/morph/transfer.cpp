@@ -24,15 +24,6 @@ std::string meshName(const CModel& model) {
     return model.name.empty() ? std::string(kNoName) : model.name;
 }
 
-// cos of the angle; exactly 0 at 90 degrees, so that perpendicular faces are candidates there.
-double minCosineFor(float degrees) {
-    if (degrees == 90.0f)
-        return 0.0;
-    if (degrees >= 180.0f)
-        return -2.0;
-    return std::cos(static_cast<double>(degrees) * 3.14159265358979323846 / 180.0);
-}
-
 // How each record finds its source vertices: by index, or by its position map.
 struct RecordSource {
     bool byPosition = false;
@@ -85,18 +76,6 @@ std::vector<Vector3> sourceDisplacements(const CModel& source, const MorphTarget
         sum = {sum.x + delta.x, sum.y + delta.y, sum.z + delta.z};
     }
     return d;
-}
-
-Vector3 blend(const SurfacePoint& at, const std::vector<Vector3>& d) {
-    double x = 0, y = 0, z = 0;
-    for (size_t k = 0; k < 3; ++k) {
-        const Vector3& v = d[static_cast<size_t>(at.corners[k])];
-        const double w = at.weights[k];
-        x += w * v.x;
-        y += w * v.y;
-        z += w * v.z;
-    }
-    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
 
 bool exceeds(const Vector3& d, float tolerance) {
@@ -203,7 +182,7 @@ MorphTarget transferRecord(const CModel& source, const MorphTarget& record, cons
         std::vector<Vector3> values(target.positions.size());
         for (size_t v = 0; v < values.size(); ++v)
             if (matches[v].reached())
-                values[v] = blend(matches[v], d);
+                values[v] = blendAt(matches[v], d);
         pass.fill->fill(values);
         keepMoved(out, target, pass.tolerance, threads, [&](size_t v, Vector3& delta) {
             delta = values[v];
@@ -215,14 +194,14 @@ MorphTarget transferRecord(const CModel& source, const MorphTarget& record, cons
         keepMoved(out, target, pass.tolerance, threads, [&](size_t v, Vector3& delta) {
             if (!((marked[v >> 6] >> (v & 63)) & 1))
                 return false;
-            delta = blend(matches[v], d);
+            delta = blendAt(matches[v], d);
             return true;
         });
     } else {
         keepMoved(out, target, pass.tolerance, threads, [&](size_t v, Vector3& delta) {
             if (!matches[v].reached())
                 return false;
-            delta = blend(matches[v], d);
+            delta = blendAt(matches[v], d);
             return true;
         });
     }
@@ -262,6 +241,7 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
     query.maxDistance = options.maxDistance ? matchTolerance(source, *options.maxDistance)
                                             : std::numeric_limits<float>::infinity();
     query.minCosine = minCosineFor(options.maxAngleDegrees);
+    query.angleReach = matchTolerance(source, kAngleReachFactor);
     SurfaceSearch search(source, triangles);
     normalsThread.join();
     if (!search.error().empty())

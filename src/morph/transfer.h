@@ -3,13 +3,16 @@
 // becomes a record by index on the target.
 //
 // For every target vertex p with its vertex normal n(p) (normalised sum of the unit normals of
-// the faces that use it), the candidates are the source triangles (each polygon as a fan from
-// its first corner) whose unit normal is within maxAngleDegrees of n(p) and which lie within
-// maxDistance of p; q is the exact closest point to p on them, and p's displacement is the
+// the faces that use it), the candidates are the source triangles (each polygon cut as
+// PolygonTriangulator cuts it) whose unit normal is within maxAngleDegrees of n(p) and which lie
+// within maxDistance of p; q is the exact closest point to p on them. The angle limit keeps lips
+// and eyelids apart within its reach (kAngleReachFactor of the source's mean box edge): a q more
+// than that farther than the nearest triangle at any angle gives way to that triangle (a target
+// floating off the surface, whose normals fold over in creases). p's displacement is the
 // barycentric blend of the displacements of q's triangle's three source vertices (0 where the
-// record keeps none). This pass runs once and serves every record. A vertex without candidates
-// is out of reach: with `fill` it takes the harmonic blend of the reached vertices over the
-// target's edges (a part of the target without any reached vertex stays 0), else 0.
+// record keeps none). This pass runs once and serves every record. A vertex without candidates is
+// out of reach: with `fill` it takes the harmonic blend of the reached vertices over the target's
+// edges (a part of the target without any reached vertex stays 0), else 0.
 //
 // The new record: basept the target's vertex count; kept are the target vertices whose
 // displacement exceeds matchTolerance(target, distanceFactor) on some axis (strictly); vertices

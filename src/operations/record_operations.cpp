@@ -118,25 +118,37 @@ CombineOutput combine(MixInput input, const std::string& name) {
 
 MirrorOutput mirror(const MirrorInput& input) {
     checkFactor(input.distanceFactor, input.wording.distance);
+    checkFactor(input.maxDistanceFactor, input.wording.maxDistance);
     checkEditInput(input.source, input.sourceLabel, input.records, "mirrored");
+    MirrorOptions options;
+    options.axis = input.axis;
+    options.distanceFactor = input.distanceFactor;
+    options.maxDistanceFactor = input.maxDistanceFactor;
+    const MirrorMatch match = mirrorMatch(input.source, options);
+    if (!match.error.empty())
+        throw Refusal(input.sourceLabel + ": " + match.error);
     MirrorOutput out;
     bool kept = false;
+    MirrorResult counts;
     for (const MorphTarget& record : input.records) {
-        MirrorResult result =
-            mirrorMorphTarget(input.source, record, input.axis, input.distanceFactor);
-        out.withoutPartner = result.withoutPartner; // the same for every record of one mesh
+        MirrorResult result = mirrorMorphTarget(input.source, match, record, input.axis);
         kept = kept || !result.record.indices.empty();
         out.records.push_back(std::move(result.record));
+        counts = std::move(result);
     }
+    out.partners = match.partners;
+    out.bySurface = match.bySurface;
+    out.withoutPartner = match.none;
     if (!kept)
         throw Refusal("no mirrored record keeps a vertex (" + std::to_string(out.withoutPartner) +
                       " of " + std::to_string(input.source.positions.size()) + " vertices of " +
-                      input.sourceLabel + " have no mirror partner within the tolerance)" +
-                      input.wording.nothingWritten + " (a larger " + input.wording.distance +
-                      " finds partners further away)");
+                      input.sourceLabel +
+                      " have neither a mirror partner within the tolerance nor a point of the "
+                      "surface within " +
+                      input.wording.maxDistance + ")" + input.wording.nothingWritten +
+                      " (a larger " + input.wording.distance + " finds partners further away)");
     updateAllMaxDelta(out.records);
-    out.report =
-        editReport("Mirror MT", pointers(out.records), {withoutPartnerLine(out.withoutPartner)});
+    out.report = editReport("Mirror MT", pointers(out.records), {mirrorCountsLine(counts)});
     return out;
 }
 

@@ -55,10 +55,16 @@ struct MirrorInput {
     const MorphTargetList& records;
     Axis axis = Axis::X;
     float distanceFactor = 0.0001f;
+    // How far the surface is read for a vertex without a partner, a factor of the mean box edge.
+    float maxDistanceFactor = 0.01f;
     const Wording& wording;
 };
 struct MirrorOutput {
     MorphTargetList records{};
+    // Source vertices with a partner, read on the surface instead, and with neither (the same
+    // for every record of one mesh).
+    size_t partners = 0;
+    size_t bySurface = 0;
     size_t withoutPartner = 0;
     std::string report{}; // "*** Mirror MT ***"
 };

@@ -4,6 +4,7 @@
 #include "morph/reports.h"
 #include "view/model_access.h"
 #include "view/pick_culling.h"
+#include "view/scene_geometry.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -52,10 +53,12 @@ void forEachNamedFace(const CModel& model, const PickCulling& culling, bool fill
 void selectFaces(const CModel& model, const PickCulling& culling) {
     glPushName(kPickFace);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    FaceFill fill;
     forEachNamedFace(model, culling, true, [&](const Face& face) {
-        glBegin(GL_POLYGON);
-        for (int32_t j = 0; j < cornersOf(face); ++j)
-            positionVertex(model, face, j);
+        fill.build(model, face);
+        glBegin(GL_TRIANGLES);
+        for (const Vector3& p : fill.triangles)
+            glVertex3f(p.x, p.y, p.z);
         glEnd();
     });
     glPopName();

@@ -128,10 +128,11 @@ void highlightFace(const CViewer& viewer) {
         return;
     glPushAttrib(GL_CURRENT_BIT);
     glColor3f(1.0f, 1.0f, 0.0f);
-    glBegin(GL_POLYGON);
-    for (int32_t j = 0; j < cornersOf(*face); ++j)
-        if (const Vector3* p = cornerPosition(model, *face, j))
-            vertex(*p);
+    FaceFill fill;
+    fill.build(model, *face);
+    glBegin(GL_TRIANGLES);
+    for (const Vector3& p : fill.triangles)
+        vertex(p);
     glEnd();
     glPopAttrib();
 }

@@ -72,18 +72,34 @@ DrawnSizes drawnSizeBound(const CModel& model) {
 
 } // namespace
 
+void FaceFill::build(const CModel& model, const Face& face) {
+    triangles.clear();
+    corners_.clear();
+    for (int32_t j = 0; j < cornersOf(face); ++j)
+        if (const Vector3* p = cornerPosition(model, face, j))
+            corners_.push_back(*p);
+    slots_.clear();
+    triangulator_.triangulate(corners_.data(), corners_.size(), slots_);
+    for (const int32_t slot : slots_)
+        triangles.push_back(corners_[static_cast<size_t>(slot)]);
+}
+
 FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode) {
     FaceArrays arrays;
     const DrawnSizes bound = drawnSizeBound(model);
     arrays.positions.reserve(3 * bound.corners);
     arrays.normals.reserve(3 * bound.corners);
     arrays.triangles.reserve(3 * bound.triangles);
+    PolygonTriangulator triangulator;
+    std::vector<int32_t> slots;
+    std::vector<Vector3> drawnPositions;
     forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex, size_t, size_t) {
         if (!tableHas(model.materials.size(), face.materialIndex))
             return;
         const int32_t corners = cornersOf(face);
         const uint32_t first = static_cast<uint32_t>(arrays.positions.size() / 3);
         uint32_t drawn = 0;
+        drawnPositions.clear();
         for (int32_t j = 0; j < corners; ++j) {
             const Vector3* p = cornerPosition(model, face, j);
             Vector3 n;
@@ -91,17 +107,17 @@ FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode) {
                 continue;
             push3(arrays.positions, p->x, p->y, p->z);
             push3(arrays.normals, n.x, n.y, n.z);
+            drawnPositions.push_back(*p);
             ++drawn;
         }
         if (drawn < 3)
             return; // no polygon; the vertices stay unused
         if (arrays.runs.empty() || arrays.runs.back().material != face.materialIndex)
             arrays.runs.push_back({face.materialIndex, arrays.triangles.size(), 0});
-        for (uint32_t k = 1; k + 1 < drawn; ++k) {
-            arrays.triangles.push_back(first);
-            arrays.triangles.push_back(first + k);
-            arrays.triangles.push_back(first + k + 1);
-        }
+        slots.clear();
+        triangulator.triangulate(drawnPositions.data(), drawn, slots);
+        for (const int32_t slot : slots)
+            arrays.triangles.push_back(first + static_cast<uint32_t>(slot));
         arrays.runs.back().indexCount = arrays.triangles.size() - arrays.runs.back().firstIndex;
     });
     return arrays;

@@ -3,6 +3,7 @@
 // the faces are drawn (group by group, corners in order). Faces and corners whose indices fall
 // outside their tables are left out here, so GL never sees a bad index.
 
+#include "model/polygon_triangulation.h"
 #include "morph/morph_target.h"
 #include "view/viewer.h"
 
@@ -18,8 +19,8 @@ struct MaterialRun {
     size_t indexCount = 0;
 };
 
-// Lit faces: one vertex per drawn corner, each polygon as a fan of triangles from its corner 0
-// (how GL decomposes a polygon).
+// Lit faces: one vertex per drawn corner, each polygon of the drawn corners cut as
+// PolygonTriangulator cuts it (the fan from corner 0 when convex, as GL decomposes a polygon).
 struct FaceArrays {
     std::vector<float> positions; // 3 per vertex
     std::vector<float> normals;   // 3 per vertex
@@ -37,6 +38,19 @@ struct ElementArrays {
 struct SegmentArrays {
     std::vector<float> vertices; // 3 per end
     std::vector<float> colours;  // 3 per end
+};
+
+// The triangles that fill one face over its corners that exist, as the face arrays cut it: what
+// the pick and the highlight draw for a face. Holds its scratch tables between faces.
+struct FaceFill {
+    std::vector<Vector3> triangles; // three corners per triangle
+
+    void build(const CModel& model, const Face& face);
+
+private:
+    PolygonTriangulator triangulator_;
+    std::vector<Vector3> corners_;
+    std::vector<int32_t> slots_;
 };
 
 FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode);

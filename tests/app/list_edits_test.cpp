@@ -134,7 +134,7 @@ TEST(ListEdits, ReportsGoToTheInformationLog) {
     ASSERT_TRUE(mirrorSelectedMT(s.context));
     ASSERT_TRUE(splitSelectedMT(s.context, 0.0f));
     EXPECT_EQ(s.shell.infoText, "*** Mirror MT ***\r\nhead_smile_mirror: 274/2721\r\n"
-                                "Vertices without a mirror partner: 0\r\n\r\n"
+                                "Mirror partners: 2721, by surface: 0, none: 0\r\n\r\n"
                                 "*** Split MT ***\r\nhead_smile_mirror_L: 137/2721\r\n"
                                 "head_smile_mirror_R: 137/2721\r\n\r\n");
     EXPECT_EQ(s.viewer.selectedMT, 2); // the first new record, after the mirrored one

@@ -97,7 +97,7 @@ TEST_F(MorphMenuGui, CommandsRefreshThePanelAndThePane) {
               (std::vector<std::string>{"head_smile", "head_smile_mirror", "head_smile 2"}));
     EXPECT_EQ(currentRow(), 1);
     EXPECT_TRUE(paneEndsWith("*** Mirror MT ***\nhead_smile_mirror: 274/2721\n"
-                             "Vertices without a mirror partner: 0\n\n"));
+                             "Mirror partners: 2721, by surface: 0, none: 0\n\n"));
 
     find<QSlider>("weightTrackbar")->setValue(10); // the mix shown now: half the mirrored smile
     command(command::kCombineMT)->trigger();

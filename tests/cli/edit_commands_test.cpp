@@ -65,7 +65,7 @@ TEST_F(EditRun, MirrorSwapsTheSideAndReportsPartners) {
         {"mirror", path("grid.obj"), path("blink_L.omt"), path("smile.omt"), "-o", path("m.lmt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "*** Mirror MT ***\nblink_R: 2/15\nsmile_mirror: 3/15\n"
-                     "Vertices without a mirror partner: 0\n\n");
+                     "Mirror partners: 15, by surface: 0, none: 0\n\n");
     MorphTargetList list = records("m.lmt");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, "blink_R");

@@ -70,6 +70,48 @@ TEST_F(GltfExport, TriangulatesFacesAsFansAndLeavesOutPointsAndLines) {
     EXPECT_EQ(primitive.attributes.count("TEXCOORD_0"), 0u);
 }
 
+// A concave face is cut inside itself: its triangles' areas add up to the polygon's (the fan's
+// would overlap and add up to more). The dart (area 1.5) starts at a tip, the comb (area 11) at
+// its corner.
+TEST_F(GltfExport, CutsConcaveFacesIntoTrianglesThatCoverThemExactly) {
+    CModel model;
+    makeModel(model, "concave.obj",
+              {{0, 0, 0},
+               {1, 2, 0},
+               {2, 0, 0},
+               {1, 0.5f, 0},
+               {0, 0, 1},
+               {5, 0, 1},
+               {5, 3, 1},
+               {4, 3, 1},
+               {4, 1, 1},
+               {3, 1, 1},
+               {3, 3, 1},
+               {2, 3, 1},
+               {2, 1, 1},
+               {1, 1, 1},
+               {1, 3, 1},
+               {0, 3, 1}},
+              {{0, 3, 2, 1}, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}});
+    ASSERT_TRUE(exportTo(path("a.glb"), model, {makeRecord("r", model, {0}, {{1, 0, 0}})}));
+    tinygltf::Model gltf = loadGltf(path("a.glb"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    const std::vector<Vector3> positions = readVec3(gltf, primitive.attributes.at("POSITION"));
+    const std::vector<uint32_t> indices = readIndices(gltf, primitive.indices);
+    ASSERT_EQ(indices.size(), 3u * (2 + 10));
+    double area[2] = {0, 0};
+    for (size_t t = 0; t < indices.size(); t += 3) {
+        const Vector3 &a = positions.at(indices[t]), &b = positions.at(indices[t + 1]),
+                      &c = positions.at(indices[t + 2]);
+        const double doubled = (static_cast<double>(b.x) - a.x) * (c.y - a.y) -
+                               (static_cast<double>(b.y) - a.y) * (c.x - a.x);
+        EXPECT_GT(doubled, 0) << "triangle " << t / 3 << " is reversed or outside its face";
+        area[a.z == 0 ? 0 : 1] += std::fabs(doubled) / 2;
+    }
+    EXPECT_NEAR(area[0], 1.5, 1e-6);
+    EXPECT_NEAR(area[1], 11.0, 1e-6);
+}
+
 TEST_F(GltfExport, UsesShortIndicesOnlyBelowTheRestartValue) {
     // One fan face: as many glTF vertices as corners. 65535 vertices have indices up to 65534,
     // which fit an unsigned short; at 65536 the index 65535 would be the primitive restart value.

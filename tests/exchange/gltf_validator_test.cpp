@@ -2,6 +2,7 @@
 // read back with tinygltf, base + weight x target equals what kalvex-cli apply writes.
 #include "formats/obj_reader.h"
 #include "gltf_test_support.h"
+#include "model/polygon_triangulation.h"
 #include "support/scratch.h"
 
 #include <cmath>
@@ -137,14 +138,18 @@ TEST_F(GltfValidation, ExportedFilesHaveNoErrors) {
 }
 
 // The OBJ position of every triangle corner of the export, primitive by primitive: the faces of
-// three or more corners of each material in turn, as fans.
-std::vector<std::vector<int32_t>> fanCorners(const CModel& model) {
+// three or more corners of each material in turn, cut as the model core cuts polygons.
+std::vector<std::vector<int32_t>> triangleCorners(const CModel& model) {
     std::vector<std::vector<int32_t>> byMaterial(model.materials.size());
-    for (const Face& face : model.faces)
-        for (size_t c = 1; c + 1 < face.positionIndices.size(); ++c)
-            for (size_t k : {size_t{0}, c, c + 1})
-                byMaterial[static_cast<size_t>(face.materialIndex)].push_back(
-                    face.positionIndices[k]);
+    PolygonTriangulator triangulator;
+    std::vector<int32_t> slots;
+    for (const Face& face : model.faces) {
+        slots.clear();
+        triangulator.triangulateFace(model, face, slots);
+        for (const int32_t slot : slots)
+            byMaterial[static_cast<size_t>(face.materialIndex)].push_back(
+                face.positionIndices[static_cast<size_t>(slot)]);
+    }
     std::erase_if(byMaterial, [](const auto& corners) { return corners.empty(); });
     return byMaterial;
 }
@@ -168,7 +173,7 @@ TEST_F(GltfValidation, BasePlusWeightTimesTargetIsWhatApplyWrites) {
         ASSERT_TRUE(readObj(base, sample.base));
         ASSERT_TRUE(readObj(result, applied));
         ASSERT_EQ(result.positions.size(), base.positions.size());
-        const std::vector<std::vector<int32_t>> corners = fanCorners(base);
+        const std::vector<std::vector<int32_t>> corners = triangleCorners(base);
 
         tinygltf::Model gltf = test::loadGltf(glb);
         const auto& primitives = gltf.meshes.at(0).primitives;

@@ -82,49 +82,126 @@ TEST(Mirror, CentreLineVerticesAreTheirOwnPartners) {
     EXPECT_EQ(mirrored.record.deltas[1], (Vector3{-0.5f, -1, 0}));
     // Across y = 0 the grid has no partners but on its bottom row.
     MirrorResult acrossY = mirrorMorphTarget(grid, jaw, Axis::Y, 0.0001f);
+    EXPECT_EQ(acrossY.partners, 5u);
     EXPECT_EQ(acrossY.withoutPartner, 10u);
     EXPECT_EQ(acrossY.record.indices, (std::vector<int32_t>{2}));
     EXPECT_EQ(acrossY.record.deltas[0], (Vector3{0, -0.75f, 0}));
 }
 
 struct PartnerCase {
-    float offset; // of vertex 6 along x; T = 0.02
-    bool found;
+    float offset;        // of vertex 6 along x; T = 0.02
+    size_t partners;     // of 15
+    float mirroredAlong; // of vertex 8's move, at vertex 6
 };
 
 class MirrorPartner : public testing::TestWithParam<PartnerCase> {};
 
-TEST_P(MirrorPartner, IsFoundWithinTheToleranceOnly) {
+// Vertex 8 (1, 1) moves; vertex 6 near (-1, 1) is its partner within the tolerance. Farther, 6
+// takes the move at its reflection on the grid instead: on the edge from vertex 7 (0, 1) to 8.
+TEST_P(MirrorPartner, IsFoundWithinTheToleranceElseTheSurfaceIsRead) {
     CModel grid;
     symmetricGrid(grid, GetParam().offset);
     ASSERT_FLOAT_EQ(matchTolerance(grid, 0.01f), 0.02f);
-    // Vertex 8 (1, 1) moves; its partner is vertex 6 near (-1, 1).
     const MorphTarget smile = recordOn(grid, {{8, {0.5f, 0.5f, 0}}}, "smile");
     MirrorResult mirrored = mirrorMorphTarget(grid, smile, Axis::X, 0.01f);
-    if (GetParam().found) {
-        EXPECT_EQ(mirrored.withoutPartner, 0u);
-        EXPECT_EQ(mirrored.record.indices, (std::vector<int32_t>{6}));
-        EXPECT_EQ(mirrored.record.vertices[0], grid.positions[6]);
-    } else {
-        EXPECT_EQ(mirrored.withoutPartner, 2u); // vertex 6 and vertex 8 itself
-        EXPECT_TRUE(mirrored.record.indices.empty());
+    EXPECT_EQ(mirrored.partners, GetParam().partners);
+    EXPECT_EQ(mirrored.bySurface, 15 - GetParam().partners); // vertex 6 and vertex 8 itself
+    EXPECT_EQ(mirrored.withoutPartner, 0u);
+    ASSERT_EQ(mirrored.record.indices, (std::vector<int32_t>{6}));
+    EXPECT_EQ(mirrored.record.vertices[0], grid.positions[6]);
+    const float along = GetParam().mirroredAlong;
+    EXPECT_NEAR(mirrored.record.deltas[0].x, -0.5f * along, 1e-6);
+    EXPECT_NEAR(mirrored.record.deltas[0].y, 0.5f * along, 1e-6);
+    EXPECT_EQ(mirrored.record.deltas[0].z, 0.0f);
+    if (along == 1.0f) {
+        EXPECT_EQ(mirrored.record.deltas[0], (Vector3{-0.5f, 0.5f, 0}));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, MirrorPartner,
-                         testing::Values(PartnerCase{0.0f, true}, PartnerCase{0.015f, true},
-                                         PartnerCase{-0.015f, true}, PartnerCase{0.03f, false},
-                                         PartnerCase{-0.5f, false}));
+                         testing::Values(PartnerCase{0.0f, 15, 1}, PartnerCase{0.015f, 15, 1},
+                                         PartnerCase{-0.015f, 15, 1}, PartnerCase{0.03f, 13, 0.97f},
+                                         PartnerCase{-0.5f, 13, 0.5f}));
 
-TEST(Mirror, FirstPartnerInIndexOrderWins) {
+// The nearest vertex within the tolerance is the partner, not the first: of vertices 1 and 2
+// near vertex 0's reflection, 2 is nearer; of 3 and 4, at the same place, the lower index.
+TEST(Mirror, NearestPartnerWinsTiesToTheLowerIndex) {
     CModel model;
-    test::makeModel(model, "pair.obj", {{1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {0, 1, 0}},
-                    {{0, 1, 3}, {1, 2, 3}});
-    const MorphTarget a = recordOn(model, {{1, {0, 1, 0}}, {2, {0, 5, 0}}}, "a");
-    // Vertex 0's reflection meets vertices 1 and 2: the first, 1, is its partner.
-    MirrorResult mirrored = mirrorMorphTarget(model, a, Axis::X, 0.0001f);
-    EXPECT_EQ(mirrored.record.indices, (std::vector<int32_t>{0}));
-    EXPECT_EQ(mirrored.record.deltas[0], (Vector3{0, 1, 0}));
+    test::makeModel(model, "pair.obj",
+                    {{1, 0, 0},
+                     {-1.0004f, 0, 0},
+                     {-1.0001f, 0, 0},
+                     {-1, 1, 0},
+                     {-1, 1, 0},
+                     {1, 1, 0},
+                     {0, -1, 0}},
+                    {{0, 5, 6}, {1, 2, 6}, {3, 4, 6}});
+    ASSERT_GT(matchTolerance(model, 0.001f), 0.0004f);
+    const MorphTarget a =
+        recordOn(model, {{1, {0, 1, 0}}, {2, {0, 5, 0}}, {3, {0, 2, 0}}, {4, {0, 3, 0}}}, "a");
+    MirrorResult mirrored = mirrorMorphTarget(model, a, Axis::X, 0.001f);
+    EXPECT_EQ(mirrored.partners, 7u);
+    ASSERT_EQ(mirrored.record.indices, (std::vector<int32_t>{0, 5}));
+    EXPECT_EQ(mirrored.record.deltas[0], (Vector3{0, 5, 0}));
+    EXPECT_EQ(mirrored.record.deltas[1], (Vector3{0, 2, 0}));
+}
+
+// A grid symmetric but for a jitter larger than the tolerance: no vertex has a partner, and each
+// takes the move at its reflection on the surface. The move is linear, which the surface carries
+// exactly, so the mirror is the reflected move. The border stays exact, so that every reflection
+// lies on the grid (a reflection may also meet a jittered vertex within the tolerance).
+TEST(Mirror, WithoutPartnersTheReflectedMoveIsReadOnTheSurface) {
+    std::vector<Vector3> positions;
+    uint32_t seed = 12345;
+    auto jitter = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 0.002f;
+    };
+    constexpr int kColumns = 21, kRows = 11;
+    for (int j = 0; j < kRows; ++j)
+        for (int i = 0; i < kColumns; ++i) {
+            const bool border = i == 0 || j == 0 || i == kColumns - 1 || j == kRows - 1;
+            positions.push_back({static_cast<float>(i - 10) / 10 + (border ? 0 : jitter()),
+                                 static_cast<float>(j) / 10 + (border ? 0 : jitter()), 0});
+        }
+    std::vector<test::FaceSpec> faces;
+    for (int j = 0; j + 1 < kRows; ++j)
+        for (int i = 0; i + 1 < kColumns; ++i)
+            faces.push_back({j * kColumns + i, j * kColumns + i + 1, (j + 1) * kColumns + i + 1,
+                             (j + 1) * kColumns + i});
+    CModel grid;
+    test::makeModel(grid, "jittered.obj", positions, faces);
+    auto move = [](const Vector3& p) {
+        return Vector3{0.1f * p.x + 0.05f, 0.03f, 0.2f * p.y + 0.1f * p.x};
+    };
+    std::vector<std::pair<int32_t, Vector3>> moves;
+    for (size_t v = 0; v < positions.size(); ++v)
+        moves.push_back({static_cast<int32_t>(v), move(positions[v])});
+    const MorphTarget record = recordOn(grid, moves, "shape");
+
+    MirrorResult mirrored = mirrorMorphTarget(grid, record, Axis::X, 0.0001f);
+    ASSERT_TRUE(mirrored.error.empty()) << mirrored.error;
+    EXPECT_EQ(mirrored.partners + mirrored.bySurface, positions.size());
+    EXPECT_GT(mirrored.bySurface, 150u);
+    EXPECT_EQ(mirrored.withoutPartner, 0u);
+    ASSERT_EQ(mirrored.record.indices.size(), positions.size());
+    for (size_t m = 0; m < positions.size(); ++m) {
+        const Vector3& p = positions[m];
+        const Vector3 expected = move({-p.x, p.y, p.z});
+        EXPECT_NEAR(mirrored.record.deltas[m].x, -expected.x, 5e-5) << m;
+        EXPECT_NEAR(mirrored.record.deltas[m].y, expected.y, 5e-5) << m;
+        EXPECT_NEAR(mirrored.record.deltas[m].z, expected.z, 5e-5) << m;
+    }
+    EXPECT_EQ(mirrorCountsLine(mirrored),
+              "Mirror partners: " + std::to_string(mirrored.partners) +
+                  ", by surface: " + std::to_string(mirrored.bySurface) + ", none: 0");
+
+    // Beyond the largest distance nothing is read: across y = 0 only the bottom row is near.
+    MirrorOptions acrossY;
+    acrossY.axis = Axis::Y;
+    MirrorResult far = mirrorMorphTarget(grid, record, acrossY);
+    EXPECT_EQ(far.partners + far.bySurface, static_cast<size_t>(kColumns));
+    EXPECT_EQ(far.withoutPartner, positions.size() - kColumns);
 }
 
 struct NameCase {

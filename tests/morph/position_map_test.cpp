@@ -148,6 +148,17 @@ TEST(PositionMap, FirstMatchIsTheLowestIndex) {
     EXPECT_EQ(positionMapGrid(points, queries, 0.1f), std::vector<int32_t>{1});
 }
 
+TEST(PositionMap, NearestIsTheClosestWithinTTiesToTheLowerIndex) {
+    std::vector<Vector3> points = {{5, 5, 5},     {1.05f, 1, 1}, {1, 1.02f, 1},
+                                   {1, 1, 1.02f}, {0.99f, 1, 1}, {1, 1, 1.2f}};
+    std::vector<Vector3> queries = {{1, 1, 1}, {1, 1, 1.15f}, {1, 1.01f, 1.01f}, {3, 3, 3}};
+    // 1 to 4 lie within T of (1, 1, 1), 4 nearest; 5 alone near the second query; 2 and 3 as
+    // near the third.
+    const std::vector<int32_t> expected = {4, 5, 2, -1};
+    EXPECT_EQ(nearestPositions(points, queries, 0.1f), expected);
+    EXPECT_EQ(nearestPositionsFullScan(points, queries, 0.1f), expected);
+}
+
 TEST(PositionMap, ZeroOrNaNToleranceMatchesNothing) {
     std::vector<Vector3> points = {{0, 0, 0}, {1, 1, 1}};
     for (float t : {0.0f, kNaN, -1.0f}) {
@@ -187,9 +198,13 @@ TEST(PositionMap, GridGivesTheFullScanMapOnRandomNearTies) {
         for (Vector3& q : queries)
             q = {coordinate(), coordinate(), coordinate()};
         const float tolerances[] = {1e-7f, 0.5f, 0.75f, 1e-3f, 2e-45f};
-        for (float t : tolerances)
+        for (float t : tolerances) {
             ASSERT_EQ(positionMapGrid(points, queries, t), positionMapFullScan(points, queries, t))
                 << "round " << round << ", T = " << t;
+            ASSERT_EQ(nearestPositions(points, queries, t),
+                      nearestPositionsFullScan(points, queries, t))
+                << "round " << round << ", T = " << t;
+        }
     }
 }
 

@@ -255,6 +255,139 @@ TEST(Transfer, DistanceAndAngleLimitTheCandidates) {
     }
 }
 
+// A concave polygon moves as its own surface, not as the fan from its first corner (whose
+// triangles reach outside it): the dart with its inner corner raised by 1, and a four-pointed
+// star with its inner corners raised by 1, each starting at every corner.
+TEST(Transfer, ConcavePolygonsCarryTheMoveOfTheirOwnSurface) {
+    struct Probe {
+        Vector3 at;
+        float dz;
+    };
+    struct Case {
+        std::vector<Vector3> corners;
+        std::vector<size_t> raised;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // (0.8, 1) lies in the triangle of the inner corner, the tip and the left corner at
+        // weights 0.4, 0.4, 0.2.
+        {{{0, 0, 0}, {1, 0.5f, 0}, {2, 0, 0}, {1, 2, 0}}, {1}, {{{0.8f, 1, 0}, 0.4f}}},
+        // Probes in the notches between the spikes lie outside the polygon: their closest point
+        // is on an edge from an inner corner to a tip whatever the cut (the fan's triangles
+        // would cover them), at 0.72 and 0.4 of the inner corner.
+        {{{2, 0, 0},
+          {0.5f, 0.5f, 0},
+          {0, 2, 0},
+          {-0.5f, 0.5f, 0},
+          {-2, 0, 0},
+          {-0.5f, -0.5f, 0},
+          {0, -2, 0},
+          {0.5f, -0.5f, 0}},
+         {1, 3, 5, 7},
+         {{{1, 0.6f, 0}, 0.72f},
+          {{-0.6f, 1, 0}, 0.72f},
+          {{-1.5f, -0.5f, 0}, 0.4f},
+          {{0.5f, -1.5f, 0}, 0.4f}}},
+    };
+    for (const Case& c : cases)
+        for (size_t first = 0; first < c.corners.size(); ++first) {
+            std::vector<int32_t> polygon;
+            for (size_t k = 0; k < c.corners.size(); ++k)
+                polygon.push_back(static_cast<int32_t>((first + k) % c.corners.size()));
+            CModel source;
+            test::makeModel(source, "concave.obj", c.corners, {polygon});
+            std::vector<Vector3> d(c.corners.size());
+            for (size_t v : c.raised)
+                d[v] = {0, 0, 1};
+            // Each probe a small upward triangle whose corner 0 is the probe.
+            std::vector<Vector3> positions;
+            Faces faces;
+            for (const Probe& probe : c.probes) {
+                const auto at = static_cast<int32_t>(positions.size());
+                positions.insert(positions.end(), {probe.at,
+                                                   {probe.at.x + 0.01f, probe.at.y, 0},
+                                                   {probe.at.x, probe.at.y + 0.01f, 0}});
+                faces.push_back({at, at + 1, at + 2});
+            }
+            CModel target;
+            test::makeModel(target, "probes.obj", positions, faces);
+            TransferOptions options;
+            options.fill = false;
+            const TransferResult result =
+                transferMorphTargets(source, {recordOf(source, d)}, target, options);
+            ASSERT_TRUE(result) << result.error;
+            const std::vector<Vector3> moved = displacementsOf(result.records[0], positions.size());
+            for (size_t p = 0; p < c.probes.size(); ++p)
+                EXPECT_NEAR(moved[3 * p].z, c.probes[p].dz, 1e-5)
+                    << c.corners.size() << " corners from " << first << ", probe " << p;
+        }
+}
+
+// The two kinds of cases the angle limit meets. Lips: two sheets 0.004 apart, the upper facing
+// down and rising by 0.1, the lower facing up and moving down by 1; target vertices of the
+// upper lip (facing down) lying nearer the lower lip keep the upper lip's move. Floating off: a
+// vertex 0.05 above a square that moves up by 1, its normal turned down (an offset copy folded
+// over), whose only sheet within the angle is a still square 1 below: it takes the nearest square's
+// move, as the plain closest point does.
+TEST(Transfer, TheAngleLimitKeepsTheLipsApartButNotAFarSheet) {
+    const std::vector<Vector3> sheets = {
+        {0, 0.002f, 0},  {0, 0.002f, 1},  {1, 0.002f, 1},  {1, 0.002f, 0},
+        {0, -0.002f, 0}, {1, -0.002f, 0}, {1, -0.002f, 1}, {0, -0.002f, 1},
+    };
+    CModel lips;
+    test::makeModel(lips, "lips.obj", sheets, {{0, 3, 2, 1}, {4, 7, 6, 5}});
+    std::vector<Vector3> jaw(8, Vector3{0, 0.1f, 0});
+    for (size_t v = 4; v < 8; ++v)
+        jaw[v] = {0, -1, 0};
+    // Upper-lip vertices at y = -0.0005, each a small triangle facing -y.
+    std::vector<Vector3> positions;
+    Faces faces;
+    for (const float x : {0.3f, 0.6f}) {
+        const auto at = static_cast<int32_t>(positions.size());
+        positions.insert(positions.end(),
+                         {{x, -0.0005f, 0.5f}, {x + 0.01f, -0.0005f, 0.5f}, {x, -0.0005f, 0.51f}});
+        faces.push_back({at, at + 1, at + 2});
+    }
+    CModel upper;
+    test::makeModel(upper, "upper.obj", positions, faces);
+    TransferOptions options;
+    options.fill = false;
+    const TransferResult kept = transferMorphTargets(lips, {recordOf(lips, jaw)}, upper, options);
+    ASSERT_TRUE(kept) << kept.error;
+    ASSERT_EQ(kept.records[0].indices.size(), 6u);
+    for (const Vector3& delta : kept.records[0].deltas)
+        EXPECT_NEAR(delta.y, 0.1f, 1e-6) << "an upper-lip vertex took the lower lip's move";
+    options.maxAngleDegrees = 180;
+    const TransferResult plain = transferMorphTargets(lips, {recordOf(lips, jaw)}, upper, options);
+    ASSERT_TRUE(plain) << plain.error;
+    EXPECT_NEAR(plain.records[0].deltas[0].y, -1, 1e-6); // as the plain closest point would
+
+    CModel squares;
+    test::makeModel(squares, "squares.obj",
+                    {{0, 0, 0},
+                     {1, 0, 0},
+                     {1, 1, 0},
+                     {0, 1, 0},
+                     {0, 0, -1},
+                     {0, 1, -1},
+                     {1, 1, -1},
+                     {1, 0, -1}},
+                    {{0, 1, 2, 3}, {4, 5, 6, 7}});
+    std::vector<Vector3> up(8);
+    for (size_t v = 0; v < 4; ++v)
+        up[v] = {0, 0, 1};
+    CModel folded;
+    test::makeModel(folded, "folded.obj",
+                    {{0.5f, 0.5f, 0.05f}, {0.5f, 0.51f, 0.05f}, {0.51f, 0.5f, 0.05f}}, {{0, 1, 2}});
+    options.maxAngleDegrees = 90;
+    const TransferResult near =
+        transferMorphTargets(squares, {recordOf(squares, up)}, folded, options);
+    ASSERT_TRUE(near) << near.error;
+    EXPECT_EQ(near.outOfReach, 0u);
+    ASSERT_EQ(near.records[0].indices, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(near.records[0].deltas[0], (Vector3{0, 0, 1}));
+}
+
 // The source has a hole of 4 x 4 cells; the target is the whole grid. The displacement dz = x is
 // harmonic on the grid, so the fill must give the hole's vertices exactly their x.
 TEST(Transfer, FillGivesOutOfReachVerticesTheBlendOfTheirNeighbours) {

@@ -171,9 +171,9 @@ TEST(RecordOperations, RefuseWhatWouldMoveNothingInTheCallersWords) {
                      .records = records,
                      .wording = batchToolWording()});
          },
-         "no mirrored record keeps a vertex (8 of 8 vertices of aside.obj have no mirror partner "
-         "within the tolerance); nothing written (a larger --distance finds partners further "
-         "away)"},
+         "no mirrored record keeps a vertex (8 of 8 vertices of aside.obj have neither a mirror "
+         "partner within the tolerance nor a point of the surface within --max-distance); "
+         "nothing written (a larger --distance finds partners further away)"},
         {[&] {
              split({.source = base, .sourceLabel = "s", .records = {}, .wording = pythonWording()});
          },

@@ -161,9 +161,8 @@ ERROR_CASES = {
         lambda: kalvex.apply(kalvex.read_obj("tri.obj"), kalvex.read_mt("smile.omt"),
                              by_position=True)),
     "no mirror partner": (
-        ["mirror", "head.obj", "smile.omt", "--axis", "y", "-o", "x.lmt"],
-        lambda: kalvex.mirror(kalvex.read_obj("head.obj"), kalvex.read_mt("smile.omt"),
-                              axis="y")),
+        ["mirror", "side.obj", "lift.omt", "-o", "x.lmt"],
+        lambda: kalvex.mirror(kalvex.read_obj("side.obj"), kalvex.read_mt("lift.omt"))),
     "split elsewhere": (
         ["split", "tri.obj", "smile.omt", "-o", "x.lmt"],
         lambda: kalvex.split(kalvex.read_obj("tri.obj"), kalvex.read_mt("smile.omt"))),
@@ -198,8 +197,8 @@ ERROR_CASES = {
                                    "x.glb")),
 }
 # Where the batch tool names its options, the module names its keywords.
-CLI_TO_PYTHON = [("--by-position", "by_position=True"), ("--distance", "distance"),
-                 ("; nothing written", "")]
+CLI_TO_PYTHON = [("--by-position", "by_position=True"), ("--max-distance", "max_distance"),
+                 ("--distance", "distance"), ("; nothing written", "")]
 
 
 @pytest.mark.parametrize("case", ERROR_CASES)
@@ -209,6 +208,10 @@ def test_errors_carry_the_batch_tool_message(examples, smile_omt, tmp_path, monk
     (tmp_path / "tri.obj").write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
     (tmp_path / "empty.obj").write_text("# nothing\n")
     (tmp_path / "dots.obj").write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\n")
+    # A triangle far from its reflection: neither partners nor the surface for the mirror.
+    (tmp_path / "side.obj").write_text("v 1 0 0\nv 2 0 0\nv 1 1 0\nf 1 2 3\n")
+    (tmp_path / "lift.omt").write_text("basept 3\nsource side.obj\ntarget lifted.obj\n"
+                                       "v 1 0 0\nd 0 0 1\ni 0\n")
     (tmp_path / "broken.gltf").write_text('{"asset": {"version": "2.0"}, "meshes": [')
     (tmp_path / "shape_cube.fbx").write_bytes(read(EXCHANGE_DATA / "shape_cube.fbx"))
     (tmp_path / "smile.omt").write_bytes(read(smile_omt))

@@ -54,6 +54,16 @@ TEST_F(PickingTest, FaceInFrontWinsOverAVertexBehindIt) {
     EXPECT_EQ(viewer.selection[0], record(kPickFace, 1, 0, 0));
 }
 
+// The notch of a dart is not part of it: a pick there misses, one inside hits the face.
+TEST_F(PickingTest, AConcaveFaceIsPickedOnlyInsideItself) {
+    addFaces(viewer.model1, {{-8, -8, 0}, {0, -3, 0}, {8, -8, 0}, {0, 8, 0}}, {{0, 1, 2, 3}});
+    viewer.pickPoints = false;
+    viewer.pickLines = false;
+    EXPECT_EQ(pick(viewer, pixelX(0), pixelY(-6)), 0);
+    EXPECT_GT(pick(viewer, pixelX(0), pixelY(2)), 0);
+    EXPECT_EQ(viewer.selection[0], record(kPickFace, 0, 0, 0));
+}
+
 TEST_F(PickingTest, HiddenOrUnpickableFacesAreNotPicked) {
     addSquare(viewer.model1, -8, -8, 8, 8, 0);
     struct Case {

@@ -75,6 +75,20 @@ TEST_F(SceneTest, SelectedFaceIsYellowOverTheLitFace) {
     expectPixel(image, x, y, {lit[0], lit[1], lit[2]}, 2, "face-stale-highlight");
 }
 
+// A dart (its corner 1 pointing inwards) is drawn and highlighted as itself: the notch below its
+// inner corner stays background, where the fan from corner 0 would fill it.
+TEST_F(SceneTest, AConcaveFaceLeavesItsNotchEmpty) {
+    test::addFaces(viewer.model1, {{-8, -8, 0}, {0, -3, 0}, {8, -8, 0}, {0, 8, 0}}, {{0, 1, 2, 3}});
+    const int x = pixelX(0);
+    RgbImage image = paint();
+    EXPECT_GT(brightness(image.at(x, pixelY(2))), 100);
+    expectPixel(image, x, pixelY(-6), {0, 0, 0}, 0, "dart-notch");
+    viewer.selection[0].names = {0, kPickFace, 0, 0, 0};
+    image = paint();
+    expectPixel(image, x, pixelY(2), {255, 255, 0}, 2, "dart-highlight");
+    expectPixel(image, x, pixelY(-6), {0, 0, 0}, 0, "dart-highlight-notch");
+}
+
 TEST_F(SceneTest, SelectedEdgeAndPointHighlights) {
     addSquare(viewer.model1, -8, -8.05f, 8, 8.05f, 0);
     viewer.drawFaces = false;
