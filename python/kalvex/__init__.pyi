@@ -186,6 +186,7 @@ def mirror(
     records: Sequence[MorphTarget],
     axis: Literal["x", "y", "z"] = "x",
     distance: float = 0.0001,
+    max_distance: float = 0.01,
     *,
     counts: Literal[False] = False,
 ) -> list[MorphTarget]: ...
@@ -195,6 +196,7 @@ def mirror(
     records: Sequence[MorphTarget],
     axis: Literal["x", "y", "z"] = "x",
     distance: float = 0.0001,
+    max_distance: float = 0.01,
     *,
     counts: Literal[True],
 ) -> MirrorResult: ...

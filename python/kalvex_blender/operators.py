@@ -330,10 +330,14 @@ class KALVEX_OT_mirror_shape_key(EditKeyOperator, bpy.types.Operator):
                                   description="A vertex's mirror partner lies within this "
                                   "factor times the mean edge of the mesh's bounding box of "
                                   "its reflection")
+    max_distance: FloatProperty(name="Max Distance", default=0.01, min=0.0, precision=4,
+                                description="A vertex without a partner takes the surface "
+                                "within this factor times the mean edge of the mesh's bounding "
+                                "box of its reflection")
 
     def edit(self, kalvex, basis, record):
         result = kalvex.mirror(basis, [record], axis=self.axis, distance=self.match_distance,
-                               counts=True)
+                               max_distance=self.max_distance, counts=True)
         return result.records, mirror_text(result)
 
 

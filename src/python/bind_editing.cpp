@@ -81,17 +81,18 @@ py::tuple importScene(PathArg path, OptionalNameArg mesh) {
 }
 
 py::object mirror(MeshArg source, RecordsArg records, AxisArg axis, NumberArg distance,
-                  FlagArg counts) {
+                  NumberArg maxDistance, FlagArg counts) {
     const CModel& from = meshArgument(source.value, "source");
     MorphTargetList list = recordListArgument(records.value);
     const Axis chosen = axisArgument(axis);
     const float factor = numberArgument(distance.value, "distance");
+    const float reach = numberArgument(maxDistance.value, "max_distance");
     const bool withCounts = flagArgument(counts.value, "counts");
     MorphTargetList mirrored;
     MirrorOutcome outcome;
     {
         py::gil_scoped_release unlocked;
-        mirrored = mirrorRecords(from, list, chosen, factor, outcome.counts);
+        mirrored = mirrorRecords(from, list, chosen, factor, reach, outcome.counts);
     }
     outcome.records = recordsToPython(std::move(mirrored));
     if (!withCounts)
@@ -199,12 +200,16 @@ void bindEditing(py::module_& module) {
         "    print(result.out_of_reach, result.filled)");
     module.def(
         "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg_v("axis", "x", "'x'"),
-        py::arg_v("distance", 0.0001, "0.0001"), py::kw_only(), py::arg_v("counts", false, "False"),
-        "mirror(source, records, axis='x', distance=0.0001, *, counts=False)\n--\n\n"
+        py::arg_v("distance", 0.0001, "0.0001"), py::arg_v("max_distance", 0.01, "0.01"),
+        py::kw_only(), py::arg_v("counts", false, "False"),
+        "mirror(source, records, axis='x', distance=0.0001, max_distance=0.01, *, "
+        "counts=False)\n--\n\n"
         "Each record reflected across the plane axis = 0 of source, as kalvex-cli mirror does;\n"
-        "the names swap their side marker (blink_L -> blink_R) or gain '_mirror'. distance is\n"
-        "the tolerance of the partner search. Returns the list of records, or with counts=True\n"
-        "a MirrorResult with them and the partner counts.\n\n"
+        "the names swap their side marker (blink_L -> blink_R) or gain '_mirror'. A vertex's\n"
+        "partner is the nearest vertex within distance (times the mean box edge) of its\n"
+        "reflection; a vertex without one reads the source surface within max_distance of it.\n"
+        "Returns the list of records, or with counts=True a MirrorResult with them and the\n"
+        "counts (partners, by surface, without).\n\n"
         "    blink_R = kalvex.mirror(head, [blink_L])[0]");
     module.def(
         "split", &split, py::arg("source"), py::arg("records"), py::arg_v("axis", "x", "'x'"),

@@ -103,18 +103,18 @@ std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
 }
 
 MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
-                              float distanceFactor, MirrorCounts& counts) {
+                              float distanceFactor, float maxDistanceFactor, MirrorCounts& counts) {
     ops::MirrorOutput mirrored = orFailure([&] {
         return ops::mirror({.source = source,
                             .sourceLabel = meshLabel(source, "source"),
                             .records = records,
                             .axis = axis,
                             .distanceFactor = distanceFactor,
+                            .maxDistanceFactor = maxDistanceFactor,
                             .wording = ops::pythonWording()});
     });
-    counts.vertices = source.positions.size();
-    counts.withoutPartner = mirrored.withoutPartner;
-    counts.partners = counts.vertices - counts.withoutPartner - counts.bySurface;
+    counts = {source.positions.size(), mirrored.partners, mirrored.bySurface,
+              mirrored.withoutPartner};
     return std::move(mirrored.records);
 }
 

@@ -61,9 +61,10 @@ struct MirrorCounts {
     size_t withoutPartner = 0;
 };
 
-// `kalvex-cli mirror`: each record reflected across the plane axis = 0 of `source`.
+// `kalvex-cli mirror`: each record reflected across the plane axis = 0 of `source`; a vertex
+// without a partner reads the surface within maxDistanceFactor of its reflection.
 MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
-                              float distanceFactor, MirrorCounts& counts);
+                              float distanceFactor, float maxDistanceFactor, MirrorCounts& counts);
 // `kalvex-cli split`: NAME_L, NAME_R per record; a part that keeps no vertex is a warning.
 MorphTargetList splitRecords(const CModel& source, const MorphTargetList& records, Axis axis,
                              float falloff, Warnings& warnings);

@@ -40,7 +40,7 @@ def test_every_function_has_a_signature(name):
 def test_signatures_show_the_defaults_as_written():
     assert str(inspect.signature(kalvex.create)) == "(source, target, distance=0.0001)"
     assert str(inspect.signature(kalvex.mirror)) == \
-        "(source, records, axis='x', distance=0.0001, *, counts=False)"
+        "(source, records, axis='x', distance=0.0001, max_distance=0.01, *, counts=False)"
     assert str(inspect.signature(kalvex.Mesh)) == \
         "(positions, faces=None, *, face_indices=None, face_offsets=None, name='')"
     assert str(inspect.signature(kalvex.MorphTarget)) == \

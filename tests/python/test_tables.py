@@ -38,10 +38,15 @@ def test_mirror_counts_are_the_batch_tools(head, smile_omt, tmp_path):
     jittered.positions += rng.uniform(-0.0002, 0.0002, jittered.positions.shape).astype(
         numpy.float32) * size
     kalvex.write_obj(jittered, tmp_path / "jittered.obj")
-    out = cli_ok("mirror", tmp_path / "jittered.obj", smile_omt, "-o", tmp_path / "m.omt").stdout
-    without = int(re.search(r"Vertices without a mirror partner: (\d+)", out)[1])
-    result = kalvex.mirror(jittered, kalvex.read_mt(smile_omt), counts=True)
-    assert result.without_partner == without
+    for reach in ("0.01", "0"):
+        out = cli_ok("mirror", tmp_path / "jittered.obj", smile_omt, "--max-distance", reach,
+                     "-o", tmp_path / "m.omt").stdout
+        shown = re.search(r"Mirror partners: (\d+), by surface: (\d+), none: (\d+)", out)
+        result = kalvex.mirror(jittered, kalvex.read_mt(smile_omt), max_distance=float(reach),
+                               counts=True)
+        assert (result.partners, result.by_surface, result.without_partner) == \
+            tuple(map(int, shown.groups())), out
+    assert result.by_surface == 0 < result.without_partner  # no surface within a reach of 0
     assert result.partners + result.by_surface + result.without_partner == result.vertices == \
         len(head)
     assert result.partners < result.vertices  # the jitter leaves some without an exact partner

@@ -4,7 +4,10 @@ here: a UV sphere with a key masked by a vertex group and a key relative to it, 
   - a copy of itself, moved: Blender's own shape-key evaluation of the source is the answer,
   - an icosphere (another topology): a Surface Deform bound to the source, and Data Transfer
     (nearest face interpolated) of the displacements as a colour attribute, are the references,
-  - a copy of its subdivided surface, with Evaluated Source (the Subdivision left unapplied).
+  - a copy of its subdivided surface, with Evaluated Source (the Subdivision left unapplied);
+
+and a key of a jittered sphere mirrored, against the reflected field and Blender's own Mirror
+Shape Key.
 
     blender -b --factory-startup --python-exit-code 1 --python fidelity_checks.py -- MODULE_DIR
 
@@ -265,4 +268,45 @@ transfer(smooth, cage)
 cage_error = mix_error(surface_moved, cage)
 print(f"the cage as source: {cage_error:.2e}")
 assert cage_error > 10 * error
+# 4. Mirror on a sphere that is not exactly symmetric (jittered as sculpts are): against the
+# reflection of the field the key was made from, and Blender's own Mirror Shape Key.
+def field(p):
+    return Vector((0.1, 0.05, 0.2)) * bump(p, Vector((0.6, 0.3, 0.5)), 0.4)
+
+
+rng = numpy.random.default_rng(5)
+sculpt = new_object("sculpt", uv_sphere)
+for v in sculpt.data.vertices:
+    v.co += Vector(rng.uniform(-0.0005, 0.0005, 3))
+sculpt.shape_key_add(name="Basis", from_mix=False)
+side = sculpt.shape_key_add(name="cheek_L", from_mix=False)
+for v in sculpt.data.vertices:
+    side.data[v.index].co = v.co + field(v.co)
+count = len(sculpt.data.vertices)
+reflected = numpy.array([[-d.x, d.y, d.z] for d in
+                         (field(Vector((-v.co.x, v.co.y, v.co.z))) for v in sculpt.data.vertices)])
+sculpt.active_shape_key_index = 1
+for o in scene.objects:
+    o.select_set(o == sculpt)
+bpy.context.view_layer.objects.active = sculpt
+assert bpy.ops.object.kalvex_mirror_shape_key() == {"FINISHED"}
+mirrored = sculpt.data.shape_keys.key_blocks["cheek_R"]
+got, rest_co = numpy.empty(count * 3), numpy.empty(count * 3)
+mirrored.data.foreach_get("co", got)
+sculpt.data.vertices.foreach_get("co", rest_co)
+error = numpy.abs((got - rest_co).reshape(-1, 3) - reflected).max()
+sculpt.active_shape_key_index = 1
+bpy.ops.object.shape_key_add(from_mix=False)  # Blender's own: a copy of the key, mirrored
+copy_key = sculpt.data.shape_keys.key_blocks[-1]
+for v in sculpt.data.vertices:
+    copy_key.data[v.index].co = side.data[v.index].co
+sculpt.active_shape_key_index = len(sculpt.data.shape_keys.key_blocks) - 1
+bpy.ops.object.shape_key_mirror(use_topology=False)
+blender_co = numpy.empty(count * 3)
+copy_key.data.foreach_get("co", blender_co)
+blender_error = numpy.abs((blender_co - rest_co).reshape(-1, 3) - reflected).max(axis=1)
+print(f"mirror of a jittered sphere: {error:.4f} from the reflected field; Blender's Mirror Shape "
+      f"Key is off by more than that on {(blender_error > 0.005).sum()} of {count} vertices")
+assert error < 0.005, error
+
 print("fidelity checks passed")
