@@ -18,7 +18,18 @@ SOURCE = pathlib.Path(os.environ.get("KALVEX_SOURCE", HERE.parents[1]))
 PYTHON = "/usr/bin/python3"  # Debian's, whose setuptools, pip and mypy are the ones tested
 
 
+def require(*modules):
+    """Skips without Debian's module on a developer's machine; under CI (CI set) fails."""
+    for module in modules:
+        if subprocess.run([PYTHON, "-c", f"import {module}"], capture_output=True).returncode:
+            message = f"{PYTHON} has no {module} (scripts/setup.sh installs it)"
+            if os.environ.get("CI"):
+                pytest.fail(message)
+            pytest.skip(message)
+
+
 def test_stub_matches_the_module(tmp_path):
+    require("mypy")
     env = dict(os.environ, MYPY_CACHE_DIR=str(tmp_path / "mypy-cache"))
     result = subprocess.run(
         [PYTHON, "-m", "mypy.stubtest", "kalvex", "--allowlist",
@@ -71,6 +82,7 @@ def test_warnings_point_at_the_callers_line(tmp_path):
 
 
 def test_pip_installs_the_package_and_the_add_on_offline(tmp_path):
+    require("mypy", "ensurepip", "pip", "setuptools", "wheel")
     venv = tmp_path / "venv"
     subprocess.run([PYTHON, "-m", "venv", "--system-site-packages", venv], check=True)
     python = venv / "bin" / "python3"
