@@ -309,4 +309,28 @@ print(f"mirror of a jittered sphere: {error:.4f} from the reflected field; Blend
       f"Key is off by more than that on {(blender_error > 0.005).sum()} of {count} vertices")
 assert error < 0.005, error
 
+# 5. An evaluated source whose vertex count changes with its keys (a Weld that merges two
+# vertices at rest only) is refused, and nothing changes.
+def two_triangles(shape):
+    for x in (0.0, 1.0):
+        corners = [shape.verts.new(p) for p in ((x, 0, 0), (x + 1, 0, 0), (x, 1, 0))]
+        shape.faces.new(corners)
+
+
+welded = new_object("welded", two_triangles)
+welded.shape_key_add(name="Basis", from_mix=False)
+apart = welded.shape_key_add(name="apart", from_mix=False)
+apart.data[1].co.x += 0.5
+welded.modifiers.new("weld", "WELD").merge_threshold = 0.01
+receiver = new_object("receiver", two_triangles)
+for o in scene.objects:
+    o.select_set(o in (welded, receiver))
+bpy.context.view_layer.objects.active = welded
+try:
+    bpy.ops.object.kalvex_transfer_shape_keys(use_evaluated=True)
+    raise AssertionError("the transfer acted")
+except RuntimeError as report:
+    assert "changes its vertex count with its shape keys" in str(report), str(report)
+assert receiver.data.shape_keys is None and apart.value == 0.0
+
 print("fidelity checks passed")
