@@ -8,8 +8,6 @@ mkdir -p fuzz/crashes
 shopt -s nullglob
 targets=(build-fuzz/fuzz/fuzz_*)
 if ((${#targets[@]} == 0)); then echo "fuzz: no fuzz targets built"; exit 0; fi
-# assimp's own leaks on the FBX files it refuses are not the import's (see the file).
-export LSAN_OPTIONS=suppressions=$PWD/tests/exchange/lsan_assimp.supp
 pids=()
 for t in "${targets[@]}"; do
   name=$(basename "$t")

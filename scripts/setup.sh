@@ -11,7 +11,9 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates clang-format
   clang libclang-rt-14-dev                     # fuzzers and the sanitizer build
   libgtest-dev libgmock-dev libbenchmark-dev   # tests and benchmarks
-  libfast-float-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev libassimp-dev
+  libfast-float-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev
+  libdraco-dev libmeshoptimizer-dev            # compressed glTF geometry (Draco, meshopt)
+  zlib1g-dev                                   # the compressed arrays of binary FBX files
   libembree-dev libeigen3-dev                  # closest points and the smooth fill of the transfer
   libtinyobjloader-dev                         # benchmark baseline only
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
@@ -35,8 +37,12 @@ fi
 if ! command -v npm >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
 fi
-if [ ! -f tools/node_modules/gltf-validator/package.json ]; then
-  (cd tools && npm install --silent --no-audit --no-fund >/dev/null 2>&1) || echo "setup: warning: gltf-validator could not be installed"
+# The test-only npm packages of tools/package.json, installed when one of them is missing.
+if [ ! -f tools/node_modules/gltf-validator/package.json ] ||
+   [ ! -f tools/node_modules/@gltf-transform/extensions/package.json ] ||
+   [ ! -f tools/node_modules/draco3dgltf/package.json ] ||
+   [ ! -f tools/node_modules/meshoptimizer/package.json ]; then
+  (cd tools && npm install --silent --no-audit --no-fund >/dev/null 2>&1) || echo "setup: warning: the npm test tools (tools/package.json) could not be installed"
 fi
 
 asan=0 tsan=0

@@ -26,15 +26,17 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     // The result is written from the base itself: nothing reads normals, links or a second model.
     CModel base;
     readUsableObjOrFail(base, basePath);
-    base.positions = orFail(command, [&] {
-                         return operations::apply({.base = base,
-                                                   .baseLabel = basePath,
-                                                   .records = std::move(records),
-                                                   .weights = options.weights,
-                                                   .byPosition = options.byPosition,
-                                                   .distanceFactor = options.distance,
-                                                   .wording = operations::batchToolWording()});
-                     }).positions;
+    operations::ApplyOutput applied = orFail(command, [&] {
+        return operations::apply({.base = base,
+                                  .baseLabel = basePath,
+                                  .records = std::move(records),
+                                  .weights = options.weights,
+                                  .byPosition = options.byPosition,
+                                  .distanceFactor = options.distance,
+                                  .wording = operations::batchToolWording()});
+    });
+    printWarnings(applied.warnings);
+    base.positions = std::move(applied.positions);
 
     // The OBJ names the base's library: it goes beside the output unless one is there already.
     printWarnings(orFail([&] { return operations::writeModel(base, options.output); }));

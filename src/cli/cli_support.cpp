@@ -11,6 +11,44 @@
 
 namespace kalvex::cli {
 
+namespace {
+
+bool isNumber(const std::string& text) {
+    if (text.empty() || text.rfind("--", 0) == 0)
+        return false;
+    double value = 0;
+    return CLI::detail::lexical_cast(text, value);
+}
+
+} // namespace
+
+std::vector<std::string> spreadWeightValues(int argc, const char* const* argv) {
+    std::vector<std::string> out;
+    bool afterWeightValue = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            for (; i < argc; ++i)
+                out.emplace_back(argv[i]);
+            break;
+        }
+        if (afterWeightValue && isNumber(arg)) {
+            out.emplace_back("--weight");
+            out.push_back(arg);
+            continue;
+        }
+        afterWeightValue = false;
+        out.push_back(arg);
+        if (arg == "--weight" && i + 1 < argc) {
+            out.emplace_back(argv[++i]);
+            afterWeightValue = true;
+        } else if (arg.rfind("--weight=", 0) == 0) {
+            afterWeightValue = true;
+        }
+    }
+    return out;
+}
+
 void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
                             const std::string& outputHelp, const std::string& weightHelp) {
     command.add_option("files", options.files, "BASE.obj MT_FILE... (.omt or .lmt)")->required();

@@ -23,6 +23,7 @@ struct BaseAndMorphOptions {
     std::vector<float> weights;
     bool byPosition = false;
     float distance = 0.0001f;
+    bool dense = false; // export-gltf only
 };
 // Declares those arguments on `command`, with the help texts that differ between the commands.
 void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,

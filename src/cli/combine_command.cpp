@@ -34,6 +34,7 @@ void runCombine(const CLI::App& command, const CombineOptions& options) {
                                     .wording = operations::batchToolWording()},
                                    options.name);
     });
+    printWarnings(combined.warnings);
     writeRecordsOrFail({combined.mix}, options.output);
     std::cout << withUnixLineEnds(combined.report);
 }

@@ -5,12 +5,18 @@
 #include <CLI/CLI.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kalvex::cli {
 
 struct CliExit {
     int status;
 };
+
+// The arguments with several values after one --weight read as one --weight per value: each
+// argument after a --weight value that is a whole number (not an option, before "--") gets a
+// --weight of its own, as the help's "--weight FLOAT ..." promises.
+std::vector<std::string> spreadWeightValues(int argc, const char* const* argv);
 
 void addInfoCommand(CLI::App& app);
 void addCreateCommand(CLI::App& app);

@@ -1,5 +1,5 @@
 // kalvex-cli export-gltf BASE.obj MT_FILE... -o OUT.gltf|OUT.glb [--weight W]... [--by-position]
-// [--distance F]: the base mesh with one glTF morph target per record.
+// [--distance F] [--dense]: the base mesh with one glTF morph target per record.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "formats/omt_format.h"
@@ -33,6 +33,7 @@ void runExport(CLI::App& command, const ExportOptions& options) {
                                            .weights = options.weights,
                                            .byPosition = options.byPosition,
                                            .distanceFactor = options.distance,
+                                           .dense = options.dense,
                                            .wording = operations::batchToolWording()});
     });
     printWarnings(exported.warnings);
@@ -51,7 +52,10 @@ void addExportGltfCommand(CLI::App& app) {
         "Write BASE.obj as glTF 2.0 with one morph target per record of the morph-target files");
     addBaseAndMorphOptions(
         *command, *options, "the .gltf or .glb file to write",
-        "default weight of every record, or one per record in order (default 0)");
+        "default weight of every record, or one per record in order (default: the weights an "
+        "imported list carries, else 0)");
+    command->add_flag("--dense", options->dense,
+                      "write every morph target in full (default: sparse where that is smaller)");
     command->callback([command, options] {
         runExport(*command, *options);
         throw CliExit{0};

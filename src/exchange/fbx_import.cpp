@@ -1,126 +1,362 @@
 #include "exchange/fbx_import.h"
 
+#include "exchange/fbx_tree.h"
+
 #include <algorithm>
-#include <assimp/Importer.hpp>
-#include <assimp/config.h>
-#include <assimp/material.h>
-#include <assimp/mesh.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
+#include <array>
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <map>
+#include <numbers>
+#include <set>
+#include <unordered_map>
 
 namespace kalvex {
 namespace {
 
-Vector3 transformed(const aiMatrix4x4& m, const aiVector3D& v, bool translate) {
-    const double x = v.x, y = v.y, z = v.z, w = translate ? 1.0 : 0.0;
-    return {static_cast<float>(m.a1 * x + m.a2 * y + m.a3 * z + m.a4 * w),
-            static_cast<float>(m.b1 * x + m.b2 * y + m.b3 * z + m.b4 * w),
-            static_cast<float>(m.c1 * x + m.c2 * y + m.c3 * z + m.c4 * w)};
-}
+using Matrix = std::array<double, 16>; // column-major
 
-bool nodeHasShapes(const aiScene& scene, const aiNode& node) {
-    for (unsigned k = 0; k < node.mNumMeshes; ++k)
-        if (node.mMeshes[k] < scene.mNumMeshes && scene.mMeshes[node.mMeshes[k]]->mNumAnimMeshes)
-            return true;
-    return false;
-}
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-bool nodeIsNamed(const aiScene& scene, const aiNode& node, const std::string& name) {
-    if (node.mNumMeshes == 0)
-        return false;
-    if (name == node.mName.C_Str())
-        return true;
-    for (unsigned k = 0; k < node.mNumMeshes; ++k)
-        if (node.mMeshes[k] < scene.mNumMeshes &&
-            name == scene.mMeshes[node.mMeshes[k]]->mName.C_Str())
-            return true;
-    return false;
-}
-
-// Depth first, parents before children, as the file's model tree.
-void collectMeshNodes(const aiNode* node, std::vector<const aiNode*>& out, int depth) {
-    if (!node || depth > 1000)
-        return;
-    if (node->mNumMeshes > 0)
-        out.push_back(node);
-    for (unsigned c = 0; c < node->mNumChildren; ++c)
-        collectMeshNodes(node->mChildren[c], out, depth + 1);
-}
-
-const aiNode* chooseNode(const aiScene& scene, const std::string& name) {
-    std::vector<const aiNode*> nodes;
-    collectMeshNodes(scene.mRootNode, nodes, 0);
-    for (const aiNode* node : nodes)
-        if (name.empty() ? nodeHasShapes(scene, *node) : nodeIsNamed(scene, *node, name))
-            return node;
-    return name.empty() && !nodes.empty() ? nodes.front() : nullptr;
-}
-
-SceneMaterial material(const aiMaterial& from) {
-    SceneMaterial out;
-    aiString name;
-    if (from.Get(AI_MATKEY_NAME, name) == AI_SUCCESS)
-        out.name = name.C_Str();
-    aiColor4D colour;
-    if (from.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS) {
-        out.diffuse[0] = colour.r;
-        out.diffuse[1] = colour.g;
-        out.diffuse[2] = colour.b;
-        out.diffuse[3] = colour.a;
-    }
+Matrix multiply(const Matrix& a, const Matrix& b) {
+    Matrix out{};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                out[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
     return out;
 }
 
-class FbxMeshReader {
+Matrix product(std::initializer_list<Matrix> factors) {
+    Matrix out = kIdentity;
+    for (const Matrix& m : factors)
+        out = multiply(out, m);
+    return out;
+}
+
+using Triple = std::array<double, 3>;
+
+Matrix translation(const Triple& t, double sign = 1.0) {
+    Matrix m = kIdentity;
+    for (int i = 0; i < 3; ++i)
+        m[12 + i] = sign * t[static_cast<size_t>(i)];
+    return m;
+}
+
+Matrix scaling(const Triple& s) {
+    Matrix m = kIdentity;
+    for (int i = 0; i < 3; ++i)
+        m[static_cast<size_t>(i * 5)] = s[static_cast<size_t>(i)];
+    return m;
+}
+
+Matrix axisRotation(int axis, double degrees) {
+    const double a = degrees * std::numbers::pi / 180.0, c = std::cos(a), s = std::sin(a);
+    Matrix m = kIdentity;
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    m[static_cast<size_t>(u * 4 + u)] = c;
+    m[static_cast<size_t>(v * 4 + v)] = c;
+    m[static_cast<size_t>(u * 4 + v)] = s;
+    m[static_cast<size_t>(v * 4 + u)] = -s;
+    return m;
+}
+
+// FBX's rotation orders: 0 XYZ (X turns first), 1 XZY, 2 YZX, 3 YXZ, 4 ZXY, 5 ZYX.
+Matrix eulerRotation(const Triple& degrees, int64_t order) {
+    static constexpr int kFirstToLast[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0},
+                                               {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+    const int* axes = kFirstToLast[order >= 0 && order < 6 ? order : 0];
+    Matrix m = kIdentity;
+    for (int k = 0; k < 3; ++k)
+        m = multiply(axisRotation(axes[k], degrees[static_cast<size_t>(axes[k])]), m);
+    return m;
+}
+
+Matrix transposed3(const Matrix& m) {
+    Matrix out = kIdentity;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[static_cast<size_t>(c * 4 + r)] = m[static_cast<size_t>(r * 4 + c)];
+    return out;
+}
+
+Vector3 apply(const Matrix& m, double x, double y, double z, double w) {
+    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12] * w),
+            static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13] * w),
+            static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14] * w)};
+}
+
+// The cofactor matrix of the linear part (the inverse transpose up to a positive factor, the
+// length being restored afterwards); identity for a flat or broken transform.
+Matrix normalMatrix(const Matrix& m) {
+    const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
+                 i = m[10];
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
+        return kIdentity;
+    Matrix n = kIdentity;
+    n[0] = e * i - f * h;
+    n[4] = -(d * i - f * g);
+    n[8] = d * h - e * g;
+    n[1] = -(b * i - c * h);
+    n[5] = a * i - c * g;
+    n[9] = -(a * h - b * g);
+    n[2] = b * f - c * e;
+    n[6] = -(a * f - c * d);
+    n[10] = a * e - b * d;
+    if (det < 0)
+        for (int k = 0; k < 11; ++k)
+            n[static_cast<size_t>(k)] = -n[static_cast<size_t>(k)];
+    return n;
+}
+
+struct FbxObject {
+    int64_t id = 0;
+    std::string type; // the node's name: Model, Geometry, Material, Deformer, ...
+    std::string name; // without the class part
+    std::string kind; // the class: Mesh, Shape, BlendShape, BlendShapeChannel, ...
+    const FbxNode* node = nullptr;
+};
+
+// "Class::Name" in ASCII files, "Name\0\1Class" in binary ones.
+std::string objectName(const std::string& stored, bool binary) {
+    if (binary) {
+        const size_t mark = stored.find(std::string_view("\0\1", 2));
+        return mark == std::string::npos ? stored : stored.substr(0, mark);
+    }
+    const size_t mark = stored.find("::");
+    return mark == std::string::npos ? stored : stored.substr(mark + 2);
+}
+
+class Document {
 public:
-    FbxMeshReader(const aiScene& scene, const aiNode& node, const std::string& where,
-                  SceneMesh& out, FileResult& result)
-        : scene_(scene), node_(node), where_(where), out_(out), result_(result) {
-        const aiMatrix4x4& m = node.mTransformation;
-        transform_ = m;
-        // A flat or broken transform has no inverse: the normals then stay as stored.
-        const float determinant = m.Determinant();
-        if (determinant != 0.0f && std::isfinite(determinant)) {
-            aiMatrix4x4 inverse = m;
-            inverse.Inverse();
-            normalTransform_ = inverse.Transpose();
-            normalTransform_.a4 = normalTransform_.b4 = normalTransform_.c4 = 0;
+    Document(const FbxTree& tree, const std::string& where) : tree_(tree), where_(where) {}
+
+    FileResult index() {
+        if (const FbxNode* objects = tree_.root.child("Objects"))
+            for (const FbxNode& node : objects->children) {
+                if (node.properties.empty() ||
+                    node.properties[0].kind != FbxProperty::Kind::Integer)
+                    continue;
+                FbxObject object;
+                object.id = node.properties[0].integer;
+                object.type = node.name;
+                if (node.properties.size() > 1)
+                    object.name = objectName(node.properties[1].text, tree_.binary);
+                if (node.properties.size() > 2)
+                    object.kind = node.properties[2].text;
+                object.node = &node;
+                if (objects_.emplace(object.id, objects_order_.size()).second)
+                    objects_order_.push_back(object);
+            }
+        if (const FbxNode* connections = tree_.root.child("Connections"))
+            for (const FbxNode& c : connections->children) {
+                if (c.name != "C" || c.properties.size() < 3 || c.properties[0].text != "OO")
+                    continue;
+                const int64_t child = c.properties[1].integer, parent = c.properties[2].integer;
+                // A connection written twice is one.
+                if (seen_.insert({child, parent}).second) {
+                    children_[parent].push_back(child);
+                    parents_[child].push_back(parent);
+                }
+            }
+        if (const FbxNode* definitions = tree_.root.child("Definitions"))
+            for (const FbxNode& type : definitions->children)
+                if (type.name == "ObjectType" && !type.properties.empty())
+                    if (const FbxNode* tmpl = type.child("PropertyTemplate"))
+                        if (const FbxNode* p70 = tmpl->child("Properties70"))
+                            templates_[type.properties[0].text] = p70;
+        return FileResult::success();
+    }
+
+    const FbxObject* object(int64_t id) const {
+        auto found = objects_.find(id);
+        return found == objects_.end() ? nullptr : &objects_order_[found->second];
+    }
+
+    // The objects connected below `parent` of this type (and class, unless empty), in order.
+    std::vector<const FbxObject*> below(int64_t parent, std::string_view type,
+                                        std::string_view kind = {}) const {
+        std::vector<const FbxObject*> out;
+        auto found = children_.find(parent);
+        if (found == children_.end())
+            return out;
+        for (int64_t id : found->second)
+            if (const FbxObject* o = object(id);
+                o && o->type == type && (kind.empty() || o->kind == kind))
+                out.push_back(o);
+        return out;
+    }
+
+    // The models with a mesh geometry, parents before children in connection order from the
+    // root, then any the root does not reach; a model that is its own ancestor is refused.
+    FileResult meshModels(std::vector<const FbxObject*>& out) const {
+        for (const FbxObject& o : objects_order_)
+            if (o.type == "Model")
+                if (FileResult checked = checkParents(o); !checked)
+                    return checked;
+        std::set<int64_t> visited;
+        walk(0, visited, out, 0);
+        for (const FbxObject& o : objects_order_)
+            if (o.type == "Model" && !visited.count(o.id)) {
+                visited.insert(o.id);
+                if (geometryOf(o))
+                    out.push_back(&o);
+            }
+        return FileResult::success();
+    }
+
+    const FbxObject* geometryOf(const FbxObject& model) const {
+        const auto geometries = below(model.id, "Geometry", "Mesh");
+        return geometries.empty() ? nullptr : geometries.front();
+    }
+
+    // The value of property `name` of an object's Properties70, else of its type's template.
+    const FbxNode* property(const FbxObject& o, std::string_view name) const {
+        if (const FbxNode* own = o.node->child("Properties70"))
+            if (const FbxNode* p = findProperty(*own, name))
+                return p;
+        auto tmpl = templates_.find(o.type);
+        return tmpl == templates_.end() ? nullptr : findProperty(*tmpl->second, name);
+    }
+
+    Triple triple(const FbxObject& o, std::string_view name, const Triple& fallback) const {
+        const FbxNode* p = property(o, name);
+        if (!p || p->properties.size() < 7)
+            return fallback;
+        return {p->properties[4].number, p->properties[5].number, p->properties[6].number};
+    }
+
+    double number(const FbxObject& o, std::string_view name, double fallback) const {
+        const FbxNode* p = property(o, name);
+        return p && p->properties.size() >= 5 ? p->properties[4].number : fallback;
+    }
+
+    bool binary() const { return tree_.binary; }
+
+private:
+    static const FbxNode* findProperty(const FbxNode& p70, std::string_view name) {
+        for (const FbxNode& p : p70.children)
+            if (p.name == "P" && !p.properties.empty() && p.properties[0].text == name)
+                return &p;
+        return nullptr;
+    }
+
+    FileResult checkParents(const FbxObject& model) const {
+        std::set<int64_t> chain{model.id};
+        for (int64_t at = model.id;;) {
+            auto up = parents_.find(at);
+            const FbxObject* parent = nullptr;
+            if (up != parents_.end())
+                for (int64_t id : up->second)
+                    if (const FbxObject* o = object(id); o && o->type == "Model") {
+                        parent = o;
+                        break;
+                    }
+            if (!parent)
+                return FileResult::success();
+            if (!chain.insert(parent->id).second)
+                return FileResult::failure(where_ + ": model " + model.name +
+                                           " is among its own parents (the model tree has a "
+                                           "cycle)");
+            at = parent->id;
         }
     }
 
-    bool read() {
-        out_.name = node_.mName.C_Str();
-        for (unsigned m = 0; m < scene_.mNumMaterials; ++m)
-            out_.materials.push_back(material(*scene_.mMaterials[m]));
-        // assimp adds a material of its own for polygons that have none.
-        for (SceneMaterial& material : out_.materials)
-            noMaterial_.push_back(material.name == AI_DEFAULT_MATERIAL_NAME);
-        for (unsigned k = 0; k < node_.mNumMeshes; ++k) {
-            if (node_.mMeshes[k] >= scene_.mNumMeshes)
-                return fail("model " + out_.name + " names a mesh that does not exist");
-            if (!readMesh(*scene_.mMeshes[node_.mMeshes[k]]))
-                return false;
+    void walk(int64_t parent, std::set<int64_t>& visited, std::vector<const FbxObject*>& out,
+              int depth) const {
+        if (depth > kMaxFbxDepth)
+            return;
+        for (const FbxObject* model : below(parent, "Model")) {
+            if (!visited.insert(model->id).second)
+                continue;
+            if (geometryOf(*model))
+                out.push_back(model);
+            walk(model->id, visited, out, depth + 1);
         }
-        for (const std::string& channel : inBetween_)
-            result_.warnings.push_back(where_ + ": blend-shape channel " + channel +
-                                       " has in-between shapes; only its full-weight shape is "
-                                       "read");
-        if (out_.skippedFaces > 0)
-            result_.warnings.push_back(where_ + ": model " + out_.name + ": " +
-                                       std::to_string(out_.skippedFaces) +
-                                       " points and lines are skipped");
-        if (droppedNormals_)
-            result_.warnings.push_back(where_ + ": model " + out_.name +
-                                       ": normals are left out, as not every part has them");
-        if (droppedTexCoords_)
-            result_.warnings.push_back(
-                where_ + ": model " + out_.name +
-                ": texture coordinates are left out, as not every part has them");
-        return true;
+    }
+
+    const FbxTree& tree_;
+    const std::string& where_;
+    std::vector<FbxObject> objects_order_;
+    std::unordered_map<int64_t, size_t> objects_;
+    std::set<std::pair<int64_t, int64_t>> seen_;
+    std::unordered_map<int64_t, std::vector<int64_t>> children_, parents_;
+    std::map<std::string, const FbxNode*, std::less<>> templates_;
+};
+
+// The model's own transform with the geometric transform after it.
+Matrix modelTransform(const Document& doc, const FbxObject& model) {
+    const Triple zero{0, 0, 0}, one{1, 1, 1};
+    const auto order = static_cast<int64_t>(doc.number(model, "RotationOrder", 0));
+    const Triple rotationPivot = doc.triple(model, "RotationPivot", zero);
+    const Triple scalingPivot = doc.triple(model, "ScalingPivot", zero);
+    const Matrix local =
+        product({translation(doc.triple(model, "Lcl Translation", zero)),
+                 translation(doc.triple(model, "RotationOffset", zero)), translation(rotationPivot),
+                 eulerRotation(doc.triple(model, "PreRotation", zero), 0),
+                 eulerRotation(doc.triple(model, "Lcl Rotation", zero), order),
+                 transposed3(eulerRotation(doc.triple(model, "PostRotation", zero), 0)),
+                 translation(rotationPivot, -1),
+                 translation(doc.triple(model, "ScalingOffset", zero)), translation(scalingPivot),
+                 scaling(doc.triple(model, "Lcl Scaling", one)), translation(scalingPivot, -1)});
+    const Matrix geometric =
+        product({translation(doc.triple(model, "GeometricTranslation", zero)),
+                 eulerRotation(doc.triple(model, "GeometricRotation", zero), 0),
+                 scaling(doc.triple(model, "GeometricScaling", one))});
+    return multiply(local, geometric);
+}
+
+std::string textOf(const FbxNode& node, std::string_view child) {
+    const FbxNode* c = node.child(child);
+    return c && !c->properties.empty() ? c->properties[0].text : std::string();
+}
+
+// One layer element (normals, texture coordinates, materials): where its values come from.
+struct Layer {
+    const std::vector<double>* values = nullptr;
+    const std::vector<double>* indices = nullptr; // IndexToDirect
+    std::string mapping;                          // ByPolygonVertex, ByVertice, ByPolygon, AllSame
+    int components = 3;
+};
+
+Layer layerOf(const FbxNode& geometry, std::string_view element, std::string_view valuesName,
+              std::string_view indexName, int components) {
+    Layer layer;
+    const FbxNode* node = geometry.child(element);
+    if (!node)
+        return layer;
+    layer.values = node->array(valuesName);
+    const std::string reference = textOf(*node, "ReferenceInformationType");
+    if (reference == "IndexToDirect" || reference == "Index")
+        layer.indices = node->array(indexName);
+    layer.mapping = textOf(*node, "MappingInformationType");
+    layer.components = components;
+    return layer;
+}
+
+class MeshReader {
+public:
+    MeshReader(const Document& doc, const FbxObject& model, const FbxObject& geometry,
+               const std::string& where, SceneMesh& out, FileResult& result)
+        : doc_(doc), model_(model), geometry_(geometry), where_(where), out_(out), result_(result) {
+    }
+
+    bool read() {
+        out_.name = model_.name;
+        transform_ = modelTransform(doc_, model_);
+        normalTransform_ = normalMatrix(transform_);
+        const FbxNode& g = *geometry_.node;
+        const std::vector<double>* points = g.array("Vertices");
+        const std::vector<double>* polygons = g.array("PolygonVertexIndex");
+        if (!points || !polygons || points->size() % 3 != 0)
+            return fail("the mesh of model " + model_.name +
+                        " has no vertices or polygons the reader can use");
+        controlPoints_ = points->size() / 3;
+        readMaterials();
+        if (!readPolygons(*polygons))
+            return false;
+        return readBlendShapes() && readGeometryShapes();
     }
 
 private:
@@ -129,204 +365,298 @@ private:
         return false;
     }
 
-    bool readMesh(const aiMesh& mesh) {
-        const size_t base = out_.positions.size();
-        const size_t count = mesh.mNumVertices;
-        if (count > 0 && !mesh.mVertices)
-            return fail("mesh " + std::string(mesh.mName.C_Str()) + " has no positions");
-        if (base + count > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-            return fail("the mesh is too large");
-        for (size_t v = 0; v < count; ++v)
-            out_.positions.push_back(transformed(transform_, mesh.mVertices[v], true));
-        readNormals(mesh, base);
-        readTexCoords(mesh, base);
-        for (SceneTarget& target : out_.targets)
-            target.displacement.resize(base + count);
-        if (!readShapes(mesh, base))
+    void readMaterials() {
+        for (const FbxObject* material : doc_.below(model_.id, "Material")) {
+            SceneMaterial scene;
+            scene.name = material->name;
+            Triple colour = doc_.triple(*material, "DiffuseColor", {-1, 0, 0});
+            if (colour[0] < 0)
+                colour = doc_.triple(*material, "Diffuse", {0.8, 0.8, 0.8});
+            for (size_t c = 0; c < 3; ++c)
+                scene.diffuse[c] = static_cast<float>(colour[c]);
+            scene.diffuse[3] = static_cast<float>(doc_.number(*material, "Opacity", 1.0));
+            out_.materials.push_back(scene);
+        }
+    }
+
+    // The element of `layer` for a corner; false when the layer does not hold it.
+    static bool element(const Layer& layer, size_t corner, size_t point, size_t polygon,
+                        size_t& index) {
+        size_t at = 0;
+        if (layer.mapping == "ByPolygonVertex")
+            at = corner;
+        else if (layer.mapping == "ByVertice" || layer.mapping == "ByVertex")
+            at = point;
+        else if (layer.mapping == "ByPolygon")
+            at = polygon;
+        else if (layer.mapping != "AllSame")
             return false;
+        if (layer.indices) {
+            if (at >= layer.indices->size())
+                return false;
+            const double i = (*layer.indices)[at];
+            if (!(i >= 0) || i >= double(std::numeric_limits<uint32_t>::max()))
+                return false;
+            at = static_cast<size_t>(i);
+        }
+        index = at;
+        return layer.values && at < layer.values->size() / static_cast<size_t>(layer.components);
+    }
+
+    bool readPolygons(const std::vector<double>& polygons) {
+        const FbxNode& g = *geometry_.node;
+        const std::vector<double>& points = *g.array("Vertices");
+        const Layer normals = layerOf(g, "LayerElementNormal", "Normals", "NormalsIndex", 3);
+        const Layer uvs = layerOf(g, "LayerElementUV", "UV", "UVIndex", 2);
+        Layer materials = layerOf(g, "LayerElementMaterial", "Materials", "", 1);
+        materials.indices = nullptr; // the values are the indices
+        const bool hasNormals = normals.values != nullptr;
+        const bool hasUvs = uvs.values != nullptr;
         SceneFace face;
-        face.material =
-            mesh.mMaterialIndex < out_.materials.size() && !noMaterial_[mesh.mMaterialIndex]
-                ? static_cast<int32_t>(mesh.mMaterialIndex)
-                : -1;
-        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-            const aiFace& from = mesh.mFaces[f];
-            if (from.mNumIndices < 3 || !from.mIndices) {
-                ++out_.skippedFaces;
+        size_t polygon = 0;
+        std::vector<size_t> corners; // control points of the polygon being read
+        for (size_t corner = 0; corner < polygons.size(); ++corner) {
+            const double stored = polygons[corner];
+            const bool last = stored < 0;
+            const double point = last ? -stored - 1 : stored;
+            if (!(point >= 0) || point >= double(controlPoints_))
+                return fail("a polygon of the mesh of model " + model_.name + " uses vertex " +
+                            std::to_string(static_cast<int64_t>(point)) + " of " +
+                            std::to_string(controlPoints_));
+            corners.push_back(static_cast<size_t>(point));
+            if (!last && corner + 1 < polygons.size())
                 continue;
+            if (corners.size() < 3) {
+                ++out_.skippedFaces;
+            } else {
+                if (out_.positions.size() + corners.size() >
+                    static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+                    return fail("the mesh is too large");
+                face.vertices.clear();
+                const size_t first = corner + 1 - corners.size();
+                for (size_t k = 0; k < corners.size(); ++k) {
+                    const size_t p = corners[k];
+                    face.vertices.push_back(static_cast<uint32_t>(out_.positions.size()));
+                    cornerPoint_.push_back(p);
+                    out_.positions.push_back(
+                        apply(transform_, points[3 * p], points[3 * p + 1], points[3 * p + 2], 1));
+                    size_t at = 0;
+                    if (hasNormals) {
+                        if (!element(normals, first + k, p, polygon, at))
+                            return fail("the normals of the mesh of model " + model_.name +
+                                        " hold fewer values than their mapping needs");
+                        const auto& n = *normals.values;
+                        out_.normals.push_back(unitOrAsIs(
+                            apply(normalTransform_, n[3 * at], n[3 * at + 1], n[3 * at + 2], 0)));
+                    }
+                    if (hasUvs) {
+                        if (!element(uvs, first + k, p, polygon, at))
+                            return fail("the texture coordinates of the mesh of model " +
+                                        model_.name +
+                                        " hold fewer values than their mapping "
+                                        "needs");
+                        const auto& uv = *uvs.values;
+                        out_.texCoords.push_back({static_cast<float>(uv[2 * at]),
+                                                  static_cast<float>(uv[2 * at + 1]), 0.0f});
+                    }
+                }
+                face.material = -1;
+                size_t m = 0;
+                if (materials.values && element(materials, first, corners[0], polygon, m)) {
+                    const double slot = (*materials.values)[m];
+                    if (slot >= 0 && slot < double(out_.materials.size()))
+                        face.material = static_cast<int32_t>(slot);
+                } else if (!materials.values && !out_.materials.empty()) {
+                    face.material = 0;
+                }
+                out_.faces.push_back(face);
             }
-            face.vertices.clear();
-            for (unsigned c = 0; c < from.mNumIndices; ++c) {
-                if (from.mIndices[c] >= count)
-                    return fail("a face of mesh " + std::string(mesh.mName.C_Str()) +
-                                " uses vertex " + std::to_string(from.mIndices[c]) + " of " +
-                                std::to_string(count));
-                face.vertices.push_back(static_cast<uint32_t>(base + from.mIndices[c]));
-            }
-            out_.faces.push_back(face);
+            corners.clear();
+            ++polygon;
         }
         return true;
     }
 
-    void readNormals(const aiMesh& mesh, size_t base) {
-        if (!mesh.mNormals || out_.normals.size() != base) {
-            droppedNormals_ = droppedNormals_ || mesh.mNormals || !out_.normals.empty();
-            out_.normals.clear();
-            return;
+    // Offsets per control point from a shape's Indexes and Vertices, as one target.
+    bool addShape(const FbxNode& shape, const std::string& name, const std::string& label,
+                  float weight) {
+        const std::vector<double>* indexes = shape.array("Indexes");
+        const std::vector<double>* offsets = shape.array("Vertices");
+        const size_t count = indexes ? indexes->size() : 0;
+        if ((indexes == nullptr) != (offsets == nullptr) ||
+            (offsets && offsets->size() != 3 * count))
+            return fail(label + " holds " + std::to_string(offsets ? offsets->size() / 3 : 0) +
+                        " offsets for " + std::to_string(count) + " vertices");
+        std::vector<Vector3> byPoint(controlPoints_);
+        for (size_t k = 0; k < count; ++k) {
+            const double point = (*indexes)[k];
+            if (!(point >= 0) || point >= double(controlPoints_))
+                return fail(label + " moves vertex " + std::to_string(static_cast<int64_t>(point)) +
+                            " of " + std::to_string(controlPoints_));
+            byPoint[static_cast<size_t>(point)] = apply(
+                transform_, (*offsets)[3 * k], (*offsets)[3 * k + 1], (*offsets)[3 * k + 2], 0);
         }
-        for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-            out_.normals.push_back(
-                unitOrAsIs(transformed(normalTransform_, mesh.mNormals[v], false)));
-    }
-
-    void readTexCoords(const aiMesh& mesh, size_t base) {
-        const aiVector3D* uv = mesh.mTextureCoords[0];
-        if (!uv || out_.texCoords.size() != base) {
-            droppedTexCoords_ = droppedTexCoords_ || uv || !out_.texCoords.empty();
-            out_.texCoords.clear();
-            return;
-        }
-        for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-            out_.texCoords.push_back({uv[v].x, uv[v].y, 0.0f});
-    }
-
-    // The target of a channel name, made when it is first met; parts without it stay at 0.
-    SceneTarget& targetNamed(const std::string& name) {
-        auto found = targetOf_.find(name);
-        if (found != targetOf_.end())
-            return out_.targets[found->second];
-        targetOf_[name] = out_.targets.size();
         SceneTarget target;
         target.name = name;
-        target.displacement.resize(out_.positions.size());
+        target.weight = weight;
+        target.displacement.reserve(cornerPoint_.size());
+        for (size_t p : cornerPoint_)
+            target.displacement.push_back(byPoint[p]);
         out_.targets.push_back(std::move(target));
-        return out_.targets.back();
+        return true;
     }
 
-    bool readShapes(const aiMesh& mesh, size_t base) {
-        const size_t count = mesh.mNumVertices;
-        for (unsigned a = 0; a < mesh.mNumAnimMeshes; ++a) {
-            const aiAnimMesh* shape = mesh.mAnimMeshes[a];
-            if (!shape)
-                continue;
-            const std::string name = shape->mName.C_Str();
-            // assimp gives one shape per in-between of a channel, under the channel's name,
-            // the full-weight shape last.
-            if (a + 1 < mesh.mNumAnimMeshes && mesh.mAnimMeshes[a + 1] &&
-                name == mesh.mAnimMeshes[a + 1]->mName.C_Str()) {
-                if (std::find(inBetween_.begin(), inBetween_.end(), name) == inBetween_.end())
-                    inBetween_.push_back(name);
-                continue;
+    bool readBlendShapes() {
+        for (const FbxObject* blend : doc_.below(geometry_.id, "Deformer", "BlendShape"))
+            for (const FbxObject* channel :
+                 doc_.below(blend->id, "Deformer", "BlendShapeChannel")) {
+                const std::vector<const FbxObject*> shapes =
+                    doc_.below(channel->id, "Geometry", "Shape");
+                const std::string label =
+                    channel->name.empty()
+                        ? "blend-shape channel " + std::to_string(out_.targets.size() + 1)
+                        : "blend-shape channel " + channel->name;
+                if (shapes.empty()) {
+                    result_.warnings.push_back(where_ + ": " + label +
+                                               " has no shape; it moves nothing");
+                    SceneTarget empty;
+                    empty.name = channel->name;
+                    empty.displacement.resize(cornerPoint_.size());
+                    out_.targets.push_back(std::move(empty));
+                    continue;
+                }
+                const size_t chosen = fullShape(*channel, shapes.size(), label);
+                if (!addShape(*shapes[chosen]->node, channel->name,
+                              "shape " + shapes[chosen]->name + " of " + label,
+                              static_cast<float>(percent(*channel) / 100.0)))
+                    return false;
             }
-            if (!shape->mVertices || shape->mNumVertices != count)
-                return fail("blend shape " + name + " of mesh " + std::string(mesh.mName.C_Str()) +
-                            " does not give a position for every vertex");
-            SceneTarget& target = targetNamed(
-                name.empty() ? "target " + std::to_string(out_.targets.size() + 1) : name);
-            for (size_t v = 0; v < count; ++v)
-                target.displacement[base + v] =
-                    transformed(transform_, shape->mVertices[v] - mesh.mVertices[v], false);
+        return true;
+    }
+
+    double percent(const FbxObject& channel) const {
+        const FbxNode* own = channel.node->child("DeformPercent");
+        if (own && !own->properties.empty())
+            return own->properties[0].number;
+        return doc_.number(channel, "DeformPercent", 0.0); // some tools write it as a P
+    }
+
+    // The shape at full weight 100, else the one of the highest full weight; a warning when the
+    // channel has in-betweens.
+    size_t fullShape(const FbxObject& channel, size_t shapes, const std::string& label) {
+        const std::vector<double>* weights = channel.node->array("FullWeights");
+        if (shapes == 1)
+            return 0;
+        size_t chosen = shapes - 1;
+        std::string listed;
+        if (weights && weights->size() >= shapes) {
+            chosen = 0;
+            for (size_t k = 0; k < shapes; ++k) {
+                const double w = (*weights)[k];
+                if (std::fabs(w - 100.0) < std::fabs((*weights)[chosen] - 100.0))
+                    chosen = k;
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", w);
+                listed += (listed.empty() ? "" : ", ") + std::string(text);
+            }
+        }
+        char at[32];
+        std::snprintf(at, sizeof at, "%g",
+                      weights && weights->size() >= shapes ? (*weights)[chosen] : 100.0);
+        result_.warnings.push_back(where_ + ": " + label + " has in-between shapes" +
+                                   (listed.empty() ? "" : " (full weights " + listed + ")") +
+                                   "; only its shape at full weight " + at + " is read");
+        return chosen;
+    }
+
+    // FBX 2011 keeps shapes inside the Geometry: "Shape: "Name" { Indexes, Vertices, Normals }".
+    bool readGeometryShapes() {
+        for (const FbxNode& child : geometry_.node->children) {
+            if (child.name != "Shape")
+                continue;
+            const std::string name = child.properties.empty()
+                                         ? std::string()
+                                         : objectName(child.properties[0].text, doc_.binary());
+            if (!addShape(child, name, "shape " + name + " of the mesh of model " + model_.name, 0))
+                return false;
         }
         return true;
     }
 
-    const aiScene& scene_;
-    const aiNode& node_;
+    const Document& doc_;
+    const FbxObject& model_;
+    const FbxObject& geometry_;
     const std::string& where_;
     SceneMesh& out_;
     FileResult& result_;
-    aiMatrix4x4 transform_;
-    aiMatrix4x4 normalTransform_;
-    std::map<std::string, size_t> targetOf_;
-    std::vector<std::string> inBetween_;
-    std::vector<bool> noMaterial_;
-    bool droppedNormals_ = false;
-    bool droppedTexCoords_ = false;
+    Matrix transform_ = kIdentity;
+    Matrix normalTransform_ = kIdentity;
+    size_t controlPoints_ = 0;
+    std::vector<size_t> cornerPoint_; // control point per file vertex
 };
 
-// The blend-shape channels the file declares: the class name "BlendShapeChannel" is stored as
-// plain text in both the binary and the text form (templates say "FbxBlendShapeChannel").
-size_t declaredChannels(std::string_view bytes) {
-    constexpr std::string_view kClass = "BlendShapeChannel";
-    size_t count = 0;
-    for (size_t at = bytes.find(kClass); at != std::string_view::npos;
-         at = bytes.find(kClass, at + kClass.size()))
-        if (at < 3 || bytes.substr(at - 3, 3) != "Fbx")
-            ++count;
-    return count;
+bool hasShapes(const Document& doc, const FbxObject& model) {
+    const FbxObject* geometry = doc.geometryOf(model);
+    if (!geometry)
+        return false;
+    if (!doc.below(geometry->id, "Deformer", "BlendShape").empty())
+        return true;
+    return geometry->node->child("Shape") != nullptr;
 }
 
-// The channels assimp gave, by name over every mesh.
-size_t readChannels(const aiScene& scene) {
-    std::vector<std::string> names;
-    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
-        for (unsigned a = 0; a < scene.mMeshes[m]->mNumAnimMeshes; ++a)
-            if (const aiAnimMesh* shape = scene.mMeshes[m]->mAnimMeshes[a])
-                names.emplace_back(shape->mName.C_Str());
-    std::sort(names.begin(), names.end());
-    return static_cast<size_t>(std::unique(names.begin(), names.end()) - names.begin());
-}
-
-// assimp passes on the library's own text when a table index is out of range.
-std::string readError(std::string error) {
-    if (error.rfind("vector::", 0) == 0)
-        return "its blend shapes or layers hold fewer values than their indices need (" + error +
-               ")";
-    return error;
-}
-
-void configure(Assimp::Importer& importer) {
-    importer.SetPropertyBool(AI_CONFIG_FBX_CONVERT_TO_M, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_CAMERAS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_LIGHTS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_TEXTURES, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_WEIGHTS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ALL_GEOMETRY_LAYERS, false);
+std::string modelNames(const std::vector<const FbxObject*>& models) {
+    std::string names;
+    for (const FbxObject* model : models)
+        names += (names.empty() ? "\"" : ", \"") + model->name + "\"";
+    return "models with a mesh: " + (names.empty() ? std::string("none") : names);
 }
 
 } // namespace
 
 FileResult readFbxMesh(std::string_view bytes, const std::string& where,
                        const std::string& meshName, SceneMesh& out) {
-    Assimp::Importer importer;
-    configure(importer);
-    const aiScene* scene = nullptr;
-    std::string error;
-    try {
-        // No post-processing: no joining, no triangulation, no global scale.
-        scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx");
-        if (!scene)
-            error = importer.GetErrorString();
-    } catch (const std::exception& failure) {
-        error = failure.what();
-    }
-    if (!scene)
-        return FileResult::failure(where + ": not a readable FBX file" +
-                                   (error.empty() ? std::string() : ": " + readError(error)));
-    // assimp picks its reader by the hint; make sure no other format's reader took the bytes.
-    if (importer.GetPropertyInteger("importerIndex", -1) !=
-        static_cast<int>(importer.GetImporterIndex("fbx")))
-        return FileResult::failure(where + ": not an FBX file");
-    const aiNode* node = chooseNode(*scene, meshName);
-    if (!node)
-        return FileResult::failure(meshName.empty() ? where + ": the file holds no mesh"
-                                                    : where + ": the file holds no mesh named \"" +
-                                                          meshName + "\"");
+    FbxTree tree;
+    if (FileResult read = readFbxTree(bytes, where, tree); !read)
+        return read;
+    if (tree.version != 0 && tree.version < 7000)
+        return FileResult::failure(where + ": the file is FBX " +
+                                   std::to_string(tree.version / 1000) + "." +
+                                   std::to_string(tree.version / 100 % 10) +
+                                   ", which is not read (only FBX 7 files are); export it as "
+                                   "FBX 7.4 or later");
+    if (!tree.root.child("Objects"))
+        return FileResult::failure(where + ": not a readable FBX file: it has no Objects");
+    Document doc(tree, where);
+    if (FileResult indexed = doc.index(); !indexed)
+        return indexed;
+    std::vector<const FbxObject*> models;
+    if (FileResult listed = doc.meshModels(models); !listed)
+        return listed;
+    const FbxObject* chosen = nullptr;
+    for (const FbxObject* model : models)
+        if (meshName.empty()
+                ? hasShapes(doc, *model)
+                : model->name == meshName || doc.geometryOf(*model)->name == meshName) {
+            chosen = model;
+            break;
+        }
+    if (!chosen && meshName.empty() && !models.empty())
+        chosen = models.front();
+    if (!chosen)
+        return FileResult::failure(meshName.empty()
+                                       ? where + ": the file holds no mesh"
+                                       : where + ": the file holds no mesh or model named \"" +
+                                             meshName + "\" (" + modelNames(models) + ")");
     FileResult result = FileResult::success();
-    FbxMeshReader reader(*scene, *node, where, out, result);
+    MeshReader reader(doc, *chosen, *doc.geometryOf(*chosen), where, out, result);
     if (!reader.read())
         return result;
     if (out.faces.empty())
         return FileResult::failure(where + ": model " + out.name + " has no polygons");
-    // assimp 5.2 leaves out a shape without normals, saying nothing.
-    if (const size_t declared = declaredChannels(bytes), read = readChannels(*scene);
-        declared > read)
-        result.warnings.push_back(where + ": " + std::to_string(declared - read) + " of " +
-                                  std::to_string(declared) +
-                                  " blend-shape channels could not be read (a shape without "
-                                  "normals, which the FBX reader leaves out)");
+    if (out.skippedFaces > 0)
+        result.warnings.push_back(where + ": model " + out.name + ": " +
+                                  std::to_string(out.skippedFaces) +
+                                  " points and lines are skipped");
     return result;
 }
 

@@ -1,13 +1,21 @@
 #pragma once
-// The FBX side of the import, through assimp: one mesh of an .fbx as the file holds it. Internal
-// to the import (see scene_import.h for what is read).
+// The FBX side of the import: one mesh of an .fbx (binary or ASCII, FBX 7.x) as the file holds
+// it, read from the file's node tree (fbx_tree.h). Internal to the import (see scene_import.h).
 //
-// assimp is asked for the file as stored: no vertex joining (the weld does that), no
-// triangulation, no unit conversion (AI_CONFIG_FBX_CONVERT_TO_M off, no aiProcess_GlobalScale),
-// pivots folded into the model's transform, and only that transform is applied (no parent, no
-// axis metadata). Blend-shape channels arrive as absolute shape positions; a channel with
-// in-between shapes arrives as one shape per in-between, of which the last (the full-weight one)
-// is kept. assimp gives no channel's default deform percent, so the weights are 0.
+// The mesh is a Model with a Geometry of class Mesh: its polygons in file order with their
+// corners (one file vertex per corner), normals and texture coordinates of the first layer
+// (every mapping and reference type), materials by the model's connected materials (name,
+// DiffuseColor, Opacity). Positions are in the coordinates of the model's own transform
+// (translation, rotation in its order, scaling, with offsets, pivots, pre- and post-rotation and
+// the geometric transform), without the parents, the file's axes or its unit scale.
+//
+// Blend shapes: each BlendShapeChannel of the geometry's BlendShape deformers is one target, in
+// connection order (a connection written twice counts once), named after the channel (empty for
+// a nameless one, which the weld names "target N"), with its DeformPercent / 100 as the default
+// weight. Of a channel with in-between shapes the one at full weight 100 is kept (the highest
+// when none is at 100), with a warning. Shapes inside the Geometry (FBX 2011) are targets too.
+// Shape offsets are relative to the mesh's control points; shape normals are not needed.
+// Model parent cycles and FBX files before 7.0 are refused, naming the reason.
 
 #include "exchange/scene_mesh.h"
 #include "formats/file_result.h"

@@ -81,6 +81,73 @@ public:
         return accessor;
     }
 
+    // value(i) for i < count as a morph target's accessor: unless `dense`, sparse (the indices
+    // and values of the elements that are not zero, over zeros) where that takes fewer bytes,
+    // and without any data when every element is zero. Bounds cover every element.
+    template <class Value>
+    int addTargetVec3(size_t count, const Value& value, bool withBounds, bool dense) {
+        std::vector<uint32_t> moved;
+        for (size_t i = 0; i < count; ++i) {
+            const Vector3& v = value(i);
+            if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)
+                moved.push_back(static_cast<uint32_t>(i));
+        }
+        const size_t indexSize = count <= 0x100 ? 1 : count <= 0x10000 ? 2 : 4;
+        const size_t sparseBytes =
+            viewBytes(moved.size() * indexSize) + viewBytes(moved.size() * 3 * sizeof(float));
+        if (dense || sparseBytes >= viewBytes(count * 3 * sizeof(float)))
+            return addVec3(count, value, withBounds);
+
+        tinygltf::Accessor accessor;
+        accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+        accessor.type = TINYGLTF_TYPE_VEC3;
+        accessor.count = count;
+        if (withBounds) {
+            // The zeros count too.
+            accessor.minValues.assign(3, moved.size() < count ? 0.0 : HUGE_VAL);
+            accessor.maxValues.assign(3, moved.size() < count ? 0.0 : -HUGE_VAL);
+            for (uint32_t i : moved) {
+                const Vector3& v = value(i);
+                const double xyz[3] = {v.x, v.y, v.z};
+                for (size_t axis = 0; axis < 3; ++axis) {
+                    accessor.minValues[axis] = std::min(accessor.minValues[axis], xyz[axis]);
+                    accessor.maxValues[axis] = std::max(accessor.maxValues[axis], xyz[axis]);
+                }
+            }
+        }
+        if (!moved.empty()) {
+            unsigned char* indices = append(moved.size() * indexSize);
+            for (size_t k = 0; k < moved.size(); ++k) {
+                const uint32_t i = moved[k];
+                if (indexSize == 1)
+                    indices[k] = static_cast<unsigned char>(i);
+                else if (indexSize == 2) {
+                    const auto small = static_cast<uint16_t>(i);
+                    std::memcpy(indices + k * 2, &small, 2);
+                } else
+                    std::memcpy(indices + k * 4, &i, 4);
+            }
+            accessor.sparse.isSparse = true;
+            accessor.sparse.count = static_cast<int>(moved.size());
+            accessor.sparse.indices.bufferView = addView(moved.size() * indexSize, 0);
+            accessor.sparse.indices.byteOffset = 0; // tinygltf leaves them unset
+            accessor.sparse.values.byteOffset = 0;
+            accessor.sparse.indices.componentType =
+                indexSize == 1   ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
+                : indexSize == 2 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                 : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+            unsigned char* values = append(moved.size() * 3 * sizeof(float));
+            for (size_t k = 0; k < moved.size(); ++k) {
+                const Vector3& v = value(moved[k]);
+                const float xyz[3] = {v.x, v.y, v.z};
+                std::memcpy(values + k * sizeof(xyz), xyz, sizeof(xyz));
+            }
+            accessor.sparse.values.bufferView = addView(moved.size() * 3 * sizeof(float), 0);
+        }
+        model_.accessors.push_back(accessor);
+        return static_cast<int>(model_.accessors.size() - 1);
+    }
+
     int addVec2(const std::vector<GltfVertex>& vertices) {
         unsigned char* packed = append(vertices.size() * 2 * sizeof(float));
         for (size_t i = 0; i < vertices.size(); ++i) {
@@ -126,16 +193,20 @@ private:
         return buffer.data() + viewStart_;
     }
 
-    int addAccessor(size_t bytes, int target, int componentType, int type, size_t count) {
+    // The view of the bytes appended last; `target` 0 for none (sparse parts).
+    int addView(size_t bytes, int target) {
         tinygltf::BufferView view;
         view.buffer = 0;
         view.byteOffset = viewStart_;
         view.byteLength = bytes;
         view.target = target;
         model_.bufferViews.push_back(view);
+        return static_cast<int>(model_.bufferViews.size() - 1);
+    }
 
+    int addAccessor(size_t bytes, int target, int componentType, int type, size_t count) {
         tinygltf::Accessor accessor;
-        accessor.bufferView = static_cast<int>(model_.bufferViews.size() - 1);
+        accessor.bufferView = addView(bytes, target);
         accessor.componentType = componentType;
         accessor.type = type;
         accessor.count = count;
@@ -182,7 +253,7 @@ size_t bufferBytes(const GltfMesh& mesh, size_t targets) {
 }
 
 VertexAttributes addVertexData(BufferWriter& writer, const CModel& model, const GltfMesh& mesh,
-                               const std::vector<GltfTarget>& targets) {
+                               const std::vector<GltfTarget>& targets, bool dense) {
     VertexAttributes attributes;
     const std::vector<GltfVertex>& vertices = mesh.vertices;
     const size_t n = vertices.size();
@@ -199,11 +270,12 @@ VertexAttributes addVertexData(BufferWriter& writer, const CModel& model, const 
         attributes.base["TEXCOORD_0"] = writer.addVec2(vertices);
     for (const GltfTarget& target : targets) {
         std::map<std::string, int> morph;
-        morph["POSITION"] = writer.addVec3(
-            n, [&](size_t i) -> const Vector3& { return target.positionDeltas[i]; }, true);
+        morph["POSITION"] = writer.addTargetVec3(
+            n, [&](size_t i) -> const Vector3& { return target.positionDeltas[i]; }, true, dense);
         if (mesh.hasNormals)
-            morph["NORMAL"] = writer.addVec3(
-                n, [&](size_t i) -> const Vector3& { return target.normalDeltas[i]; }, false);
+            morph["NORMAL"] = writer.addTargetVec3(
+                n, [&](size_t i) -> const Vector3& { return target.normalDeltas[i]; }, false,
+                dense);
         attributes.targets.push_back(std::move(morph));
     }
     return attributes;
@@ -211,13 +283,13 @@ VertexAttributes addVertexData(BufferWriter& writer, const CModel& model, const 
 
 tinygltf::Model gltfModel(const CModel& model, const MorphTargetList& list, const GltfMesh& mesh,
                           const std::vector<GltfTarget>& targets,
-                          const std::vector<double>& weights) {
+                          const std::vector<double>& weights, bool dense) {
     tinygltf::Model out;
     out.asset.version = "2.0";
     out.asset.generator = "Kalvex";
     BufferWriter writer(out);
     writer.reserve(bufferBytes(mesh, targets.size()));
-    const VertexAttributes attributes = addVertexData(writer, model, mesh, targets);
+    const VertexAttributes attributes = addVertexData(writer, model, mesh, targets, dense);
 
     tinygltf::Mesh gltfMesh;
     gltfMesh.name = displayUtf8(model.name);
@@ -388,8 +460,9 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
         record.byPosition = record.byPosition || options.byPosition;
     doc.distanceFactor = options.distanceFactor;
     std::vector<GltfTarget> targets;
-    if (FileResult result = buildGltfTargets(doc, mesh, targets); !result)
-        return result;
+    FileResult built = buildGltfTargets(doc, mesh, targets);
+    if (!built)
+        return built;
     if (FileResult result = checkFinite(doc.model1, mesh, targets, list); !result)
         return result;
 
@@ -402,7 +475,7 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
     releaseTable(doc.model1.faceNormals);
     releaseTable(doc.model1.normals);
     releaseTable(doc.model1.texCoords);
-    tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights);
+    tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights, options.dense);
     if (binary && gltf.buffers[0].data.size() > std::numeric_limits<uint32_t>::max() - 1024)
         return FileResult::failure(path + ": the mesh is too large for a .glb file (4 GiB)");
     FileResult written = binary ? writeGlb(gltf, path) : writeGltfText(gltf, path);
@@ -413,6 +486,8 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
             summary.triangles += primitive.indices.size() / 3;
         summary.primitives = mesh.primitives.size();
         summary.targets = targets.size();
+        written.warnings.insert(written.warnings.begin(), built.warnings.begin(),
+                                built.warnings.end());
     }
     return written;
 }

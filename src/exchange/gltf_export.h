@@ -15,10 +15,14 @@
 // position through the position map with T = matchTolerance(base, distanceFactor)), with
 // min/max; NORMAL deltas when normals are exported: the file's normal turned by the rotation that
 // takes the base's smooth normal to the morphed mesh's smooth normal, minus the file's normal.
-// The record names go to mesh.extras.targetNames; mesh.weights is always written.
+// The record names go to mesh.extras.targetNames; mesh.weights is always written. A target's
+// accessor is sparse (indices and values of the vertices it changes) where that is smaller than
+// the packed array, and has no data when it changes nothing, unless the options ask for dense.
 //
-// A record that would move no vertex (no displacements; by index on a model of another vertex
-// count; by position with no match) fails the export, as the batch tool's apply refuses it.
+// A record without displacements is exported as a target that moves nothing, with a warning (a
+// glTF's animations address its targets by index). A record that cannot move a vertex (by index
+// on a model of another vertex count; by position with no match) fails the export, as the batch
+// tool's apply refuses it.
 // The file is .gltf (JSON with the buffer embedded as a data: URI) or .glb (binary), by the
 // extension in any letter case, and is written without ever leaving a half-written file.
 
@@ -41,6 +45,8 @@ struct GltfExportOptions {
     std::vector<float> weights;
     // Factor of the matching tolerance of by-position records.
     float distanceFactor = 0.0001f;
+    // Every morph-target accessor packed in full, never sparse.
+    bool dense = false;
 };
 
 // What an export wrote, for the one-line report.

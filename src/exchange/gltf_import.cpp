@@ -1,6 +1,7 @@
 #include "exchange/gltf_import.h"
 
 #include "exchange/gltf_accessors.h"
+#include "exchange/gltf_compression.h"
 
 #include <algorithm>
 #include <array>
@@ -62,24 +63,30 @@ Matrix localMatrix(const tinygltf::Node& node) {
     return multiply(t, multiply(r, s));
 }
 
-// The world transform of the lowest-numbered node that uses the mesh; identity when none does.
-Matrix meshTransform(const tinygltf::Model& gltf, int mesh) {
+// The world transform of node `node`; identity for -1.
+Matrix nodeTransform(const tinygltf::Model& gltf, int node) {
+    if (node < 0)
+        return kIdentity;
     std::vector<int> parent(gltf.nodes.size(), -1);
     for (size_t n = 0; n < gltf.nodes.size(); ++n)
         for (int child : gltf.nodes[n].children)
             if (child >= 0 && static_cast<size_t>(child) < parent.size())
                 parent[static_cast<size_t>(child)] = static_cast<int>(n);
-    for (size_t n = 0; n < gltf.nodes.size(); ++n) {
-        if (gltf.nodes[n].mesh != mesh)
-            continue;
-        Matrix world = localMatrix(gltf.nodes[n]);
-        // A broken file may make a cycle: no chain is longer than the node count.
-        size_t steps = 0;
-        for (int p = parent[n]; p >= 0 && steps < gltf.nodes.size(); p = parent[p], ++steps)
-            world = multiply(localMatrix(gltf.nodes[static_cast<size_t>(p)]), world);
-        return world;
-    }
-    return kIdentity;
+    Matrix world = localMatrix(gltf.nodes[static_cast<size_t>(node)]);
+    // A broken file may make a cycle: no chain is longer than the node count.
+    size_t steps = 0;
+    for (int p = parent[static_cast<size_t>(node)]; p >= 0 && steps < gltf.nodes.size();
+         p = parent[static_cast<size_t>(p)], ++steps)
+        world = multiply(localMatrix(gltf.nodes[static_cast<size_t>(p)]), world);
+    return world;
+}
+
+// The lowest-numbered node that uses the mesh, or -1.
+int firstNodeOf(const tinygltf::Model& gltf, int mesh) {
+    for (size_t n = 0; n < gltf.nodes.size(); ++n)
+        if (gltf.nodes[n].mesh == mesh)
+            return static_cast<int>(n);
+    return -1;
 }
 
 Vector3 transformPoint(const Matrix& m, const Vector3& p, bool translate) {
@@ -123,10 +130,11 @@ std::vector<Vector3> asVectors(const std::vector<float>& f, int components) {
     return out;
 }
 
-// Extensions that change how geometry is stored (Draco, meshopt) cannot be read; those about
-// materials, textures and lights do not matter here, and quantized attributes are read.
+// Compressed geometry (Draco, meshopt) is decoded and quantized attributes are read; extensions
+// about materials, textures and lights do not matter here.
 bool readableExtension(const std::string& name) {
-    return name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" ||
+    return name == "KHR_draco_mesh_compression" || name == "EXT_meshopt_compression" ||
+           name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" ||
            name.rfind("KHR_materials_", 0) == 0 || name.rfind("KHR_texture_", 0) == 0 ||
            name.rfind("EXT_texture_", 0) == 0;
 }
@@ -138,11 +146,48 @@ bool hasTargets(const tinygltf::Mesh& mesh) {
     return false;
 }
 
-int chooseMesh(const tinygltf::Model& gltf, const std::string& name) {
-    for (size_t m = 0; m < gltf.meshes.size(); ++m)
+bool validMesh(const tinygltf::Model& gltf, int mesh) {
+    return mesh >= 0 && static_cast<size_t>(mesh) < gltf.meshes.size();
+}
+
+struct ChosenMesh {
+    int mesh = -1;
+    int node = -1; // whose transform places it: the one named, else the first using the mesh
+};
+
+// By mesh name, else by the name of a node that holds a mesh (meshes often have none); without a
+// name the first mesh with targets, else the first mesh.
+ChosenMesh chooseMesh(const tinygltf::Model& gltf, const std::string& name) {
+    ChosenMesh chosen;
+    for (size_t m = 0; m < gltf.meshes.size() && chosen.mesh < 0; ++m)
         if (name.empty() ? hasTargets(gltf.meshes[m]) : gltf.meshes[m].name == name)
-            return static_cast<int>(m);
-    return name.empty() && !gltf.meshes.empty() ? 0 : -1;
+            chosen.mesh = static_cast<int>(m);
+    if (chosen.mesh < 0 && name.empty() && !gltf.meshes.empty())
+        chosen.mesh = 0;
+    for (size_t n = 0; n < gltf.nodes.size() && chosen.mesh < 0 && !name.empty(); ++n)
+        if (gltf.nodes[n].name == name && validMesh(gltf, gltf.nodes[n].mesh)) {
+            chosen.mesh = gltf.nodes[n].mesh;
+            chosen.node = static_cast<int>(n);
+        }
+    if (chosen.mesh >= 0 && chosen.node < 0)
+        chosen.node = firstNodeOf(gltf, chosen.mesh);
+    return chosen;
+}
+
+// "meshes: a, b; nodes with a mesh: Head_4" for the refusal of a name that is not there.
+std::string namesThere(const tinygltf::Model& gltf) {
+    std::string meshes, nodes;
+    auto add = [](std::string& list, const std::string& name) {
+        if (!name.empty())
+            list += (list.empty() ? "\"" : ", \"") + name + "\"";
+    };
+    for (const tinygltf::Mesh& mesh : gltf.meshes)
+        add(meshes, mesh.name);
+    for (const tinygltf::Node& node : gltf.nodes)
+        if (validMesh(gltf, node.mesh))
+            add(nodes, node.name);
+    return "meshes: " + (meshes.empty() ? std::string("none named") : meshes) +
+           "; nodes with a mesh: " + (nodes.empty() ? std::string("none named") : nodes);
 }
 
 size_t targetCount(const tinygltf::Mesh& mesh) {
@@ -184,10 +229,13 @@ public:
                FileResult& result)
         : gltf_(gltf), where_(where), accessors_(gltf, where, budget), out_(out), result_(result) {}
 
-    bool read(int meshIndex) {
-        const tinygltf::Mesh& mesh = gltf_.meshes[static_cast<size_t>(meshIndex)];
-        out_.name = mesh.name;
-        transform_ = meshTransform(gltf_, meshIndex);
+    bool read(const ChosenMesh& chosen) {
+        const tinygltf::Mesh& mesh = gltf_.meshes[static_cast<size_t>(chosen.mesh)];
+        // A mesh without a name is known by its node's.
+        out_.name = mesh.name.empty() && chosen.node >= 0
+                        ? gltf_.nodes[static_cast<size_t>(chosen.node)].name
+                        : mesh.name;
+        transform_ = nodeTransform(gltf_, chosen.node);
         normalTransform_ = normalMatrix(transform_);
         readMaterials();
         const size_t targets = targetCount(mesh);
@@ -374,17 +422,26 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                         &refuseFile, &tinygltf::WriteWholeFile, nullptr};
         loader.SetFsCallbacks(callbacks);
     }
+    // tinygltf reads compressed files only once they are rewritten (gltf_compression.h).
+    std::string rewritten;
+    CompressedParts compressed;
+    if (FileResult prepared = prepareCompressedGltf(bytes, binary, where, rewritten, compressed);
+        !prepared)
+        return prepared;
+    const std::string_view input = rewritten.empty() ? bytes : std::string_view(rewritten);
+    if (input.size() > std::numeric_limits<unsigned int>::max())
+        return FileResult::failure(where + ": the file is too large");
     tinygltf::Model gltf;
     std::string error, warning;
     bool loaded = false;
     try {
-        const auto size = static_cast<unsigned int>(bytes.size());
+        const auto size = static_cast<unsigned int>(input.size());
         loaded =
             binary
                 ? loader.LoadBinaryFromMemory(&gltf, &error, &warning,
-                                              reinterpret_cast<const unsigned char*>(bytes.data()),
+                                              reinterpret_cast<const unsigned char*>(input.data()),
                                               size, folder)
-                : loader.LoadASCIIFromString(&gltf, &error, &warning, bytes.data(), size, folder);
+                : loader.LoadASCIIFromString(&gltf, &error, &warning, input.data(), size, folder);
     } catch (const std::exception& failure) {
         error = failure.what();
     }
@@ -398,14 +455,19 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
         if (!readableExtension(extension))
             return FileResult::failure(where + ": the file needs the glTF extension " + extension +
                                        ", which is not supported");
-    const int mesh = chooseMesh(gltf, meshName);
-    if (mesh < 0)
-        return FileResult::failure(meshName.empty() ? where + ": the file holds no mesh"
-                                                    : where + ": the file holds no mesh named \"" +
-                                                          meshName + "\"");
-    FileResult result = FileResult::success();
+    const ChosenMesh mesh = chooseMesh(gltf, meshName);
+    if (mesh.mesh < 0)
+        return FileResult::failure(meshName.empty()
+                                       ? where + ": the file holds no mesh"
+                                       : where + ": the file holds no mesh or node named \"" +
+                                             meshName + "\" (" + namesThere(gltf) + ")");
     // Elements without data in the file: a generous multiple of its size.
     const size_t budget = (size_t{1} << 20) + 256 * bytes.size();
+    size_t decodedBytes = 4 * budget;
+    if (FileResult decoded = decodeCompressedGltf(gltf, compressed, mesh.mesh, where, decodedBytes);
+        !decoded)
+        return decoded;
+    FileResult result = FileResult::success();
     MeshReader reader(gltf, where, budget, out, result);
     if (!reader.read(mesh))
         return result;

@@ -45,13 +45,12 @@ Vector3 normalDelta(const Vector3& n, const Vector3& s0, const Vector3& s1) {
 std::string whyNothingMoved(const MorphDocument& doc, size_t k) {
     const std::string reason = noMoveReason(doc, k, doc.model1.name);
     switch (noMoveCause(doc, k)) {
-    case NoMoveCause::NoDisplacements:
-        return reason + "; leave it out";
     case NoMoveCause::NoPositionMatch:
         return reason + "; use a larger tolerance factor, or export it by index with the mesh it "
                         "was made on";
     case NoMoveCause::OtherVertexCount:
         return reason + "; export it by position to match its vertices by position";
+    case NoMoveCause::NoDisplacements:
     case NoMoveCause::None:
         break;
     }
@@ -149,8 +148,19 @@ FileResult buildGltfTargets(MorphDocument& doc, const GltfMesh& mesh,
     LocalApplication applied(model, base);
     targets.clear();
     targets.reserve(doc.MTList.size());
+    FileResult result = FileResult::success();
     for (size_t k = 0; k < doc.MTList.size(); ++k) {
-        if (doc.MTList[k].indices.empty() || applyOneToModel1(doc, k, 1.0f) == 0) {
+        // A glTF's animations address targets by index, so an empty record stays as a target.
+        if (doc.MTList[k].indices.empty()) {
+            result.warnings.push_back(noMoveReason(doc, k, model.name) +
+                                      "; it is exported as a target that moves nothing");
+            GltfTarget& zero = targets.emplace_back();
+            zero.positionDeltas.resize(mesh.vertices.size());
+            if (mesh.hasNormals)
+                zero.normalDeltas.resize(mesh.vertices.size());
+            continue;
+        }
+        if (applyOneToModel1(doc, k, 1.0f) == 0) {
             model.positions = base;
             return FileResult::failure(whyNothingMoved(doc, k));
         }
@@ -158,7 +168,7 @@ FileResult buildGltfTargets(MorphDocument& doc, const GltfMesh& mesh,
         targets.push_back(readTarget(model, base, baseNormal, applied, mesh));
         applied.restore();
     }
-    return FileResult::success();
+    return result;
 }
 
 } // namespace kalvex

@@ -6,8 +6,16 @@
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
 
+#include <charconv>
+
 namespace kalvex {
 namespace {
+
+std::string shortestText(float value) {
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, written.ptr);
+}
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -59,9 +67,13 @@ FileResult importSceneFile(const std::string& path, const SceneImportOptions& op
 
 std::string importReport(const ImportedScene& scene) {
     std::string out = "*** Import ***\r\n";
-    for (const MorphTarget& record : scene.records)
+    for (const MorphTarget& record : scene.records) {
         out += record.name + ": " + std::to_string(record.deltas.size()) + "/" +
-               std::to_string(record.basept) + "\r\n";
+               std::to_string(record.basept);
+        if (record.weight != 0.0f)
+            out += " (default weight " + shortestText(record.weight) + ")";
+        out += "\r\n";
+    }
     out += "mesh: " + scene.meshName + "\r\n";
     out += "vertices: " + std::to_string(scene.model.positions.size()) + " (" +
            std::to_string(scene.fileVertices) + " in the file, " +

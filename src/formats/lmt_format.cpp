@@ -4,19 +4,49 @@
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace kalvex {
 
-std::string lmtText(const MorphTargetList& list) {
+namespace {
+
+constexpr std::string_view kWeightComment = "default weight ";
+
+void appendWeightComment(std::string& out, float weight) {
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, weight);
+    out += "# ";
+    out += kWeightComment;
+    out.append(buffer, written.ptr);
+    out += "\r\n";
+}
+
+// "# default weight W": the record's weight. Other comments are ignored.
+void readWeightComment(MorphTarget& record, const Statement& statement) {
+    const std::string_view text = statementName(statement);
+    if (text.substr(0, kWeightComment.size()) != kWeightComment)
+        return;
+    float weight = 0.0f;
+    if (scanFloats(text.substr(kWeightComment.size()), &weight, 1) == 1 && std::isfinite(weight))
+        record.weight = weight;
+}
+
+} // namespace
+
+std::string lmtText(const MorphTargetList& list, LmtWeights weights) {
     std::string out = "#Created by Kalvex\r\n";
     for (const MorphTarget& record : list) {
         out += "\r\nmorphtarget " + record.name + "\r\n";
+        if (weights == LmtWeights::Written && record.weight != 0.0f)
+            appendWeightComment(out, record.weight);
         writeMTBody(record, out);
     }
     return out;
 }
 
-FileResult writeLmt(const MorphTargetList& list, const std::string& path) {
-    return writeFileAtomically(path, lmtText(list));
+FileResult writeLmt(const MorphTargetList& list, const std::string& path, LmtWeights weights) {
+    return writeFileAtomically(path, lmtText(list, weights));
 }
 
 FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::string& where) {
@@ -38,7 +68,11 @@ FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::str
             openingLines.push_back(line.number);
             continue;
         }
-        if (!read.empty())
+        if (read.empty())
+            continue;
+        if (statement.keyword == "#")
+            readWeightComment(read.back(), statement);
+        else
             readMTBodyLine(read.back(), statement);
     }
     for (size_t k = 0; k < read.size(); ++k) {

@@ -14,9 +14,16 @@
 
 namespace kalvex {
 
-std::string lmtText(const MorphTargetList& list);
+// Default weights: a record's weight, when not 0, as a comment line "# default weight W" (the
+// shortest text that reads back as the same float) right after its morphtarget line. Readers
+// that take every '#' line for a comment read the file as without it; this reader gives the
+// record that weight (others start at 0). Only an import writes them: they are the file's.
+enum class LmtWeights { Left, Written };
+
+std::string lmtText(const MorphTargetList& list, LmtWeights weights = LmtWeights::Left);
 // Writes the list to `path` without ever leaving a half-written file there.
-FileResult writeLmt(const MorphTargetList& list, const std::string& path);
+FileResult writeLmt(const MorphTargetList& list, const std::string& path,
+                    LmtWeights weights = LmtWeights::Left);
 // Appends the records of the file at `path` to `list`; on failure `list` is unchanged.
 FileResult readLmt(MorphTargetList& list, const std::string& path);
 // The same from text already in memory; `where` names it in errors.

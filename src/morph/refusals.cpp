@@ -47,4 +47,20 @@ std::string noMoveReason(const MorphDocument& doc, size_t k, const std::string& 
     return noMoveReason(doc.MTList[k], k, doc.model1, doc.distanceFactor, baseName);
 }
 
+TakingPart checkRecordsTakePart(const MorphTargetList& list, const CModel& model1,
+                                const std::string& baseName, const std::string& remedy) {
+    TakingPart out;
+    for (size_t k = 0; k < list.size(); ++k) {
+        const NoMoveCause cause = noMoveCause(list[k], model1);
+        const std::string reason = noMoveReason(list[k], k, model1, 0.0f, baseName);
+        if (cause == NoMoveCause::NoDisplacements) {
+            out.warnings.push_back(reason + "; it is skipped");
+        } else if (cause == NoMoveCause::OtherVertexCount) {
+            out.refusal = reason + "; " + remedy;
+            return out;
+        }
+    }
+    return out;
+}
+
 } // namespace kalvex

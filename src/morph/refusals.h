@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kalvex {
 
@@ -34,5 +35,16 @@ std::string noMoveReason(const MorphTarget& record, size_t k, const CModel& mode
                          float distanceFactor, const std::string& baseName);
 // The same for record k of the document's list.
 std::string noMoveReason(const MorphDocument& doc, size_t k, const std::string& baseName);
+
+// What apply and combine do with the records before any work. A record without displacements
+// (a target that is zero at rest, as imports of animated files carry) is skipped: it adds nothing
+// at any weight, and a warning names it. A record by index made on a mesh of another vertex count
+// is refused, the reason ending in `remedy`. By-position records are checked after application.
+struct TakingPart {
+    std::string refusal; // empty when every record may take part
+    std::vector<std::string> warnings;
+};
+TakingPart checkRecordsTakePart(const MorphTargetList& list, const CModel& model1,
+                                const std::string& baseName, const std::string& remedy);
 
 } // namespace kalvex

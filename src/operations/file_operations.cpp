@@ -101,12 +101,12 @@ Warnings writeModel(const CModel& model, const std::string& path) {
     return warnings;
 }
 
-void writeRecords(const MorphTargetList& records, const std::string& path) {
+void writeRecords(const MorphTargetList& records, const std::string& path, LmtWeights weights) {
     Warnings none;
     if (hasExtension(path, ".omt"))
         passOn(writeOmt(records.front(), path), none);
     else
-        passOn(writeLmt(records, path), none);
+        passOn(writeLmt(records, path, weights), none);
 }
 
 ListOutput list(const std::string& path) {
@@ -144,7 +144,11 @@ ExportGltfOutput exportGltfFile(const ExportGltfInput& input) {
     GltfExportOptions options;
     options.byPosition = input.byPosition;
     options.distanceFactor = input.distanceFactor;
+    options.dense = input.dense;
     options.weights = weightPerRecord(input.weights, input.records.size(), 0.0f, input.wording);
+    if (input.weights.empty())
+        for (size_t k = 0; k < input.records.size(); ++k)
+            options.weights[k] = input.records[k].weight;
     checkVertices(input.base, input.baseLabel);
     ExportGltfOutput out;
     passOn(exportGltf(input.base, input.records, input.path, options, out.summary), out.warnings);
@@ -185,7 +189,7 @@ void writeImport(const ImportedScene& scene, const std::string& objPath,
         const std::string folder = objPath.substr(0, objPath.size() - fileNamePart(objPath).size());
         passOn(writeMtl(scene.model, folder + scene.model.mtlLib), none);
     }
-    passOn(writeLmt(scene.records, lmtPath), none);
+    passOn(writeLmt(scene.records, lmtPath, LmtWeights::Written), none);
     passOn(writeObj(scene.model, objPath), none);
 }
 

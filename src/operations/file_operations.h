@@ -5,6 +5,7 @@
 
 #include "exchange/gltf_export.h"
 #include "exchange/scene_import.h"
+#include "formats/lmt_format.h"
 #include "model/model.h"
 #include "morph/morph_target.h"
 #include "operations/operation.h"
@@ -39,8 +40,10 @@ void checkRecordOutputPath(const std::string& path, size_t records, bool allowOm
 // The OBJ (atomic), and the library it names beside it unless one is there (a failure there
 // is a warning: the OBJ is written). A position that is not finite is refused.
 Warnings writeModel(const CModel& model, const std::string& path);
-// One record as .omt, or the records as .lmt, by the path's extension (checkRecordOutputPath).
-void writeRecords(const MorphTargetList& records, const std::string& path);
+// One record as .omt, or the records as .lmt, by the path's extension (checkRecordOutputPath);
+// `weights` says whether a list carries the records' weights as its default weights.
+void writeRecords(const MorphTargetList& records, const std::string& path,
+                  LmtWeights weights = LmtWeights::Left);
 
 // The whole-list report of an .omt or .lmt file.
 struct ListOutput {
@@ -66,10 +69,13 @@ struct ExportGltfInput {
     const CModel& base;
     std::string baseLabel{};
     const MorphTargetList& records;
-    std::string path{};           // .gltf or .glb
-    std::vector<float> weights{}; // the default weights: none (0), one for all, or one per record
+    std::string path{}; // .gltf or .glb
+    // The default weights: one for all, or one per record; none: each record's own weight (the
+    // file's default weight an imported list carries, else 0).
+    std::vector<float> weights{};
     bool byPosition = false;
     float distanceFactor = 0.0001f;
+    bool dense = false; // every target packed, never sparse
     const Wording& wording;
 };
 // The checks before the base is read.
@@ -96,8 +102,9 @@ struct ImportOutput {
 ImportOutput importScene(const ImportInput& input);
 // The files an import is written as, refused before the scene is read.
 void checkImportOutputPaths(const std::string& objPath, const std::string& lmtPath);
-// The model's library (when it names one, beside the OBJ), the list, then the OBJ; every folder
-// is checked first, so that a missing one leaves no file written alone.
+// The model's library (when it names one, beside the OBJ), the list (with the file's default
+// weights, formats/lmt_format.h), then the OBJ; every folder is checked first, so that a missing
+// one leaves no file written alone.
 void writeImport(const ImportedScene& scene, const std::string& objPath,
                  const std::string& lmtPath);
 

@@ -3,6 +3,7 @@
 #include "morph/application.h"
 #include "morph/combine.h"
 #include "morph/creation.h"
+#include "morph/refusals.h"
 #include "morph/reports.h"
 #include "morph/split.h"
 #include "operations/checks.h"
@@ -19,8 +20,9 @@ void copyPositions(CModel& into, const CModel& from) {
     into.positions = from.positions;
 }
 
-// The document of apply and combine, checked: the records with their weights on the base.
-MorphDocument mixDocument(MixInput& input, const std::string& verb) {
+// The document of apply and combine, checked: the records with their weights on the base. The
+// records that take no part (no displacements) are warned of in `warnings`.
+MorphDocument mixDocument(MixInput& input, const std::string& verb, Warnings& warnings) {
     if (input.records.empty())
         throw Refusal("no morph target to " + verb);
     checkFactor(input.distanceFactor, input.wording.distance);
@@ -33,9 +35,12 @@ MorphDocument mixDocument(MixInput& input, const std::string& verb) {
     }
     checkVertices(input.base, input.baseLabel);
     // By position, a basept other than the base's is no refusal (morph/refusals.h).
-    checkRecordsFit(input.records, input.base, input.baseLabel,
-                    verb + " it with " + input.wording.byPosition +
-                        " to match its vertices by position");
+    TakingPart taking = checkRecordsTakePart(input.records, input.base, input.baseLabel,
+                                             verb + " it with " + input.wording.byPosition +
+                                                 " to match its vertices by position");
+    if (!taking.refusal.empty())
+        throw Refusal(taking.refusal);
+    warnings = std::move(taking.warnings);
     MorphDocument doc;
     doc.distanceFactor = input.distanceFactor;
     doc.selectedOnly = false;
@@ -90,7 +95,8 @@ CreateOutput create(const CreateInput& input) {
 }
 
 ApplyOutput apply(MixInput input) {
-    MorphDocument doc = mixDocument(input, "apply");
+    Warnings warnings;
+    MorphDocument doc = mixDocument(input, "apply", warnings);
     // The result is model 1 itself moved: no second model and no links.
     const bool moved = applyAllToModel1(doc) > 0;
     if (input.byPosition)
@@ -98,11 +104,12 @@ ApplyOutput apply(MixInput input) {
     if (!moved)
         throw Refusal("no vertex of " + input.baseLabel + " was moved" +
                       input.wording.nothingWritten);
-    return {std::move(doc.model1.positions)};
+    return {std::move(doc.model1.positions), std::move(warnings)};
 }
 
 CombineOutput combine(MixInput input, const std::string& name) {
-    MorphDocument doc = mixDocument(input, "combine");
+    Warnings warnings;
+    MorphDocument doc = mixDocument(input, "combine", warnings);
     MorphTarget mix = combineOnModel1(doc, name);
     if (input.byPosition)
         checkMatchesByPosition(doc, input.baseLabel, input.wording);
@@ -113,7 +120,7 @@ CombineOutput combine(MixInput input, const std::string& name) {
                       input.wording.nothingWritten);
     updateMaxDelta(mix);
     std::string report = editReport("Combine MT", {&mix});
-    return {std::move(mix), std::move(report)};
+    return {std::move(mix), std::move(report), std::move(warnings)};
 }
 
 MirrorOutput mirror(const MirrorInput& input) {

@@ -37,14 +37,18 @@ struct MixInput {
     float distanceFactor = 0.0001f;
     const Wording& wording;
 };
+// A record without displacements (an imported target that is zero at rest) is skipped, with a
+// warning; one that cannot fit is refused.
 struct ApplyOutput {
     std::vector<Vector3> positions; // the base's, moved
+    Warnings warnings;
 };
 ApplyOutput apply(MixInput input);
 
 struct CombineOutput {
     MorphTarget mix;
     std::string report{}; // "*** Combine MT ***"
+    Warnings warnings;
 };
 CombineOutput combine(MixInput input, const std::string& name);
 

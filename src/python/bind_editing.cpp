@@ -123,8 +123,14 @@ MorphTarget combine(MeshArg base, RecordsArg records, WeightsArg weights, FlagAr
     const bool matched = flagArgument(byPosition.value, "by_position");
     const float factor = numberArgument(distance.value, "distance");
     const std::string chosen = name.value.is_none() ? "Mix" : nameFromPython(name.value, "name");
-    py::gil_scoped_release unlocked;
-    return combineRecords(onto, std::move(list), given, matched, factor, chosen);
+    Warnings warnings;
+    MorphTarget mix;
+    {
+        py::gil_scoped_release unlocked;
+        mix = combineRecords(onto, std::move(list), given, matched, factor, chosen, warnings);
+    }
+    issueWarnings(warnings);
+    return mix;
 }
 
 std::string countText(size_t count) {

@@ -21,10 +21,12 @@ py::array apply(MeshArg base, RecordsArg records, WeightsArg weights, FlagArg by
     const bool matched = flagArgument(byPosition.value, "by_position");
     const float factor = numberArgument(distance.value, "distance");
     std::vector<Vector3> positions;
+    Warnings warnings;
     {
         py::gil_scoped_release unlocked;
-        positions = applyRecords(onto, std::move(list), given, matched, factor);
+        positions = applyRecords(onto, std::move(list), given, matched, factor, warnings);
     }
+    issueWarnings(warnings);
     py::array_t<float> out({static_cast<py::ssize_t>(positions.size()), py::ssize_t{3}});
     float* next = out.mutable_data();
     {
@@ -39,18 +41,19 @@ py::array apply(MeshArg base, RecordsArg records, WeightsArg weights, FlagArg by
 }
 
 py::dict exportGltf(MeshArg base, RecordsArg records, PathArg path, WeightsArg weights,
-                    FlagArg byPosition, NumberArg distance) {
+                    FlagArg byPosition, NumberArg distance, FlagArg dense) {
     const CModel& from = meshArgument(base.value, "base");
     MorphTargetList list = recordListArgument(records.value);
     const std::string file = pathArgument(path.value);
     std::vector<float> given = weightsArgument(weights.value);
     const bool matched = flagArgument(byPosition.value, "by_position");
     const float factor = numberArgument(distance.value, "distance");
+    const bool allDense = flagArgument(dense.value, "dense");
     Warnings warnings;
     GltfExportSummary summary;
     {
         py::gil_scoped_release unlocked;
-        summary = exportGltfFile(from, list, file, given, matched, factor, warnings);
+        summary = exportGltfFile(from, list, file, given, matched, factor, allDense, warnings);
     }
     issueWarnings(warnings);
     py::dict out;
@@ -84,12 +87,14 @@ void bindMorph(py::module_& module) {
                "    half.positions = kalvex.apply(head, [smile], weights=0.5)");
     module.def("export_gltf", &exportGltf, py::arg("base"), py::arg("records"), py::arg("path"),
                py::arg_v("weights", py::none(), "None"), py::arg_v("by_position", false, "False"),
-               py::arg_v("distance", 0.0001, "0.0001"),
+               py::arg_v("distance", 0.0001, "0.0001"), py::arg_v("dense", false, "False"),
                "export_gltf(base, records, path, weights=None, by_position=False, "
-               "distance=0.0001)\n--\n\n"
+               "distance=0.0001, dense=False)\n--\n\n"
                "Writes base with one glTF morph target per record (.gltf or .glb), as\n"
-               "kalvex-cli export-gltf does; weights are the default weights (None: 0). Returns\n"
-               "the counts written as a dict (vertices, triangles, primitives, targets).\n\n"
+               "kalvex-cli export-gltf does; weights are the default weights (None: the records'\n"
+               "as read_mt read them from an imported list, else 0); targets are sparse where\n"
+               "that is smaller unless dense. Returns the counts written as a dict (vertices,\n"
+               "triangles, primitives, targets).\n\n"
                "    kalvex.export_gltf(head, [smile], 'head.glb', weights=[1.0])");
 }
 

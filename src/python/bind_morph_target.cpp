@@ -221,16 +221,21 @@ void bindMorphTarget(py::module_& module) {
         "    kalvex.write_omt(smile, 'smile.omt')");
     module.def(
         "write_lmt",
-        [](RecordsArg records, PathArg path) {
+        [](RecordsArg records, PathArg path, WeightsArg weights) {
             MorphTargetList list = recordList(records.value);
             const std::string file = pathArgument(path.value);
+            std::vector<float> given = weightsArgument(weights.value);
             py::gil_scoped_release unlocked;
-            writeLmtFile(list, file);
+            writeLmtFile(std::move(list), file, given);
         },
-        py::arg("records"), py::arg("path"),
-        "write_lmt(records, path)\n--\n\n"
-        "Writes the records as one .lmt list, byte for byte as kalvex-cli pack does.\n\n"
-        "    kalvex.write_lmt([smile, blink], 'expressions.lmt')");
+        py::arg("records"), py::arg("path"), py::arg_v("weights", py::none(), "None"),
+        "write_lmt(records, path, weights=None)\n--\n\n"
+        "Writes the records as one .lmt list, byte for byte as kalvex-cli pack does. With\n"
+        "weights (one for all or one per record), the ones that are not 0 are written as the\n"
+        "list's default weights (comment lines that kalvex-cli export-gltf reads back), as\n"
+        "kalvex-cli import writes the weights of the file it read.\n\n"
+        "    mesh, records, weights = kalvex.import_scene('face.glb')\n"
+        "    kalvex.write_lmt(records, 'face.lmt', weights=weights)");
 }
 
 } // namespace kalvex::python

@@ -1,5 +1,6 @@
 #include "python/operations.h"
 
+#include "formats/lmt_format.h"
 #include "formats/text_encoding.h"
 #include "formats/text_scan.h"
 #include "operations/checks.h"
@@ -62,10 +63,17 @@ void writeOmtFile(const MorphTarget& record, const std::string& path) {
     });
 }
 
-void writeLmtFile(const MorphTargetList& records, const std::string& path) {
+void writeLmtFile(MorphTargetList records, const std::string& path,
+                  const std::vector<float>& weights) {
     orFailure([&] {
         ops::checkOutputPath(path, ops::OutputKind::Lmt);
-        ops::writeRecords(records, path);
+        if (weights.empty())
+            return ops::writeRecords(records, path);
+        const std::vector<float> perRecord =
+            ops::weightPerRecord(weights, records.size(), 0.0f, ops::pythonWording());
+        for (size_t k = 0; k < records.size(); ++k)
+            records[k].weight = perRecord[k];
+        ops::writeRecords(records, path, LmtWeights::Written);
     });
 }
 
@@ -89,17 +97,18 @@ MorphTarget createRecord(const CModel& source, const CModel& target, float dista
 
 std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
                                   const std::vector<float>& weights, bool byPosition,
-                                  float distanceFactor) {
-    return orFailure([&] {
-               return ops::apply({.base = base,
-                                  .baseLabel = meshLabel(base, "base"),
-                                  .records = std::move(records),
-                                  .weights = weights,
-                                  .byPosition = byPosition,
-                                  .distanceFactor = distanceFactor,
-                                  .wording = ops::pythonWording()});
-           })
-        .positions;
+                                  float distanceFactor, Warnings& warnings) {
+    ops::ApplyOutput applied = orFailure([&] {
+        return ops::apply({.base = base,
+                           .baseLabel = meshLabel(base, "base"),
+                           .records = std::move(records),
+                           .weights = weights,
+                           .byPosition = byPosition,
+                           .distanceFactor = distanceFactor,
+                           .wording = ops::pythonWording()});
+    });
+    append(warnings, applied.warnings);
+    return std::move(applied.positions);
 }
 
 MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
@@ -134,18 +143,19 @@ MorphTargetList splitRecords(const CModel& source, const MorphTargetList& record
 
 MorphTarget combineRecords(const CModel& base, MorphTargetList records,
                            const std::vector<float>& weights, bool byPosition, float distanceFactor,
-                           const std::string& name) {
-    return orFailure([&] {
-               return ops::combine({.base = base,
-                                    .baseLabel = meshLabel(base, "base"),
-                                    .records = std::move(records),
-                                    .weights = weights,
-                                    .byPosition = byPosition,
-                                    .distanceFactor = distanceFactor,
-                                    .wording = ops::pythonWording()},
-                                   name);
-           })
-        .mix;
+                           const std::string& name, Warnings& warnings) {
+    ops::CombineOutput combined = orFailure([&] {
+        return ops::combine({.base = base,
+                             .baseLabel = meshLabel(base, "base"),
+                             .records = std::move(records),
+                             .weights = weights,
+                             .byPosition = byPosition,
+                             .distanceFactor = distanceFactor,
+                             .wording = ops::pythonWording()},
+                            name);
+    });
+    append(warnings, combined.warnings);
+    return std::move(combined.mix);
 }
 
 MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
@@ -181,7 +191,8 @@ ImportedScene importSceneFileOrFail(const std::string& path, const std::string& 
 
 GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& records,
                                  const std::string& path, const std::vector<float>& weights,
-                                 bool byPosition, float distanceFactor, Warnings& warnings) {
+                                 bool byPosition, float distanceFactor, bool dense,
+                                 Warnings& warnings) {
     ops::ExportGltfOutput exported = orFailure([&] {
         return ops::exportGltfFile({.base = base,
                                     .baseLabel = meshLabel(base, "base"),
@@ -190,6 +201,7 @@ GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& reco
                                     .weights = weights,
                                     .byPosition = byPosition,
                                     .distanceFactor = distanceFactor,
+                                    .dense = dense,
                                     .wording = ops::pythonWording()});
     });
     append(warnings, exported.warnings);

@@ -37,7 +37,10 @@ void writeObjFile(const CModel& model, const std::string& path, Warnings& warnin
 // Every record of an .omt or .lmt file, as the load commands read them.
 MorphTargetList readMorphTargetFileOrFail(const std::string& path, Warnings& warnings);
 void writeOmtFile(const MorphTarget& record, const std::string& path);
-void writeLmtFile(const MorphTargetList& records, const std::string& path);
+// `weights` (one for all or one per record) are written as the list's default weights, as
+// kalvex-cli import writes the file's; empty writes none.
+void writeLmtFile(MorphTargetList records, const std::string& path,
+                  const std::vector<float>& weights);
 
 // One weight for every record or one per record ("weights" empty: `fallback` for all); each a
 // finite number.
@@ -48,9 +51,10 @@ std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t rec
 MorphTarget createRecord(const CModel& source, const CModel& target, float distanceFactor);
 
 // `kalvex-cli apply`: the base's positions with every record added with its weight.
+// Records without displacements are skipped with a warning.
 std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
                                   const std::vector<float>& weights, bool byPosition,
-                                  float distanceFactor);
+                                  float distanceFactor, Warnings& warnings);
 
 // How the source's vertices found what they mirror: a partner vertex, the surface near their
 // reflection, or nothing (the same for every record of one mesh).
@@ -71,7 +75,7 @@ MorphTargetList splitRecords(const CModel& source, const MorphTargetList& record
 // `kalvex-cli combine`: the mix that applyRecords makes, as one record named `name`.
 MorphTarget combineRecords(const CModel& base, MorphTargetList records,
                            const std::vector<float>& weights, bool byPosition, float distanceFactor,
-                           const std::string& name);
+                           const std::string& name, Warnings& warnings);
 
 // The batch tool's "out of reach: R/N vertices, F filled".
 struct TransferCounts {
@@ -94,6 +98,7 @@ ImportedScene importSceneFileOrFail(const std::string& path, const std::string& 
 // `kalvex-cli export-gltf`.
 GltfExportSummary exportGltfFile(const CModel& base, const MorphTargetList& records,
                                  const std::string& path, const std::vector<float>& weights,
-                                 bool byPosition, float distanceFactor, Warnings& warnings);
+                                 bool byPosition, float distanceFactor, bool dense,
+                                 Warnings& warnings);
 
 } // namespace kalvex::python

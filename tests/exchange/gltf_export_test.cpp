@@ -305,7 +305,6 @@ struct Refusal {
 TEST_F(GltfExport, RefusesARecordThatWouldMoveNothingAndKeepsTheOldFile) {
     CModel model;
     makeSquare(model);
-    MorphTarget empty = makeRecord("empty", model, {}, {});
     MorphTarget otherMesh = makeRecord("other", model, {1}, {{0, 0, 1}});
     otherMesh.basept = 5;
     MorphTarget far = makeRecord("far", model, {1}, {{0, 0, 1}});
@@ -313,7 +312,6 @@ TEST_F(GltfExport, RefusesARecordThatWouldMoveNothingAndKeepsTheOldFile) {
     GltfExportOptions byPosition;
     byPosition.byPosition = true;
     const std::vector<Refusal> cases = {
-        {"no displacements", empty, {}, "morph target 2 \"empty\" has no displacements"},
         {"other vertex count",
          otherMesh,
          {},
@@ -332,6 +330,85 @@ TEST_F(GltfExport, RefusesARecordThatWouldMoveNothingAndKeepsTheOldFile) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
         << "a temporary file was left behind";
+}
+
+TEST_F(GltfExport, KeepsARecordWithoutDisplacementsAsATargetThatMovesNothing) {
+    // Animations address targets by index: the zero target keeps the others in their places.
+    CModel model;
+    makeSquare(model);
+    const MorphTargetList list{makeRecord("up", model, {0}, {{0, 0, 1}}),
+                               makeRecord("rest", model, {}, {}),
+                               makeRecord("right", model, {2}, {{1, 0, 0}})};
+    FileResult result = exportTo(path("a.gltf"), model, list);
+    ASSERT_TRUE(result) << result.error;
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0], "morph target 2 \"rest\" has no displacements; it is "
+                                  "exported as a target that moves nothing");
+    tinygltf::Model gltf = loadGltf(path("a.gltf"));
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    ASSERT_EQ(primitive.targets.size(), 3u);
+    for (const Vector3& d : readVec3(gltf, primitive.targets[1].at("POSITION")))
+        EXPECT_TRUE(d.x == 0 && d.y == 0 && d.z == 0);
+    EXPECT_EQ(readVec3(gltf, primitive.targets[2].at("POSITION"))[2], (Vector3{1, 0, 0}));
+    EXPECT_EQ(gltf.meshes[0].extras.Get("targetNames").ArrayLen(), 3u);
+}
+
+TEST_F(GltfExport, TargetsAreSparseWhereThatIsSmallerUnlessDense) {
+    // One fan of 300 corners: 300 glTF vertices, indices of the sparse parts in unsigned short.
+    std::vector<Vector3> positions;
+    FaceSpec fan;
+    for (int32_t i = 0; i < 300; ++i) {
+        const double angle = 2 * std::numbers::pi * i / 300;
+        positions.push_back({float(std::cos(angle)), float(std::sin(angle)), 0});
+        fan.v.push_back(i);
+    }
+    CModel model;
+    makeModel(model, "disc.obj", positions, {fan});
+    std::vector<int32_t> all(300);
+    std::vector<Vector3> up(300, {0, 0, 1});
+    for (int32_t i = 0; i < 300; ++i)
+        all[static_cast<size_t>(i)] = i;
+    const MorphTargetList list{makeRecord("blink", model, {7, 299}, {{0, -0.5f, 0}, {0, 0, 2}}),
+                               makeRecord("lift", model, all, up),
+                               makeRecord("rest", model, {}, {})};
+    GltfExportOptions dense;
+    dense.dense = true;
+    ASSERT_TRUE(exportTo(path("sparse.glb"), model, list));
+    ASSERT_TRUE(exportTo(path("dense.glb"), model, list, dense));
+    const tinygltf::Model sparseFile = loadGltf(path("sparse.glb"));
+    const tinygltf::Model denseFile = loadGltf(path("dense.glb"));
+    const auto& sparseTargets = sparseFile.meshes.at(0).primitives.at(0).targets;
+    const auto& denseTargets = denseFile.meshes.at(0).primitives.at(0).targets;
+    ASSERT_EQ(sparseTargets.size(), 3u);
+    struct Layout {
+        bool sparse;
+        int sparseCount;
+        bool hasView;
+    };
+    const std::vector<Layout> expected = {{true, 2, false}, {false, 0, true}, {false, 0, false}};
+    for (size_t t = 0; t < 3; ++t) {
+        SCOPED_TRACE(list[t].name);
+        const tinygltf::Accessor& accessor =
+            sparseFile.accessors.at(static_cast<size_t>(sparseTargets[t].at("POSITION")));
+        EXPECT_EQ(accessor.sparse.isSparse, expected[t].sparse);
+        if (expected[t].sparse) {
+            EXPECT_EQ(accessor.sparse.count, expected[t].sparseCount);
+            EXPECT_EQ(accessor.sparse.indices.componentType,
+                      TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
+        }
+        EXPECT_EQ(accessor.bufferView >= 0, expected[t].hasView);
+        const tinygltf::Accessor& packed =
+            denseFile.accessors.at(static_cast<size_t>(denseTargets[t].at("POSITION")));
+        EXPECT_FALSE(packed.sparse.isSparse);
+        EXPECT_GE(packed.bufferView, 0);
+        // The same values and bounds either way.
+        EXPECT_EQ(readVec3(sparseFile, sparseTargets[t].at("POSITION")),
+                  readVec3(denseFile, denseTargets[t].at("POSITION")));
+        EXPECT_EQ(accessor.minValues, packed.minValues);
+        EXPECT_EQ(accessor.maxValues, packed.maxValues);
+    }
+    EXPECT_EQ(readVec3(sparseFile, sparseTargets[0].at("POSITION"))[299], (Vector3{0, 0, 2}));
+    EXPECT_LT(fs::file_size(path("sparse.glb")), fs::file_size(path("dense.glb")));
 }
 
 TEST_F(GltfExport, RefusesWhatGltfCannotHold) {

@@ -46,20 +46,44 @@ inline tinygltf::Model loadGltf(const std::string& path) {
     return model;
 }
 
-// The elements of a float accessor, `components` floats each.
+// The bytes of buffer view `index` from `offset` on.
+inline const unsigned char* viewData(const tinygltf::Model& model, int index, size_t offset) {
+    const tinygltf::BufferView& view = model.bufferViews.at(static_cast<size_t>(index));
+    return model.buffers.at(static_cast<size_t>(view.buffer)).data.data() + view.byteOffset +
+           offset;
+}
+
+// The elements of a float accessor, `components` floats each: the packed data (zeros without a
+// buffer view) with the sparse part laid over it.
 inline std::vector<float> readFloats(const tinygltf::Model& model, int accessorIndex,
                                      size_t components) {
     const tinygltf::Accessor& accessor = model.accessors.at(static_cast<size_t>(accessorIndex));
-    const tinygltf::BufferView& view =
-        model.bufferViews.at(static_cast<size_t>(accessor.bufferView));
-    const auto& data = model.buffers.at(static_cast<size_t>(view.buffer)).data;
     EXPECT_EQ(accessor.componentType, TINYGLTF_COMPONENT_TYPE_FLOAT);
-    const size_t stride = view.byteStride ? view.byteStride : components * sizeof(float);
-    std::vector<float> out(accessor.count * components);
-    for (size_t i = 0; i < accessor.count; ++i)
-        std::memcpy(&out[i * components],
-                    data.data() + view.byteOffset + accessor.byteOffset + i * stride,
+    std::vector<float> out(accessor.count * components, 0.0f);
+    if (accessor.bufferView >= 0) {
+        const tinygltf::BufferView& view =
+            model.bufferViews.at(static_cast<size_t>(accessor.bufferView));
+        const unsigned char* data = viewData(model, accessor.bufferView, accessor.byteOffset);
+        const size_t stride = view.byteStride ? view.byteStride : components * sizeof(float);
+        for (size_t i = 0; i < accessor.count; ++i)
+            std::memcpy(&out[i * components], data + i * stride, components * sizeof(float));
+    }
+    if (!accessor.sparse.isSparse)
+        return out;
+    const auto& sparse = accessor.sparse;
+    const unsigned char* indices =
+        viewData(model, sparse.indices.bufferView, static_cast<size_t>(sparse.indices.byteOffset));
+    const unsigned char* values =
+        viewData(model, sparse.values.bufferView, static_cast<size_t>(sparse.values.byteOffset));
+    const size_t size =
+        tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(sparse.indices.componentType));
+    for (size_t k = 0; k < static_cast<size_t>(sparse.count); ++k) {
+        uint32_t i = 0;
+        std::memcpy(&i, indices + k * size, size); // little-endian
+        EXPECT_LT(i, accessor.count);
+        std::memcpy(&out.at(i * components), values + k * components * sizeof(float),
                     components * sizeof(float));
+    }
     return out;
 }
 

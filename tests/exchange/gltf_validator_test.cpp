@@ -1,5 +1,7 @@
 // Files written by kalvex-cli export-gltf pass the Khronos glTF validator without errors, and
-// read back with tinygltf, base + weight x target equals what kalvex-cli apply writes.
+// read back with tinygltf, base + weight x target equals what kalvex-cli apply writes; compressed
+// files import as glTF-Transform (with Google's Draco and meshoptimizer decoders) reads them.
+#include "exchange/scene_import.h"
 #include "formats/obj_reader.h"
 #include "gltf_test_support.h"
 #include "model/polygon_triangulation.h"
@@ -9,6 +11,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
 namespace kalvex {
@@ -26,8 +30,6 @@ using test::kCli;
 const std::string kExamples = KALVEX_EXAMPLES;
 const std::string kData = KALVEX_TEST_DATA;
 const std::string kValidatorScript = std::string(KALVEX_SOURCE_DIR) + "/tools/validate_gltf.js";
-const fs::path kValidatorPackage =
-    fs::path(KALVEX_SOURCE_DIR) / "tools/node_modules/gltf-validator/package.json";
 
 using test::quoted;
 
@@ -49,14 +51,14 @@ Outcome cli(const std::string& arguments, const fs::path& dir) {
     return run(quoted(kCli) + " " + arguments, dir);
 }
 
-// Why the validator cannot run here, or "" when it can.
-std::string validatorMissing() {
+// Why the npm tool `package` (of tools/package.json) cannot run here, or "" when it can.
+std::string npmToolMissing(const std::string& package) {
     const std::string node = KALVEX_NODE;
     if (node.empty() || node.ends_with("NOTFOUND") || !fs::exists(node))
         return "Node.js (node) was not found when the build was configured";
-    if (!fs::exists(kValidatorPackage))
-        return "the npm package gltf-validator is not installed in tools/node_modules "
-               "(run: cd tools && npm install)";
+    if (!fs::exists(fs::path(KALVEX_SOURCE_DIR) / "tools/node_modules" / package / "package.json"))
+        return "the npm package " + package +
+               " is not installed in tools/node_modules (run: cd tools && npm install)";
     return {};
 }
 
@@ -67,12 +69,13 @@ bool underCi() {
     return ci && *ci && std::string(ci) != "0" && std::string(ci) != "false";
 }
 
-#define KALVEX_REQUIRE_VALIDATOR()                                                                 \
-    if (std::string why = validatorMissing(); !why.empty()) {                                      \
+#define KALVEX_REQUIRE_NPM_TOOL(package)                                                           \
+    if (std::string why = npmToolMissing(package); !why.empty()) {                                 \
         if (underCi())                                                                             \
-            FAIL() << "glTF validator not available under CI: " << why;                            \
-        GTEST_SKIP() << "glTF validator not available: " << why;                                   \
+            FAIL() << package << " not available under CI: " << why;                               \
+        GTEST_SKIP() << package << " not available: " << why;                                      \
     }
+#define KALVEX_REQUIRE_VALIDATOR() KALVEX_REQUIRE_NPM_TOOL("gltf-validator")
 
 Outcome validate(const std::string& path, const fs::path& dir) {
     return run(quoted(KALVEX_NODE) + " " + quoted(kValidatorScript) + " " + quoted(path), dir);
@@ -123,17 +126,84 @@ TEST_F(GltfValidation, ExportedFilesHaveNoErrors) {
     KALVEX_REQUIRE_VALIDATOR();
     for (const Sample& sample : kSamples) {
         const std::string omt = makeRecord(sample);
-        for (const char* extension : {".gltf", ".glb"}) {
+        // Sparse targets where they are smaller, and every target packed with --dense.
+        for (const char* extension : {".gltf", ".glb", "_dense.glb"}) {
             const std::string out = path(std::string(sample.name) + extension);
-            Outcome exported = cli("export-gltf " + quoted(sample.base) + " " + quoted(omt) +
-                                       " -o " + quoted(out) + " --weight 0.5 " + sample.options,
-                                   dir);
+            const bool dense = std::string(extension).starts_with("_dense");
+            Outcome exported =
+                cli("export-gltf " + quoted(sample.base) + " " + quoted(omt) + " -o " +
+                        quoted(out) + " --weight 0.5 " + sample.options + (dense ? " --dense" : ""),
+                    dir);
             ASSERT_EQ(exported.status, 0) << exported.output;
             Outcome report = validate(out, dir);
             EXPECT_EQ(report.status, 0) << sample.name << extension << "\n" << report.output;
             EXPECT_NE(report.output.find(": 0 errors, 0 warnings"), std::string::npos)
                 << report.output;
         }
+    }
+}
+
+// An animated file's list (a target zero at rest, default weights) exports clean: the zero
+// target has no data, the others are sparse.
+TEST_F(GltfValidation, ImportedListWithATargetAtRestExportsClean) {
+    KALVEX_REQUIRE_VALIDATOR();
+    Outcome imported = cli("import " + quoted(kData + "/rest_targets.gltf") + " -o " +
+                               quoted(path("r.obj")) + " --targets " + quoted(path("r.lmt")),
+                           dir);
+    ASSERT_EQ(imported.status, 0) << imported.output;
+    for (const char* extension : {".gltf", ".glb"}) {
+        const std::string out = path(std::string("r") + extension);
+        Outcome exported = cli("export-gltf " + quoted(path("r.obj")) + " " +
+                                   quoted(path("r.lmt")) + " -o " + quoted(out),
+                               dir);
+        ASSERT_EQ(exported.status, 0) << exported.output;
+        Outcome report = validate(out, dir);
+        EXPECT_EQ(report.status, 0) << extension << "\n" << report.output;
+        EXPECT_NE(report.output.find(": 0 errors, 0 warnings"), std::string::npos) << report.output;
+    }
+}
+
+// Each triangle corner's position and target displacements, from the import and from
+// glTF-Transform: the same values in the same order.
+TEST_F(GltfValidation, CompressedFilesImportAsAnIndependentReaderDecodesThem) {
+    KALVEX_REQUIRE_NPM_TOOL("@gltf-transform/extensions");
+    for (const char* name : {"draco_sequential.gltf", "draco_edgebreaker.gltf", "meshopt.gltf"}) {
+        SCOPED_TRACE(name);
+        Outcome decoded =
+            run(quoted(KALVEX_NODE) + " " +
+                    quoted(std::string(KALVEX_SOURCE_DIR) + "/tools/decode_gltf.mjs") + " " +
+                    quoted(kData + "/" + name),
+                dir);
+        ASSERT_EQ(decoded.status, 0) << decoded.output;
+        const auto reference = nlohmann::json::parse(decoded.output);
+        ImportedScene scene;
+        const FileResult imported = importSceneFile(kData + "/" + name, {}, scene);
+        ASSERT_TRUE(imported) << imported.error;
+        const auto& indices = reference["indices"];
+        ASSERT_EQ(indices.size(), scene.model.faces.size() * 3);
+        ASSERT_EQ(reference["targets"].size(), scene.records.size());
+        std::vector<std::map<int32_t, Vector3>> moved(scene.records.size());
+        for (size_t k = 0; k < scene.records.size(); ++k)
+            for (size_t i = 0; i < scene.records[k].indices.size(); ++i)
+                moved[k][scene.records[k].indices[i]] = scene.records[k].deltas[i];
+        for (size_t f = 0; f < scene.model.faces.size(); ++f)
+            for (size_t c = 0; c < 3; ++c) {
+                const size_t at = indices[f * 3 + c].get<size_t>() * 3;
+                const int32_t vertex = scene.model.faces[f].positionIndices[c];
+                const Vector3& p = scene.model.positions[static_cast<size_t>(vertex)];
+                const auto& positions = reference["positions"];
+                EXPECT_EQ(p, (Vector3{positions[at].get<float>(), positions[at + 1].get<float>(),
+                                      positions[at + 2].get<float>()}))
+                    << "face " << f << " corner " << c;
+                for (size_t k = 0; k < moved.size(); ++k) {
+                    const auto& target = reference["targets"][k];
+                    const Vector3 expected{target[at].get<float>(), target[at + 1].get<float>(),
+                                           target[at + 2].get<float>()};
+                    auto found = moved[k].find(vertex);
+                    EXPECT_EQ(found == moved[k].end() ? Vector3{} : found->second, expected)
+                        << scene.records[k].name << " face " << f << " corner " << c;
+                }
+            }
     }
 }
 

@@ -101,7 +101,7 @@ TEST_F(ImportCli, RefusalsWriteNothingAndLeaveExistingFiles) {
         {{"import", path("nomesh.gltf"), "-o", obj, "--targets", lmt}, 1, "holds no mesh"},
         {{"import", fbx, "-o", obj, "--targets", lmt, "--mesh", "Head"},
          1,
-         "no mesh named \"Head\""},
+         "no mesh or model named \"Head\" (models with a mesh: \"ShapeCube\")"},
         {{"import", path("broken.fbx"), "-o", obj, "--targets", lmt}, 1, "not a readable FBX file"},
         {{"import", path("missing.glb"), "-o", obj, "--targets", lmt}, 1, "missing.glb"},
         {{"import", kData + "/cube.obj", "-o", obj, "--targets", lmt}, 1, "not a glTF or FBX file"},
@@ -140,6 +140,90 @@ TEST_F(ImportCli, ChoosesTheMeshByName) {
             text.replace(at, 12, "source b.obj");
         return text;
     }());
+}
+
+// An animated file's targets all survive import, export and apply, with the file's default
+// weights: one of them is zero at rest, and the mesh is known only by its node's name.
+TEST_F(ImportCli, TargetsThatMoveNothingAndDefaultWeightsComeThrough) {
+    const std::string scene = kData + "/rest_targets.gltf";
+    test::RunResult imported =
+        run({"import", scene, "-o", path("r.obj"), "--targets", path("r.lmt"), "--mesh", "Head_4"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out.rfind("*** Import ***\nopen: 1/4 (default weight 0.5)\nrest: 0/4\n"
+                                 "wide: 1/4 (default weight 1)\nmesh: Head_4\n",
+                                 0),
+              0u)
+        << imported.out;
+    EXPECT_NE(imported.err.find("warning: " + scene + ": morph target rest moves no vertex"),
+              std::string::npos)
+        << imported.err;
+    // The weights are comments that a reader of the list format ignores.
+    EXPECT_NE(slurp(dir / "r.lmt").find("\r\nmorphtarget open\r\n# default weight 0.5\r\nbasept 4"),
+              std::string::npos);
+
+    test::RunResult exported =
+        run({"export-gltf", path("r.obj"), path("r.lmt"), "-o", path("r.gltf")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "kalvex-cli: warning: morph target 2 \"rest\" has no displacements; "
+                            "it is exported as a target that moves nothing\n");
+    const auto gltf = nlohmann::json::parse(slurp(dir / "r.gltf"));
+    EXPECT_EQ(gltf["meshes"][0]["weights"], nlohmann::json::parse("[0.5, 0.0, 1.0]"));
+    EXPECT_EQ(gltf["meshes"][0]["primitives"][0]["targets"].size(), 3u);
+    EXPECT_EQ(gltf["meshes"][0]["extras"]["targetNames"],
+              nlohmann::json::parse(R"(["open", "rest", "wide"])"));
+    // --weight still decides over the file's weights.
+    ASSERT_EQ(
+        run({"export-gltf", path("r.obj"), path("r.lmt"), "-o", path("w.gltf"), "--weight", "0.25"})
+            .status,
+        0);
+    EXPECT_EQ(nlohmann::json::parse(slurp(dir / "w.gltf"))["meshes"][0]["weights"],
+              nlohmann::json::parse("[0.25, 0.25, 0.25]"));
+
+    for (const char* command : {"apply", "combine"}) {
+        SCOPED_TRACE(command);
+        test::RunResult applied = run({command, path("r.obj"), path("r.lmt"), "-o",
+                                       path(std::string(command) == "apply" ? "a.obj" : "c.omt")});
+        EXPECT_EQ(applied.status, 0) << applied.err;
+        EXPECT_EQ(applied.err, "kalvex-cli: warning: morph target 2 \"rest\" has no "
+                               "displacements; it is skipped\n");
+    }
+    // The mesh without targets is reached by its name, and a name that is not there is told
+    // with the ones that are.
+    test::RunResult stand =
+        run({"import", scene, "-o", path("s.obj"), "--targets", path("s.lmt"), "--mesh", "Stand"});
+    EXPECT_EQ(stand.status, 0) << stand.err;
+    EXPECT_EQ(stand.err, "");
+    test::RunResult missing =
+        run({"import", scene, "-o", path("s.obj"), "--targets", path("s.lmt"), "--mesh", "Head"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no mesh or node named \"Head\" (meshes: \"Stand\"; nodes with "
+                               "a mesh: \"Head_4\", \"Stand\")"),
+              std::string::npos)
+        << missing.err;
+}
+
+TEST_F(ImportCli, SeveralWeightsAfterOneWeightOption) {
+    const std::string cube = kData + "/cube.obj";
+    ASSERT_EQ(run({"create", cube, kData + "/cube_moved.obj", "-o", path("m.omt")}).status, 0);
+    ASSERT_EQ(run({"pack", path("m.omt"), path("m.omt"), "-o", path("mm.lmt")}).status, 0);
+    ASSERT_EQ(run({"apply", cube, path("mm.lmt"), "-o", path("one.obj"), "--weight", "1",
+                   "--weight", "-0.5"})
+                  .status,
+              0);
+    for (const std::vector<std::string>& weights :
+         {std::vector<std::string>{"--weight", "1", "-0.5"},
+          std::vector<std::string>{"--weight=1", "-0.5"}}) {
+        std::vector<std::string> args = {"apply", cube, "-o", path("spread.obj")};
+        args.insert(args.end(), weights.begin(), weights.end());
+        args.push_back(path("mm.lmt")); // a file after the values is still a file
+        test::RunResult result = run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(slurp(dir / "spread.obj"), slurp(dir / "one.obj"));
+    }
+    test::RunResult three =
+        run({"apply", cube, path("mm.lmt"), "-o", path("x.obj"), "--weight", "1", "0", "2"});
+    EXPECT_EQ(three.status, 2);
+    EXPECT_NE(three.err.find("3 --weight values for 2 morph targets"), std::string::npos);
 }
 
 } // namespace

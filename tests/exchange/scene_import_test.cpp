@@ -1,10 +1,12 @@
 // The import of meshes with morph targets from glTF (files the export wrote, and hand-made ones
-// with sparse accessors, strips, node transforms) and FBX (Blender's exporter and hand-made
-// files where assimp is weak), and the refusal of broken files.
+// with sparse accessors, strips, node transforms, compressed geometry) and FBX (Blender's
+// exporter and hand-made files as other tools write them), and the refusal of broken files.
 #include "exchange/gltf_export.h"
 #include "exchange/scene_import.h"
 #include "gltf_test_support.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -219,7 +221,7 @@ TEST_F(SceneImport, AMeshWithoutTargetsGivesAnEmptyList) {
     options.meshName = "missing";
     const FileResult missing = importSceneFile(path("sparse.gltf"), options, scene);
     EXPECT_FALSE(missing);
-    EXPECT_NE(missing.error.find("no mesh named \"missing\""), std::string::npos);
+    EXPECT_NE(missing.error.find("no mesh or node named \"missing\" (meshes: "), std::string::npos);
 }
 
 TEST(SceneImportFbx, BlenderExportGivesItsChannelsShapesAndMaterials) {
@@ -271,18 +273,199 @@ TEST(SceneImportFbx, InBetweenShapesKeepTheFullShapeAndAxesAndUnitsStayAsStored)
     EXPECT_EQ(scene.records[0].deltas, (std::vector<Vector3>{{0, 0, 1}}));
 }
 
-TEST(SceneImportFbx, ShapesAssimpCannotReadAreToldAbout) {
-    ImportedScene scene;
-    const FileResult dropped = importSceneFile(kData + "/shape_without_normals.fbx", {}, scene);
-    ASSERT_TRUE(dropped) << dropped.error;
-    EXPECT_TRUE(scene.records.empty());
-    ASSERT_EQ(dropped.warnings.size(), 1u);
-    EXPECT_NE(dropped.warnings[0].find("1 of 1 blend-shape channels could not be read"),
-              std::string::npos);
+TEST(SceneImportFbx, ShapesWithoutOrWithShortNormalsAreRead) {
+    // Shape normals are not needed: the displacements are what the records keep.
+    for (const char* name : {"shape_without_normals.fbx", "short_shape_normals.fbx"}) {
+        SCOPED_TRACE(name);
+        ImportedScene scene;
+        const FileResult result = importSceneFile(kData + "/" + name, {}, scene);
+        ASSERT_TRUE(result) << result.error;
+        ASSERT_EQ(scene.records.size(), 1u);
+        EXPECT_EQ(scene.records[0].name, "Lift");
+        EXPECT_FALSE(scene.records[0].deltas.empty());
+    }
+}
 
-    const FileResult failed = importSceneFile(kData + "/short_shape_normals.fbx", {}, scene);
-    EXPECT_FALSE(failed);
-    EXPECT_NE(failed.error.find("fewer values than their indices need"), std::string::npos);
+// Each case of a file as another tool writes it (hand-written FBX ASCII).
+TEST(SceneImportFbx, ChannelsComeAsStored) {
+    struct Expected {
+        std::string name;
+        float weight;
+        std::vector<int32_t> indices;
+        std::vector<Vector3> deltas;
+    };
+    struct Case {
+        const char* file;
+        std::vector<Expected> records;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        // The full shape is connected first, the in-betweens after it; DeformPercent 25.
+        {"inbetween_first.fbx",
+         {{"BrowUp", 0.25f, {2}, {{0, 0, 0.467f}}}},
+         {"blend-shape channel BrowUp has in-between shapes (full weights 100, -24.9, -49.9); "
+          "only its shape at full weight 100 is read"}},
+        // Nameless channels are numbered; a connection written twice counts once.
+        {"nameless_channels.fbx",
+         {{"target 1", 0.0f, {0, 1}, {{0, 0, 0.5f}, {0, 0, 0.5f}}},
+          {"target 2", 1.0f, {3}, {{0, 0.25f, 0}}}},
+         {}},
+        // FBX 2011 keeps its shapes inside the Geometry.
+        {"shapes_2011.fbx",
+         {{"Smile", 0.0f, {1}, {{0.25f, 0, 0}}},
+          {"Frown", 0.0f, {0, 2}, {{0, -0.5f, 0}, {0, 0, 0.5f}}}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ImportedScene scene;
+        const FileResult result = importSceneFile(kData + "/" + c.file, {}, scene);
+        ASSERT_TRUE(result) << result.error;
+        ASSERT_EQ(result.warnings.size(), c.warnings.size());
+        for (size_t w = 0; w < c.warnings.size(); ++w)
+            EXPECT_EQ(result.warnings[w], kData + "/" + c.file + ": " + c.warnings[w]);
+        ASSERT_EQ(scene.records.size(), c.records.size());
+        for (size_t k = 0; k < c.records.size(); ++k) {
+            EXPECT_EQ(scene.records[k].name, c.records[k].name);
+            EXPECT_EQ(scene.records[k].weight, c.records[k].weight);
+            EXPECT_EQ(scene.records[k].indices, c.records[k].indices);
+            ASSERT_EQ(scene.records[k].deltas.size(), c.records[k].deltas.size());
+            for (size_t d = 0; d < c.records[k].deltas.size(); ++d)
+                expectNear(scene.records[k].deltas[d], c.records[k].deltas[d], 1e-6f,
+                           c.records[k].name);
+        }
+    }
+}
+
+TEST(SceneImportFbx, MeshesAreChosenByModelOrMeshNameWithoutWordsAboutOthers) {
+    for (const char* name : {"Stand", "StandMesh"}) {
+        SCOPED_TRACE(name);
+        SceneImportOptions options;
+        options.meshName = name;
+        ImportedScene scene;
+        const FileResult result = importSceneFile(kData + "/nameless_channels.fbx", options, scene);
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_TRUE(result.warnings.empty());
+        EXPECT_EQ(scene.meshName, "Stand");
+        EXPECT_TRUE(scene.records.empty());
+        // The model's own translation.
+        EXPECT_EQ(scene.model.positions[0], (Vector3{0, 0, -3}));
+    }
+    SceneImportOptions options;
+    options.meshName = "Body";
+    ImportedScene scene;
+    const FileResult missing = importSceneFile(kData + "/nameless_channels.fbx", options, scene);
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.error.find("no mesh or model named \"Body\" (models with a mesh: \"Head\", "
+                                 "\"Stand\")"),
+              std::string::npos)
+        << missing.error;
+}
+
+// A model turned, scaled and moved about its pivots: the points go through the whole chain.
+TEST(SceneImportFbx, TheModelsOwnTransformWithPivotsAndOrder) {
+    const std::string fbx = R"(; FBX 7.4.0 project file
+Objects:  {
+	Geometry: 1, "Geometry::G", "Mesh" {
+		Vertices: *9 {
+			a: 1,0,0,0,1,0,0,0,1
+		}
+		PolygonVertexIndex: *3 {
+			a: 0,1,-3
+		}
+	}
+	Model: 2, "Model::M", "Mesh" {
+		Properties70:  {
+			P: "Lcl Translation", "Lcl Translation", "", "A",10,0,0
+			P: "Lcl Rotation", "Lcl Rotation", "", "A",90,0,90
+			P: "RotationOrder", "enum", "", "",5
+			P: "Lcl Scaling", "Lcl Scaling", "", "A",2,2,2
+			P: "RotationPivot", "Vector3D", "Vector", "",0,0,1
+			P: "GeometricTranslation", "Vector3D", "Vector", "",0,0,0.5
+		}
+	}
+}
+Connections:  {
+	C: "OO",2,0
+	C: "OO",1,2
+}
+)";
+    ImportedScene scene;
+    const FileResult result = importScene(fbx, SceneFormat::Fbx, "t.fbx", "", {}, scene);
+    ASSERT_TRUE(result) << result.error;
+    // Each point p goes to T + Rp + R (S (p + G) - Rp) with T = (10, 0, 0), Rp = (0, 0, 1), S = 2,
+    // G = (0, 0, 0.5) and R of order ZYX (Z turns first: x to y; then X: y to z).
+    const std::vector<Vector3> expected = {{10, 0, 3}, {8, 0, 1}, {10, -2, 1}};
+    ASSERT_EQ(scene.model.positions.size(), 3u);
+    for (size_t v = 0; v < 3; ++v)
+        expectNear(scene.model.positions[v], expected[v], 1e-5f, "vertex " + std::to_string(v));
+}
+
+TEST(SceneImportFbx, HostileTreesAreRefusedWithTheReason) {
+    std::string deep = "; FBX 7.4.0 project file\n";
+    for (int k = 0; k < 400; ++k)
+        deep += "N: {\n";
+    auto binaryArray = [](uint32_t count, uint32_t encoding, uint32_t stored) {
+        // One top-level node "V" with one 'd' array property, FBX 7.4 (32-bit offsets).
+        std::string body = "d";
+        for (uint32_t v : {count, encoding, stored})
+            body.append(reinterpret_cast<const char*>(&v), 4);
+        body.append(stored, '\x78');
+        std::string file("Kaydara FBX Binary  \0\x1a\0", 23);
+        const uint32_t version = 7400;
+        file.append(reinterpret_cast<const char*>(&version), 4);
+        const uint32_t end = static_cast<uint32_t>(file.size() + 13 + 1 + body.size());
+        for (uint32_t v : {end, 1u, static_cast<uint32_t>(body.size())})
+            file.append(reinterpret_cast<const char*>(&v), 4);
+        file += '\1';
+        file += 'V';
+        return file + body + std::string(13, '\0');
+    };
+    const std::string cycle = R"(; FBX 7.4.0 project file
+Objects:  {
+	Geometry: 1, "Geometry::G", "Mesh" {
+		Vertices: *9 {
+			a: 1,0,0,0,1,0,0,0,1
+		}
+		PolygonVertexIndex: *3 {
+			a: 0,1,-3
+		}
+	}
+	Model: 2, "Model::A", "Mesh" {
+	}
+	Model: 3, "Model::B", "Null" {
+	}
+}
+Connections:  {
+	C: "OO",1,2
+	C: "OO",2,3
+	C: "OO",3,2
+}
+)";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"nodes 400 deep", deep, "nest more than 256 levels deep"},
+        {"a plain array larger than its bytes", binaryArray(1000, 0, 8), "more than its 8 bytes"},
+        {"a zlib array beyond 1032:1", binaryArray(2000000, 1, 16), "more than its 16 bytes"},
+        {"a zlib array that is no zlib stream", binaryArray(4, 1, 16), "not a sound zlib stream"},
+        {"an ASCII array of another size", "Objects: {\n V: *5 {\n a: 1,2\n }\n}\n",
+         "declares 5 values but holds 2"},
+        {"a model among its parents", cycle, "model A is among its own parents"},
+        {"FBX 6.1",
+         "; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n FBXVersion: 6100\n}\nObjects: {\n}\n",
+         "the file is FBX 6.1, which is not read"},
+    };
+    for (const Case& c : cases) {
+        ImportedScene scene;
+        const FileResult result = importScene(c.bytes, SceneFormat::Fbx, "bad.fbx", "", {}, scene);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
+        EXPECT_EQ(result.error.rfind("bad.fbx: ", 0), 0u) << result.error;
+    }
 }
 
 struct BrokenFile {
@@ -301,10 +484,10 @@ TEST_F(SceneImport, BrokenFilesAreRefusedWithTheReason) {
         {"empty.gltf", "", "not a readable glTF file"},
         {"text.glb", "not binary", "not a readable glTF file"},
         {"nomesh.gltf", R"({"asset": {"version": "2.0"}})", "holds no mesh"},
-        {"draco.gltf",
-         R"({"asset": {"version": "2.0"}, "extensionsUsed": ["KHR_draco_mesh_compression"],
-             "extensionsRequired": ["KHR_draco_mesh_compression"]})",
-         "needs the glTF extension KHR_draco_mesh_compression"},
+        {"instanced.gltf",
+         R"({"asset": {"version": "2.0"}, "extensionsUsed": ["EXT_mesh_gpu_instancing"],
+             "extensionsRequired": ["EXT_mesh_gpu_instancing"]})",
+         "needs the glTF extension EXT_mesh_gpu_instancing"},
         {"short.gltf",
          header + triangle +
              R"("accessors": [{"bufferView": 0, "componentType": 5126, "count": 3,
@@ -349,6 +532,99 @@ TEST_F(SceneImport, BrokenFilesAreRefusedWithTheReason) {
         EXPECT_FALSE(result);
         EXPECT_EQ(result.error.rfind(path(broken.name), 0), 0u) << result.error;
         EXPECT_NE(result.error.find(broken.says), std::string::npos) << result.error;
+    }
+}
+
+ImportedScene importedOrFail(const std::string& name) {
+    ImportedScene scene;
+    const FileResult result = importSceneFile(kData + "/" + name, {}, scene);
+    EXPECT_TRUE(result) << name << ": " << result.error;
+    return scene;
+}
+
+// The fixtures of make_compressed_gltf: one mesh stored plain, with Draco and with meshopt.
+TEST(SceneImportCompressed, DracoAndMeshoptGiveTheMeshAndTargetsOfThePlainFile) {
+    const ImportedScene plain = importedOrFail("compressed_plain.gltf");
+    ASSERT_EQ(plain.model.positions.size(), 16u);
+    ASSERT_EQ(plain.records.size(), 3u);
+    // Draco keeps the order with sequential coding; its positions are quantized to 16 bits of
+    // the box (2^-16 of 1.5 is about 2.3e-5). meshopt's codecs lose nothing.
+    struct Case {
+        const char* file;
+        float tolerance;
+    };
+    for (const Case& c : {Case{"draco_sequential.gltf", 3e-5f}, Case{"meshopt.gltf", 0.0f}}) {
+        SCOPED_TRACE(c.file);
+        const ImportedScene scene = importedOrFail(c.file);
+        ASSERT_EQ(scene.model.positions.size(), plain.model.positions.size());
+        EXPECT_EQ(scene.model.faces.size(), plain.model.faces.size());
+        EXPECT_EQ(scene.model.texCoords.size(), plain.model.texCoords.size());
+        EXPECT_EQ(scene.model.normals.size(), plain.model.normals.size());
+        for (size_t v = 0; v < plain.model.positions.size(); ++v)
+            expectNear(scene.model.positions[v], plain.model.positions[v], c.tolerance,
+                       "vertex " + std::to_string(v));
+        ASSERT_EQ(scene.records.size(), plain.records.size());
+        for (size_t k = 0; k < plain.records.size(); ++k) {
+            EXPECT_EQ(scene.records[k].name, plain.records[k].name);
+            EXPECT_EQ(scene.records[k].weight, plain.records[k].weight);
+            EXPECT_EQ(scene.records[k].indices, plain.records[k].indices);
+            EXPECT_EQ(scene.records[k].deltas, plain.records[k].deltas); // exponential: exact
+        }
+    }
+    // Edgebreaker numbers the vertices its own way: the same places, in another order.
+    const ImportedScene reordered = importedOrFail("draco_edgebreaker.gltf");
+    ASSERT_EQ(reordered.model.positions.size(), 16u);
+    EXPECT_EQ(reordered.model.faces.size(), 18u);
+    for (const Vector3& p : plain.model.positions) {
+        const bool found = std::any_of(reordered.model.positions.begin(),
+                                       reordered.model.positions.end(), [&](const Vector3& q) {
+                                           return std::fabs(p.x - q.x) < 3e-5f &&
+                                                  std::fabs(p.y - q.y) < 3e-5f &&
+                                                  std::fabs(p.z - q.z) < 3e-5f;
+                                       });
+        EXPECT_TRUE(found) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+TEST(SceneImportCompressed, BrokenCompressedDataIsRefusedWithTheReason) {
+    const std::string draco = slurp(kData + "/draco_sequential.gltf");
+    const std::string meshopt = slurp(kData + "/meshopt.gltf");
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"another attribute id",
+         replaced(draco, "\"POSITION\": 0,\n        \"TEXCOORD_0\"",
+                  "\"POSITION\": 7,\n        \"TEXCOORD_0\""),
+         "the Draco data of primitive 1 of mesh 1 has no attribute POSITION"},
+        {"a Draco stream cut short",
+         replaced(draco, "\"bufferViews\": [\n  {\n   \"buffer\": 0,\n   \"byteLength\": ",
+                  "\"bufferViews\": [\n  {\n   \"buffer\": 0,\n   \"byteLength\": 1"),
+         "the Draco data of primitive 1 of mesh 1"},
+        {"an unknown mode", replaced(meshopt, "\"mode\": \"TRIANGLES\"", "\"mode\": \"STRIPS\""),
+         "has an unknown mode \"STRIPS\""},
+        {"more indices than its data holds",
+         replaced(meshopt, "\"count\": 54,\n     \"mode\"", "\"count\": 540000,\n     \"mode\""),
+         "the meshopt data of buffer view"},
+        {"a filter on indices",
+         replaced(meshopt, "\"mode\": \"TRIANGLES\"",
+                  "\"filter\": \"OCTAHEDRAL\", \"mode\": \"TRIANGLES\""),
+         "has a filter, which only attributes take"},
+    };
+    for (const Case& c : cases) {
+        ImportedScene scene;
+        const FileResult result =
+            importScene(c.text, SceneFormat::GltfText, "broken.gltf", "", {}, scene);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
+        EXPECT_EQ(result.error.rfind("broken.gltf: ", 0), 0u) << result.error;
     }
 }
 

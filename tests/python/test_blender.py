@@ -123,3 +123,29 @@ def test_transfer_agrees_with_blenders_own_tools():
     assert "fidelity checks passed" in result.stdout
     assert "Transferred 2 shape keys to copy: replaced bulge, inner; out of reach 0/" in \
         result.stdout
+
+
+def blender_keys(scene, out):
+    assert BLENDER, "blender is not installed (scripts/setup.sh installs it)"
+    script = pathlib.Path(__file__).with_name("blender") / "gltf_keys.py"
+    result = subprocess.run(
+        [BLENDER, "-b", "--factory-startup", "--python-exit-code", "1", "--python", script,
+         "--", scene, out], capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout[-3000:] + result.stderr[-3000:]
+    return numpy.load(out)
+
+
+def test_blender_reads_sparse_targets_as_the_dense_ones(examples, records, tmp_path):
+    # A blink moves a few vertices: its target is written sparse unless --dense.
+    for layout in ("sparse", "dense"):
+        cli_ok("export-gltf", examples / "head.obj", records, "-o", tmp_path / f"{layout}.glb",
+               *(["--dense"] if layout == "dense" else []))
+    assert (tmp_path / "sparse.glb").stat().st_size < (tmp_path / "dense.glb").stat().st_size
+    sparse = blender_keys(tmp_path / "sparse.glb", tmp_path / "sparse.npz")
+    dense = blender_keys(tmp_path / "dense.glb", tmp_path / "dense.npz")
+    names = ["Basis"] + [r.name for r in kalvex.read_mt(records)]
+    assert sorted(sparse.files) == sorted(dense.files) == sorted(names)
+    for name in names:
+        numpy.testing.assert_array_equal(sparse[name], dense[name], err_msg=name)
+        if name != "Basis":
+            assert numpy.abs(sparse[name] - sparse["Basis"]).max() > 0.001, name

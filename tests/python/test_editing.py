@@ -101,7 +101,7 @@ def test_import_scene_writes_the_files_of_the_batch_tool(examples, records, tmp_
            tmp_path / "cli" / f"{stem}.lmt")
     mesh, imported, weights = kalvex.import_scene(path)
     kalvex.write_obj(mesh, tmp_path / "py" / f"{stem}.obj")
-    kalvex.write_lmt(imported, tmp_path / "py" / f"{stem}.lmt")
+    kalvex.write_lmt(imported, tmp_path / "py" / f"{stem}.lmt", weights=weights)
     written = sorted(p.name for p in (tmp_path / "cli").iterdir())
     assert sorted(p.name for p in (tmp_path / "py").iterdir()) == written
     assert f"{stem}.mtl" in written
@@ -118,5 +118,5 @@ def test_import_scene_reads_the_mesh_it_is_given(examples, records, tmp_path):
                        tmp_path / "head.glb")
     mesh, imported, _ = kalvex.import_scene(tmp_path / "head.glb", mesh="head.obj")
     assert mesh.name == "head.obj" and len(imported) == 3
-    with pytest.raises(kalvex.Error, match='holds no mesh named "nose"'):
+    with pytest.raises(kalvex.Error, match='holds no mesh or node named "nose"'):
         kalvex.import_scene(tmp_path / "head.glb", mesh="nose")

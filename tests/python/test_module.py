@@ -126,6 +126,29 @@ def test_names_that_are_not_utf8_keep_their_bytes(tmp_path):
     assert back.name.encode("utf-8", "surrogateescape") == shift_jis
 
 
+@pytest.mark.parametrize("command", ["apply", "combine", "export_gltf"])
+def test_a_record_at_rest_is_warned_of_as_the_batch_tool_does(examples, head, smile_omt, tmp_path,
+                                                              command):
+    records = kalvex.read_mt(smile_omt) + [kalvex.MorphTarget("hollow", len(head.positions))]
+    kalvex.write_lmt(records, tmp_path / "two.lmt")
+    cli_name = command.replace("_", "-")
+    out = {"apply": "x.obj", "combine": "x.omt", "export_gltf": "x.glb"}[command]
+    result = run_cli(cli_name, examples / "head.obj", tmp_path / "two.lmt", "-o", tmp_path / out)
+    assert result.returncode == 0, result.stderr
+    expected = [line[len("kalvex-cli: warning: "):] for line in result.stderr.splitlines()]
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        call = getattr(kalvex, command)
+        if command == "export_gltf":
+            summary = call(head, records, tmp_path / "py.glb")
+            assert summary["targets"] == 2
+        else:
+            call(head, records)
+    # The batch tool names the base by its path, the module by the mesh's name.
+    assert [str(w.message) for w in caught] == [e.replace(str(examples / "head.obj"), "head.obj")
+                                                for e in expected] and expected
+
+
 def test_reader_warnings_are_the_batch_tool_warnings(tmp_path):
     (tmp_path / "broken.obj").write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 9\n")
     expected = [line[len("kalvex-cli: warning: "):]
@@ -191,10 +214,9 @@ ERROR_CASES = {
     "import no such mesh": (
         ["import", "shape_cube.fbx", "--mesh", "nose", "-o", "x.obj", "--targets", "x.lmt"],
         lambda: kalvex.import_scene("shape_cube.fbx", mesh="nose")),
-    "empty record": (
-        ["export-gltf", "head.obj", "empty.lmt", "-o", "x.glb"],
-        lambda: kalvex.export_gltf(kalvex.read_obj("head.obj"), kalvex.read_mt("empty.lmt"),
-                                   "x.glb")),
+    "only empty records": (
+        ["apply", "head.obj", "empty.lmt", "-o", "x.obj"],
+        lambda: kalvex.apply(kalvex.read_obj("head.obj"), kalvex.read_mt("empty.lmt"))),
 }
 # Where the batch tool names its options, the module names its keywords.
 CLI_TO_PYTHON = [("--by-position", "by_position=True"), ("--max-distance", "max_distance"),
