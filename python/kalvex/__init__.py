@@ -7,14 +7,11 @@
     kalvex.write_lmt(lod, 'smile_lod.lmt')
 """
 
-from ._kalvex import (Error, Material, Mesh, MirrorResult, MorphTarget, TransferResult, Warning,
-                      __version__, apply, combine, create, export_gltf, import_scene, mirror,
-                      read_mt, read_obj, split, transfer, write_lmt, write_obj, write_omt)
+from . import _kalvex
+from ._kalvex import *  # noqa: F401,F403 (the stub, __init__.pyi, names each)
+from ._kalvex import __version__  # noqa: F401
 
-__all__ = ["Error", "Material", "Mesh", "MirrorResult", "MorphTarget", "TransferResult",
-           "Warning", "__version__", "apply", "combine", "create", "export_gltf", "import_scene",
-           "mirror", "read_mt", "read_obj", "split", "transfer", "write_lmt", "write_obj",
-           "write_omt"]
+__all__ = sorted(name for name in vars(_kalvex) if not name.startswith("_")) + ["__version__"]
 
 # The types and functions are kalvex's own wherever they show (repr, pickle, help), not the
 # extension's.

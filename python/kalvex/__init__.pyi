@@ -181,6 +181,17 @@ def transfer(
     *,
     counts: Literal[True],
 ) -> TransferResult: ...
+def retarget(
+    source: Mesh,
+    records: Sequence[MorphTarget],
+    to: Mesh,
+    space: Literal["global", "local", "gradient"] = "local",
+    radius: float = 0.05,
+    scale: bool = False,
+    distance: float = 0.0001,
+    by_position: bool = False,
+    landmarks: None = None,
+) -> list[MorphTarget]: ...
 @overload
 def mirror(
     source: Mesh,

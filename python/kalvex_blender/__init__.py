@@ -1,6 +1,7 @@
-"""Kalvex for Blender: shape keys carried to meshes of another topology, mirrored, split, and
-read and written as Kalvex morph-target lists (.lmt). Built on the kalvex module, which is
-looked for beside this folder first, then on sys.path."""
+"""Kalvex for Blender: shape keys carried to meshes of another topology, retargeted to other
+characters of the same topology, mirrored, split, and read and written as Kalvex morph-target
+lists (.lmt). Built on the kalvex module, which is looked for beside this folder first, then on
+sys.path."""
 
 bl_info = {
     "name": "Kalvex Shape Keys",
@@ -8,7 +9,8 @@ bl_info = {
     "version": (0, 6, 0),
     "blender": (3, 4, 0),
     "location": "Properties > Object Data > Kalvex; File > Import/Export",
-    "description": "Transfer shape keys to another topology, mirror and split them, "
+    "description": "Transfer shape keys to another topology, retarget them to other "
+    "characters, mirror and split them, "
     "read and write Kalvex .lmt files",
     "category": "Mesh",
 }
@@ -19,6 +21,7 @@ from . import operators, panel
 
 classes = (
     operators.KALVEX_OT_transfer_shape_keys,
+    operators.KALVEX_OT_retarget_shape_keys,
     operators.KALVEX_OT_mirror_shape_key,
     operators.KALVEX_OT_split_shape_key,
     operators.KALVEX_OT_import_lmt,

@@ -140,37 +140,33 @@ def drive_value(key, source_keys, name):
     variable.targets[0].data_path = f'key_blocks["{bpy.utils.escape_identifier(name)}"].value'
 
 
-class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
-    """Carry every shape key of the active mesh onto each other selected mesh, by surface, in
-    world space, as shape keys with the same names, flags and relative keys"""
+class CarryKeysOperator(KalvexOperator):
+    """Transfer and retarget: every shape key of the active mesh onto each other selected mesh,
+    in world space, as keys with the same names, flags and relative keys. A subclass says which
+    meshes take the keys and how a key's record is carried onto one."""
 
-    bl_idname = "object.kalvex_transfer_shape_keys"
-    bl_label = "Transfer Shape Keys"
-    bl_options = {"REGISTER", "UNDO"}
+    verb = ""
+    use_evaluated = False
 
     distance: FloatProperty(name="Distance", default=0.0, min=0.0, precision=6,
                             description=READ_DOC)
-    use_max_distance: BoolProperty(name="Limit Distance", default=False,
-                                   description="Reach only source faces within Max Distance")
-    max_distance: FloatProperty(name="Max Distance", default=0.1, min=0.0, precision=4,
-                                description="Factor of the source's mean bounding-box edge")
-    max_angle: FloatProperty(name="Max Angle", default=90.0, min=0.0, max=180.0,
-                             description="Largest angle in degrees between a target normal and "
-                             "the source faces it may take from")
-    fill: BoolProperty(name="Fill Out of Reach", default=True,
-                       description="Fill vertices out of reach smoothly from their neighbours")
     replace: BoolProperty(name="Replace Existing Keys", default=True,
                           description="Give a target key of the same name the new shape "
                           "instead of adding another (name.001)")
     use_drivers: BoolProperty(name="Drive Values", default=False,
                               description="Drive each target key's value by the source key's, "
                               "so that the meshes move together")
-    use_evaluated: BoolProperty(name="Evaluated Source", default=False,
-                                description="Read the source with its modifiers applied (e.g. "
-                                "an unapplied Subdivision Surface)")
+
+    def receivers(self, source, others):
+        """The meshes that take the keys, and the names of those skipped (with why)."""
+        raise NotImplementedError
+
+    def carry(self, kalvex, source_mesh, records, target_world):
+        """The records on the target (one per given record) and the report's note."""
+        raise NotImplementedError
 
     def source_shapes(self, context, source, moving):
-        """The source's basis (world positions with faces) and each key's (relative, moved)
+        """The source's basis (local positions with faces) and each key's (relative, moved)
         local positions as Blender shows them, masked and unmasked."""
         keys = source.data.shape_keys
         if self.use_evaluated:
@@ -191,11 +187,9 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
         keys = source.data.shape_keys
         moving = [k for k in keys.key_blocks if k != keys.reference_key] if keys else []
         if not moving:
-            raise CannotAct(f'"{source.name}" has no shape keys to transfer')
-        targets = [o for o in context.selected_objects if o != source and o.type == "MESH"]
-        if not targets:
-            raise CannotAct("Select the meshes to transfer to, and make the mesh with the "
-                            "shape keys active")
+            raise CannotAct(f'"{source.name}" has no shape keys to {self.what}')
+        others = [o for o in context.selected_objects if o != source and o.type == "MESH"]
+        targets, skipped = self.receivers(source, others)
         basis, faces, masked, raw = self.source_shapes(context, source, moving)
         source_mesh = kalvex.Mesh(mesh_data.to_world(source, basis), name=source.name,
                                   face_indices=faces[0], face_offsets=faces[1])
@@ -220,11 +214,9 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
             target_basis = mesh_data.key_positions(target, mesh_data.basis_key(target))
             target_world = mesh_data.kalvex_mesh(kalvex, target,
                                                  mesh_data.to_world(target, target_basis))
-            result = kalvex.transfer(
-                source_mesh, given, target_world, distance=self.distance,
-                max_distance=self.max_distance if self.use_max_distance else None,
-                max_angle=self.max_angle, fill=self.fill, counts=True) if given else None
-            carried = iter(result.records if result else [])
+            carried, note = self.carry(kalvex, source_mesh, given, target_world) if given \
+                else ([], None)
+            carried = iter(carried)
             moves = {}
             for key, r in zip(moving, chosen):
                 moves[key.name] = numpy.zeros_like(target_basis)
@@ -232,20 +224,21 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
                     delta = positions_with(kalvex, target_world, next(carried)) - \
                         target_world.positions
                     moves[key.name] = mesh_data.world_delta_to_local(target, delta)
-            planned.append((target, moves, target_basis, grouped, result))
+            planned.append((target, moves, target_basis, grouped, note))
         # Every mesh's keys are worked out before any mesh is changed.
-        for target, moves, target_basis, grouped, result in planned:
+        for target, moves, target_basis, grouped, note in planned:
             added, replaced = self.write_keys(target, source, moving, moves, target_basis,
                                               grouped)
-            done.append((target, added, replaced, result))
+            done.append((target, added, replaced, note))
         unmoved = [k.name for k in moving if record(k, False) is None]
         self.report({"INFO"}, "; ".join(
-            f"Transferred {len(moving)} shape keys to {target.name}: " + "; ".join(
+            f"{self.verb} {len(moving)} shape keys to {target.name}: " + "; ".join(
                 ([", ".join(added)] if added else []) +
                 ([f"replaced {', '.join(replaced)}"] if replaced else []) +
-                ([reach_text(result)] if result else []))
-            for target, added, replaced, result in done) +
-            (f" ({', '.join(unmoved)} moved no vertex and came as the basis)" if unmoved else ""))
+                ([note] if note else []))
+            for target, added, replaced, note in done) +
+            (f" ({', '.join(unmoved)} moved no vertex and came as the basis)" if unmoved else "") +
+            (f"; {', '.join(skipped)}" if skipped else ""))
         return {"FINISHED"}
 
     def write_keys(self, target, source, moving, moves, target_basis, grouped):
@@ -278,6 +271,83 @@ class KALVEX_OT_transfer_shape_keys(KalvexOperator, bpy.types.Operator):
         added = [made[k.name][0].name for k in moving if not made[k.name][1]]
         replaced = [made[k.name][0].name for k in moving if made[k.name][1]]
         return list(dict.fromkeys(added)), list(dict.fromkeys(replaced))
+
+
+class KALVEX_OT_transfer_shape_keys(CarryKeysOperator, bpy.types.Operator):
+    """Carry every shape key of the active mesh onto each other selected mesh, by surface, in
+    world space, as shape keys with the same names, flags and relative keys"""
+
+    bl_idname = "object.kalvex_transfer_shape_keys"
+    bl_label = "Transfer Shape Keys"
+    bl_options = {"REGISTER", "UNDO"}
+    verb, what = "Transferred", "transfer"
+
+    use_max_distance: BoolProperty(name="Limit Distance", default=False,
+                                   description="Reach only source faces within Max Distance")
+    max_distance: FloatProperty(name="Max Distance", default=0.1, min=0.0, precision=4,
+                                description="Factor of the source's mean bounding-box edge")
+    max_angle: FloatProperty(name="Max Angle", default=90.0, min=0.0, max=180.0,
+                             description="Largest angle in degrees between a target normal and "
+                             "the source faces it may take from")
+    fill: BoolProperty(name="Fill Out of Reach", default=True,
+                       description="Fill vertices out of reach smoothly from their neighbours")
+    use_evaluated: BoolProperty(name="Evaluated Source", default=False,
+                                description="Read the source with its modifiers applied (e.g. "
+                                "an unapplied Subdivision Surface)")
+
+    def receivers(self, source, others):
+        if not others:
+            raise CannotAct("Select the meshes to transfer to, and make the mesh with the "
+                            "shape keys active")
+        return others, []
+
+    def carry(self, kalvex, source_mesh, records, target_world):
+        result = kalvex.transfer(
+            source_mesh, records, target_world, distance=self.distance,
+            max_distance=self.max_distance if self.use_max_distance else None,
+            max_angle=self.max_angle, fill=self.fill, counts=True)
+        return result.records, reach_text(result)
+
+
+SPACES = [("local", "Local", "Each move turned by the rotation of its neighbourhood from this "
+           "character to the other"),
+          ("gradient", "Gradient", "Deformation transfer: each face's deformation taken into "
+           "the other character's frame"),
+          ("global", "Global", "Each move as it is, by vertex number")]
+
+
+class KALVEX_OT_retarget_shape_keys(CarryKeysOperator, bpy.types.Operator):
+    """Retarget every shape key of the active mesh onto each other selected mesh of the same
+    topology (another character), in world space, as shape keys with the same names, flags and
+    relative keys"""
+
+    bl_idname = "object.kalvex_retarget_shape_keys"
+    bl_label = "Retarget Shape Keys"
+    bl_options = {"REGISTER", "UNDO"}
+    verb, what = "Retargeted", "retarget"
+
+    space: EnumProperty(name="Space", items=SPACES, default="local")
+    radius: FloatProperty(name="Radius", default=0.05, min=0.0, precision=4,
+                          description="Neighbourhood of the local space: a factor of the mean "
+                          "edge of the active mesh's bounding box")
+    scale: BoolProperty(name="Scale", default=False,
+                        description="Local space: also scale each move by the size ratio of "
+                        "the neighbourhoods")
+
+    def receivers(self, source, others):
+        count = len(source.data.vertices)
+        targets = [o for o in others if len(o.data.vertices) == count]
+        if not targets:
+            raise CannotAct(f"Select the other characters to retarget to (meshes of {count} "
+                            "vertices, as the active one), and make the mesh with the shape keys "
+                            "active")
+        return targets, [f"{o.name} skipped (another vertex count)" for o in others
+                         if o not in targets]
+
+    def carry(self, kalvex, source_mesh, records, target_world):
+        return kalvex.retarget(source_mesh, records, target_world, space=self.space,
+                               radius=self.radius, scale=self.scale,
+                               distance=self.distance), None
 
 
 class EditKeyOperator(KalvexOperator):

@@ -3,7 +3,8 @@
 import bpy
 
 from .operators import (KALVEX_OT_export_lmt, KALVEX_OT_import_lmt, KALVEX_OT_mirror_shape_key,
-                        KALVEX_OT_split_shape_key, KALVEX_OT_transfer_shape_keys)
+                        KALVEX_OT_retarget_shape_keys, KALVEX_OT_split_shape_key,
+                        KALVEX_OT_transfer_shape_keys)
 
 
 class KALVEX_PT_shape_keys(bpy.types.Panel):
@@ -20,6 +21,7 @@ class KALVEX_PT_shape_keys(bpy.types.Panel):
         layout = self.layout
         column = layout.column(align=True)
         column.operator(KALVEX_OT_transfer_shape_keys.bl_idname, icon="MOD_DATA_TRANSFER")
+        column.operator(KALVEX_OT_retarget_shape_keys.bl_idname, icon="ARMATURE_DATA")
         row = column.row(align=True)
         row.operator(KALVEX_OT_mirror_shape_key.bl_idname, icon="MOD_MIRROR")
         row.operator(KALVEX_OT_split_shape_key.bl_idname, icon="MOD_EDGESPLIT")

@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kOpenFailed = "ファイル読み込みに失敗";
 constexpr const char* kSaveFailed = "ファイル保存に失敗";
+constexpr const char* kUnsupported = "未対応の拡張子のファイルです。";
 
 // The chosen file goes below the text, as in the other error boxes.
 int refuse(FileCommandContext& context, const char* caption) {
@@ -85,8 +86,14 @@ int dropFiles(const std::vector<std::string>& paths, FileCommandContext& context
         loadMorphTarget(context);
         return kRefreshAfterMt;
     }
+    if (hasExtension(paths[0], ".lmt")) {
+        loadMorphTargetList(context); // asks first when it would replace a changed list
+        return kRefreshAfterMt;
+    }
     if (hasSceneExtension(paths[0]))
         return runSceneImport(context) ? kRefreshAfterImport : kNoRefresh;
+    logOpenFailure(context, paths[0] + ": " + kUnsupported);
+    showError(context, kUnsupported, paths[0]);
     return kNoRefresh;
 }
 
@@ -110,7 +117,8 @@ int openStartupFile(const StartupOpen& open, FileCommandContext& context) {
         context.shell.filePath = open.path;
         return runSceneImport(context) ? kRefreshAfterImport : kNoRefresh;
     case StartupKind::Unsupported:
-        showError(context, "未対応の拡張子のファイルです。", open.path);
+        logOpenFailure(context, open.path + ": " + kUnsupported);
+        showError(context, kUnsupported, open.path);
         return kNoRefresh;
     }
     return kNoRefresh;

@@ -32,9 +32,10 @@ inline constexpr int kRefreshAfterImport = 2; // the model, then the list
 // whatever its outcome.
 int runChosenFile(FileDialogKind kind, FileCommandContext& context);
 
-// More than one file: the "注意" notice and nothing else. One ".obj" or ".omt" file is loaded
-// into the current slot or the list, a ".gltf", ".glb" or ".fbx" imported into both; any other
-// file is ignored. Returns the refresh to run.
+// More than one file: the "注意" notice and nothing else. One ".obj", ".omt" or ".lmt" file is
+// loaded into the current slot or the list (as "MTデータの読み込み" loads a list), a ".gltf",
+// ".glb" or ".fbx" imported into both; any other file is refused in the box of the command line.
+// Returns the refresh to run.
 int dropFiles(const std::vector<std::string>& paths, FileCommandContext& context);
 
 // Opens one file of the command line: an OBJ into its slot (which becomes the current one), a

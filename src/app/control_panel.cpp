@@ -4,6 +4,7 @@
 #include "app/info_reports.h"
 #include "app/panel_actions.h"
 #include "app/step_runner.h"
+#include "formats/text_scan.h"
 #include "morph/application.h"
 #include "morph/creation.h"
 #include "view/camera.h"
@@ -14,14 +15,19 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -169,6 +175,43 @@ void ControlPanel::createControls() {
         if (w != weightTrackbar_)
             w->setFont(font);
     model1Radio_->setChecked(true);
+    for (QWidget* w : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        placed_.emplace_back(w, w->geometry());
+}
+
+void ControlPanel::setExtraHeight(int extra) {
+    extraHeight_ = std::max(0, extra);
+    placeControls();
+}
+
+void ControlPanel::placeControls() {
+    const int extra = extraHeight_;
+    QRect list, pane;
+    for (const auto& [w, place] : placed_) {
+        if (w == mtListBox_)
+            list = place;
+        if (w == infoEdit_)
+            pane = place;
+    }
+    // The empty space below the pane at the default size goes to the pane as the window grows.
+    constexpr int kMargin = 5;
+    const int spaceBelow = std::max(0, client_->height() - extra - (pane.bottom() + 1) - kMargin);
+    const int listGrowth = extra * 2 / 5;
+    const int paneGrowth = extra - listGrowth + std::min(extra, spaceBelow);
+    QScrollBar* bar = infoEdit_->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum(); // the newest report stays in view
+    for (const auto& [w, place] : placed_) {
+        QRect r = place;
+        if (w == mtListBox_ || w == mtGroup_)
+            r.setHeight(r.height() + listGrowth);
+        else if (r.top() > list.bottom())
+            r.translate(0, listGrowth);
+        if (w == infoEdit_)
+            r.setHeight(r.height() + paneGrowth);
+        w->setGeometry(r);
+    }
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void ControlPanel::connectControls() {
@@ -177,9 +220,16 @@ void ControlPanel::connectControls() {
     connect(createButton_, &QPushButton::clicked, this, [this] { createMT(); });
     connect(applyButton_, &QPushButton::clicked, this, [this] { applyTypedWeight(); });
     connect(weightTrackbar_, &QSlider::valueChanged, this, [this](int p) { trackbarMoved(p); });
+    restTimer_ = new QTimer(this);
+    restTimer_->setSingleShot(true);
+    restTimer_->setInterval(400);
+    connect(restTimer_, &QTimer::timeout, this, [this] { releaseHeldView(); });
+    connect(weightTrackbar_, &QSlider::sliderPressed, this, [this] { holdViewWhileMoving(); });
     // Letting go of the thumb notifies even where it started.
-    connect(weightTrackbar_, &QSlider::sliderReleased, this,
-            [this] { trackbarMoved(weightTrackbar_->value()); });
+    connect(weightTrackbar_, &QSlider::sliderReleased, this, [this] {
+        trackbarMoved(weightTrackbar_->value());
+        releaseHeldView();
+    });
     connect(selectPointButton_, &QPushButton::clicked, this, [this] { selectPoint(0); });
     connect(prevPointButton_, &QPushButton::clicked, this, [this] { selectPoint(-1); });
     connect(nextPointButton_, &QPushButton::clicked, this, [this] { selectPoint(1); });
@@ -193,20 +243,50 @@ void ControlPanel::connectControls() {
             [this](bool on) { selectedOnlyClicked(on); });
     connect(distanceEdit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { distanceChanged(text); });
+    connect(distanceEdit_, &QLineEdit::editingFinished, this, [this] { distanceFinished(); });
+    // Enter in "MT値" is "MT適用".
+    connect(weightEdit_, &QLineEdit::returnPressed, this, [this] {
+        if (applyButton_->isEnabled())
+            applyTypedWeight();
+    });
+    connect(pointNumberEdit_, &QLineEdit::editingFinished, this,
+            [this] { pointNumberEdit_->setModified(false); });
+    for (QWidget* edit :
+         std::initializer_list<QWidget*>{weightEdit_, distanceEdit_, pointNumberEdit_, infoEdit_})
+        edit->installEventFilter(this);
     connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteMT(); });
 }
 
 bool ControlPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mtListBox_ &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-        movesTheFocus(*static_cast<QFocusEvent*>(event)))
+        movesTheFocus(*static_cast<QFocusEvent*>(event)) && !quietFocus_)
         listNotified();
+    if (event->type() == QEvent::ShortcutOverride && watched != mtListBox_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo) ||
+                          key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+        // Not taken by the edit: the shortcut of "元に戻す(&U)" or "やり直し(&R)" acts.
+        if ((undo || redo) && !keepsOwnUndo(watched, redo))
+            return true;
+    }
     return QFrame::eventFilter(watched, event);
+}
+
+bool ControlPanel::keepsOwnUndo(QObject* edit, bool redo) const {
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
+        return line->isModified() && (redo ? line->isRedoAvailable() : line->isUndoAvailable());
+    if (edit == infoEdit_) // the log's own typing, until the next report replaces the text
+        return redo ? infoEdit_->document()->isRedoAvailable()
+                    : infoEdit_->document()->isUndoAvailable();
+    return false;
 }
 
 void ControlPanel::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     client_->setGeometry(contentsRect()); // the controls keep their places in the client area
+    placeControls();
 }
 
 void ControlPanel::refreshPanel(int mode) {
@@ -306,7 +386,9 @@ void ControlPanel::applyWeight(float weight, QWidget* passInput) {
 }
 
 void ControlPanel::reportRefusal(bool repeat) {
-    const std::string line = refusedApplicationLine(viewer_);
+    std::string line = refusedApplicationLine(viewer_);
+    if (line.empty())
+        line = reorderedRecordLine(viewer_);
     if (line.empty() || (!repeat && line == lastRefusal_)) {
         lastRefusal_ = line;
         return;
@@ -329,6 +411,8 @@ void ControlPanel::createMT() {
         model2Radio_->setChecked(true);
     }
     appendInfo(shell_, viewer_, kReportAddedMT);
+    if (created)
+        shell_.infoText += reorderedPairLine(viewer_);
     showListEdit();
 }
 
@@ -343,18 +427,50 @@ void ControlPanel::showListEdit() {
 }
 
 void ControlPanel::applyTypedWeight() {
+    const std::string typed = bytesOf(weightEdit_->text());
+    const std::optional<float> read = scanFiniteFloat(typed);
+    if (!read) {
+        shell_.infoText += notANumberLine("MT値", typed);
+        showInfo();
+        return;
+    }
+    weightEdit_->setModified(false); // the typing is applied
     viewer_.currentSlot = 1;
     setPivotMode(viewer_, viewer_.pivotMode);
     view_.redraw();
     model2Radio_->setChecked(true);
-    const auto weight = static_cast<float>(numberFromText(bytesOf(weightEdit_->text())));
+    const float weight = *read;
     applyWeight(weight);
     reportRefusal(true);
     setTrackbarQuietly(trackbarPosForWeight(weight));
     refreshPanelState();
 }
 
+void ControlPanel::holdViewWhileMoving() {
+    if (viewHeld_ || !viewIsSlow || !holdView || !viewIsSlow())
+        return;
+    viewHeld_ = true;
+    holdView(true);
+}
+
+void ControlPanel::releaseHeldView() {
+    restTimer_->stop();
+    if (!viewHeld_)
+        return;
+    if (runner_ && runner_->running()) { // the step that computes still holds the view
+        restTimer_->start();
+        return;
+    }
+    viewHeld_ = false;
+    holdView(false);
+    if (runner_)
+        runner_->redrawWithProgress(QString::fromUtf8("MTを適用しています..."), view_);
+}
+
 void ControlPanel::trackbarMoved(int position) {
+    holdViewWhileMoving();
+    if (viewHeld_ && !weightTrackbar_->isSliderDown())
+        restTimer_->start(); // keys, the wheel or the groove: shown once they rest
     // The edit shows the position under the mouse at once; the model follows with the latest
     // position once the step that computes ends, skipping the ones in between.
     weightEdit_->setText(QString::fromStdString(weightText(weightForTrackbarPos(position))));
@@ -373,6 +489,7 @@ void ControlPanel::trackbarMoved(int position) {
 }
 
 void ControlPanel::selectPoint(int offset) {
+    pointNumberEdit_->setModified(false);
     const int64_t typed = integerFromText(bytesOf(pointNumberEdit_->text()));
     const int32_t selected = selectPositionByNumber(viewer_, clampedNumber(typed + offset));
     if (offset != 0)
@@ -389,6 +506,7 @@ void ControlPanel::listNotified() {
         selectMT(viewer_, view_, mtListBox_->currentRow());
         showSelectedName();
         showSelectedWeight(true);
+        reportRefusal(false);
     }
     refreshPanelState();
 }
@@ -407,22 +525,42 @@ void ControlPanel::selectedOnlyClicked(bool checked) {
 }
 
 void ControlPanel::distanceChanged(const QString& text) {
-    if (text.isEmpty())
+    // Typing on its way to a number ("", "-", ".") changes nothing; what is left when the typing
+    // ends is told (distanceFinished).
+    if (const std::optional<float> value = scanFiniteFloat(bytesOf(text)))
+        setDistanceFactor(viewer_, view_, *value);
+}
+
+void ControlPanel::distanceFinished() {
+    distanceEdit_->setModified(false);
+    const std::string typed = bytesOf(distanceEdit_->text());
+    if (scanFiniteFloat(typed))
         return;
-    setDistanceFactor(viewer_, view_, static_cast<float>(numberFromText(bytesOf(text))));
+    shell_.infoText += notANumberLine("距離", typed);
+    showInfo();
 }
 
 void ControlPanel::deleteMT() {
     if (!viewer_.MTList.empty()) {
         shell_.listHistory.record(viewer_.MTList, viewer_.selectedMT);
         markListModified(shell_);
+        if (viewer_.hasSelectedMT())
+            shell_.infoText += "MTを削除しました: " + selectedMTName(viewer_) + "\r\n";
     }
+    const bool fromButton = deleteButton_->hasFocus();
     runStep("MTを適用しています...",
             [this](ViewRefresh& refresh) { deleteSelectedMT(viewer_, refresh); });
+    showInfo();
     showSelectedName();
     showSelectedWeight(false);
     refreshMTList();
     refreshPanelState();
+    // A greyed button would hand the focus on to "距離"; the list keeps it for the next key.
+    if (fromButton && !deleteButton_->isEnabled()) {
+        quietFocus_ = true;
+        mtListBox_->setFocus(Qt::OtherFocusReason);
+        quietFocus_ = false;
+    }
     if (onListChanged)
         onListChanged();
 }

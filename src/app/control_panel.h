@@ -10,9 +10,12 @@
 #include "view/viewer_refresh.h"
 
 #include <QFrame>
+#include <QRect>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -23,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QTimer;
 
 namespace kalvex {
 
@@ -51,11 +55,27 @@ public:
     // buttons (what "MT作成" refreshes), then onListChanged.
     void showListEdit();
 
+    // "MT削除" (the list's Delete key and the menu item too).
+    void deleteMT();
+
     // Told after the panel's own commands and showListEdit changed the list (the menu greys by it).
     std::function<void()> onListChanged;
 
+    // A window taller than its default size by `extra` pixels: the list and the information pane
+    // take the height (and the empty space below the pane), the controls below the list move
+    // down with it. 0 (or less) puts every control at its own place.
+    void setExtraHeight(int extra);
+
     // Creation and application run through the runner when one is set (else on this thread).
     void setStepRunner(StepRunner* runner) { runner_ = runner; }
+    // Whether the view paints slowly, and its hold: while the trackbar moves on such a view (its
+    // thumb dragged, or keys in quick succession), the view keeps its picture (each paint would
+    // stop the trackbar for its length) and shows the latest weight once the thumb is let go or
+    // the keys rest.
+    std::function<bool()> viewIsSlow;
+    std::function<void(bool)> holdView;
+    bool holdsView() const { return viewHeld_; }
+
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
     std::function<ApplicationOutcome(CViewer&, ViewRefresh&, float)> application;
 
@@ -65,6 +85,7 @@ protected:
 
 private:
     void createControls();
+    void placeControls();
     void connectControls();
     void chooseSlot(int slot);
     void createMT();
@@ -75,8 +96,13 @@ private:
     void byPositionClicked(bool checked);
     void selectedOnlyClicked(bool checked);
     void distanceChanged(const QString& text);
-    void deleteMT();
+    void distanceFinished();
+    // Whether an edit keeps the undo or redo key for its own typing: only while it has typing
+    // that is not applied yet; otherwise the key undoes the list's last change.
+    bool keepsOwnUndo(QObject* edit, bool redo) const;
     void setTrackbarQuietly(int position);
+    void holdViewWhileMoving();
+    void releaseHeldView();
     void showSelectedName();
     void runStep(const char* text, const std::function<void(ViewRefresh&)>& work,
                  QWidget* passInput = nullptr);
@@ -112,10 +138,15 @@ private:
     QPushButton* nextPointButton_ = nullptr;
     QPlainTextEdit* infoEdit_ = nullptr;
     InfoPane info_{nullptr};
+    std::vector<std::pair<QWidget*, QRect>> placed_; // every control at the window's default size
+    int extraHeight_ = 0;
     StepRunner* runner_ = nullptr;
     // The trackbar position still to apply while a step computes; only the latest counts.
     std::optional<int> pendingPosition_;
     bool followingTrackbar_ = false;
+    bool quietFocus_ = false; // the panel moves the focus into the list itself
+    bool viewHeld_ = false;   // while the trackbar moves on a slow view
+    QTimer* restTimer_ = nullptr;
     std::string lastRefusal_; // the trackbar writes a refusal once, not on every step
 };
 

@@ -29,6 +29,14 @@ bool refuseOtherExtension(FileCommandContext& context, const char* extension) {
 
 } // namespace
 
+void logLine(FileCommandContext& context, const std::string& line) {
+    context.shell.infoText += line + "\r\n";
+}
+
+void logOpenFailure(FileCommandContext& context, const std::string& detail) {
+    logLine(context, "ファイルを読み込めませんでした: " + detail);
+}
+
 void showError(FileCommandContext& context, const char* text, std::string detail) {
     context.messages.show({MessageOwner::View, text, "Error", std::move(detail)});
 }
@@ -114,9 +122,10 @@ bool loadObj(FileCommandContext& context) {
             computeSmoothNormals(model, false);
         }
     }
-    if (failure)
+    if (failure) {
+        logOpenFailure(context, result.error);
         showError(context, failure, result.error);
-    else
+    } else
         reportLoadWarnings(context, result);
     context.view.redraw();
     return replaced;
@@ -135,6 +144,7 @@ bool saveObj(FileCommandContext& context) {
         showError(context, kSaveError, result.error);
         return false;
     }
+    logLine(context, "OBJファイルを保存しました: " + path);
     if (FileResult library = writeMtlBeside(model, path); !library)
         context.messages.show({MessageOwner::View, "マテリアルファイルを保存できませんでした。",
                                "注意", library.error});
@@ -155,6 +165,7 @@ bool loadMorphTarget(FileCommandContext& context) {
         if (result && !hasRecordContent(read.front()))
             result = checkMorphTargetsUsable({}, 0, path);
         if (!result) {
+            logOpenFailure(context, result.error);
             showError(context, kOpenError, result.error);
         } else {
             context.shell.listHistory.record(doc.MTList, doc.selectedMT);
@@ -184,7 +195,8 @@ bool saveMorphTarget(FileCommandContext& context) {
         return false;
     }
     if (doc.MTList.size() == 1) // the file holds the whole list
-        context.shell.listModified = false;
+        markListSaved(context.shell);
+    logLine(context, "MTファイルを保存しました: " + path);
     return true;
 }
 
@@ -201,8 +213,9 @@ bool saveMorphTargetList(FileCommandContext& context) {
         showError(context, kSaveError, result.error);
         return false;
     }
-    context.shell.listModified = false;
+    markListSaved(context.shell);
     context.shell.listFileName = std::string(fileNamePart(path));
+    logLine(context, "MTリストを保存しました: " + path);
     return true;
 }
 
@@ -221,15 +234,16 @@ bool loadMorphTargetList(FileCommandContext& context) {
     if (result)
         result = checkMorphTargetsUsable(loaded, 0, path);
     if (!result) {
+        logOpenFailure(context, result.error);
         showError(context, kOpenError, result.error);
         return false;
     }
     if (context.shell.listModified && !doc.MTList.empty() && context.mayReplaceChangedList &&
         !context.mayReplaceChangedList())
         return false;
-    context.shell.listModified = false;
     context.shell.listFileName = std::string(fileNamePart(path));
     context.shell.listHistory.record(std::move(doc.MTList), doc.selectedMT);
+    markListSaved(context.shell);
     doc.MTList = std::move(loaded);
     doc.selectedMT = 0;
     doc.rebuildApplied = true;

@@ -76,6 +76,11 @@ bool saveMorphTargetList(FileCommandContext& context);
 // when the list was replaced.
 bool loadMorphTargetList(FileCommandContext& context);
 
+// One line of the information log ("\r\n" added); the caller shows the log.
+void logLine(FileCommandContext& context, const std::string& line);
+// The log's line for a file that could not be opened or read (`detail`: the file and why).
+void logOpenFailure(FileCommandContext& context, const std::string& detail);
+
 // An error box over the view: `text` with the caption "Error" and `detail` (the file and the
 // reason) below it.
 void showError(FileCommandContext& context, const char* text, std::string detail = {});

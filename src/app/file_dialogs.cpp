@@ -45,9 +45,10 @@ DialogSettings settingsFor(FileDialogKind kind) {
                 {QString::fromUtf8("glTF/FBX ファイル (*.gltf;*.glb;*.fbx) (*.gltf *.glb *.fbx)")},
                 "gltf"};
     case FileDialogKind::OpenTransferTarget:
-        return {false, "ファイルを開く", {QString::fromUtf8("OBJ ファイル (*.obj)")}, "obj"};
+        return {
+            false, "転送先のOBJファイルを開く", {QString::fromUtf8("OBJ ファイル (*.obj)")}, "obj"};
     case FileDialogKind::SaveTransferredList:
-        return {true, "ファイルを保存", {QString::fromUtf8("LMTファイル (*.lmt)")}, "lmt"};
+        return {true, "転送したMTリストを保存", {QString::fromUtf8("LMTファイル (*.lmt)")}, "lmt"};
     }
     return {false, "", {}, ""};
 }
@@ -86,7 +87,8 @@ bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell,
                     dialog.setDefaultSuffix(start.suffix());
                 break;
             }
-        dialog.selectFile(start.fileName());
+        if (!start.fileName().isEmpty()) // a folder alone leaves the name field empty
+            dialog.selectFile(start.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;

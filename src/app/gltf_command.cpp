@@ -29,6 +29,7 @@ bool exportGltfFile(FileCommandContext& context) {
         showError(context, "File Save Error", refusal.what());
         return false;
     }
+    logLine(context, "glTFファイルを書き出しました: " + context.shell.filePath);
     return true;
 }
 

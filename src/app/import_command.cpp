@@ -26,6 +26,7 @@ bool runSceneImport(FileCommandContext& context) {
     ImportedScene scene;
     const FileResult result = readScene(context, context.shell.filePath, scene);
     if (!result) {
+        logOpenFailure(context, result.error);
         showError(context, "ファイル読み込みに失敗しました。", result.error);
         return false;
     }
@@ -42,7 +43,7 @@ bool runSceneImport(FileCommandContext& context) {
         context.shell.listHistory.record(std::move(doc.MTList), doc.selectedMT);
     else
         context.shell.listHistory.clear(); // model 1 is replaced
-    context.shell.listModified = false;
+    markListSaved(context.shell);          // the scene file holds the list
     context.shell.listFileName.clear();
     context.view.followModelCentre();
     doc.mtApplied = false;

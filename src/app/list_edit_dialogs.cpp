@@ -2,8 +2,12 @@
 
 #include "app/display_text.h"
 #include "app/list_edits.h"
+#include "morph/morph_target.h"
 
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QPushButton>
+#include <QTimer>
 
 namespace kalvex {
 
@@ -15,12 +19,24 @@ std::optional<std::string> askMTName(QWidget* owner, const std::string& current)
     dialog.setInputMode(QInputDialog::TextInput);
     const QString shown = displayName(current);
     dialog.setTextValue(shown);
+    // OK waits for a name the list can keep.
+    auto allowOk = [&dialog](const QString& text) {
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                ok->setEnabled(isUsableMorphTargetName(bytesOf(text)));
+    };
+    QObject::connect(&dialog, &QInputDialog::textValueChanged, &dialog, allowOk);
+    // The buttons exist once the dialog is up.
+    QTimer::singleShot(0, &dialog, [&dialog, allowOk] { allowOk(dialog.textValue()); });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     // Untouched, a name shown decoded from Shift-JIS keeps its own bytes.
     if (dialog.textValue() == shown)
         return current;
-    return bytesOf(dialog.textValue());
+    std::string name = bytesOf(dialog.textValue());
+    if (!isUsableMorphTargetName(name)) // Return in the field bypasses the greyed button
+        return std::nullopt;
+    return name;
 }
 
 std::optional<float> askSplitBand(QWidget* owner) {

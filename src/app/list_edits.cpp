@@ -62,7 +62,11 @@ bool stepHistory(FileCommandContext& context, bool forward) {
     if (!(forward ? history.redo(doc.MTList, doc.selectedMT)
                   : history.undo(doc.MTList, doc.selectedMT)))
         return false;
-    markListModified(context.shell);
+    // Back at the state a file holds, nothing is left to lose.
+    if (history.revision() == context.shell.savedListRevision)
+        context.shell.listModified = false;
+    else
+        markListModified(context.shell);
     applyAsThePanelDoes(context);
     std::vector<const MorphTarget*> shown;
     for (const MorphTarget& record : doc.MTList)
@@ -112,7 +116,7 @@ bool redoListEdit(FileCommandContext& context) {
 
 bool renameSelectedMT(FileCommandContext& context, const std::string& name) {
     MorphDocument& doc = context.doc;
-    if (!doc.hasSelectedMT() || name.find_first_of("\r\n") != std::string::npos)
+    if (!doc.hasSelectedMT() || !isUsableMorphTargetName(name))
         return false;
     MorphTarget& record = doc.MTList[static_cast<size_t>(doc.selectedMT)];
     if (record.name == name)

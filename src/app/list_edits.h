@@ -23,7 +23,8 @@ void recordListChange(ShellState& shell, const MorphDocument& doc);
 // Each returns true when the list changed; an unavailable command does nothing.
 bool undoListEdit(FileCommandContext& context);
 bool redoListEdit(FileCommandContext& context);
-// Refuses a name with a line break (it would break the list file); the same name changes nothing.
+// Refuses a name that is empty, blank or has a line break (isUsableMorphTargetName); the same name
+// changes nothing.
 bool renameSelectedMT(FileCommandContext& context, const std::string& name);
 bool duplicateSelectedMT(FileCommandContext& context);
 // offset -1: up, +1: down.

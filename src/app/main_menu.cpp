@@ -71,8 +71,13 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
         ->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     morph->addSeparator();
-    addItem(morph, "名前の変更(&N)...", kRenameMT, false);
-    addItem(morph, "複製(&D)", kDuplicateMT, false);
+    addItem(morph, "名前の変更(&N)...", kRenameMT, false)->setShortcut(QKeySequence(Qt::Key_F2));
+    addItem(morph, "複製(&D)", kDuplicateMT, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    // Delete acts only in the list (the window adds the item there); edits keep their own.
+    QAction* remove = addItem(morph, "削除(&E)", kDeleteMT, false);
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    remove->setShortcutContext(Qt::WidgetShortcut);
     addItem(morph, "上へ移動(&P)", kMoveMTUp, false);
     addItem(morph, "下へ移動(&W)", kMoveMTDown, false);
     morph->addSeparator();
@@ -81,6 +86,7 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     addItem(morph, "現在の形からMTを作成(&C)", kCombineMT, false);
     morph->addSeparator();
     addItem(morph, "別の形状へ転送(&T)...", kTransferMT, false);
+    addItem(morph, "別のキャラクターへリターゲット(&G)...", kRetargetMT, false);
 
     QMenu* help = bar->addMenu(QString::fromUtf8("ヘルプ(&H)"));
     help->setObjectName("helpMenu");

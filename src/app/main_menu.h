@@ -50,9 +50,12 @@ inline constexpr int kMoveMTDown = 32925;
 inline constexpr int kMirrorMT = 32926;
 inline constexpr int kSplitMT = 32927;
 inline constexpr int kCombineMT = 32928;
+inline constexpr int kDeleteMT = 32929;    // "MT削除" of the panel, with the list's Delete key
 inline constexpr int kImportScene = 32901; // the glTF/FBX import, after the MT load
 // "モーフ(&M)": the list carried to a mesh of another topology.
 inline constexpr int kTransferMT = 32910;
+// "モーフ(&M)": the list carried to another character of the same topology.
+inline constexpr int kRetargetMT = 32911;
 } // namespace command
 
 class MainMenu final : public QObject {

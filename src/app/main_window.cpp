@@ -12,6 +12,7 @@
 #include "app/main_menu.h"
 #include "app/proposed_names.h"
 #include "app/qt_message_presenter.h"
+#include "app/retarget_command.h"
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
 #include "app/view_widget.h"
@@ -101,6 +102,20 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     steps_.holdView = [this](bool held) {
         view_->setHeld(held);
     };
+    steps_.slowRedraw = [this] {
+        // A held view paints nothing.
+        return view_->lastPaintMs() > steps_.progressDelayMs && !panel_->holdsView();
+    };
+    steps_.redrawNow = [this] {
+        view_->repaint();
+    };
+    // Below five frames a second a drag would stop the thumb at every step.
+    panel_->viewIsSlow = [this] {
+        return view_->lastPaintMs() > 200.0;
+    };
+    panel_->holdView = [this](bool held) {
+        view_->setHeld(held);
+    };
     panel_->setStepRunner(&steps_);
     context_.mayReplaceChangedList = [this] {
         return settleChangedList();
@@ -121,9 +136,16 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     // The shortcuts act only while their items are enabled, so the greying follows every change.
     panel_->onListChanged = [this] {
         menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+        menu_->setEnabledRule(command::kRetargetMT, [this] { return canRetarget(viewer_); });
         menu_->refreshChecks();
     };
     menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
+    menu_->setEnabledRule(command::kRetargetMT, [this] { return canRetarget(viewer_); });
+    menu_->setEnabledRule(command::kDeleteMT, [this] {
+        return !viewer_.MTList.empty() && !viewer_.model1.positions.empty(); // as "MT削除"
+    });
+    if (auto* list = panel_->findChild<QWidget*>("mtListBox"))
+        list->addAction(menu_->action(command::kDeleteMT));
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
@@ -131,7 +153,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         connect(shortcut, &QShortcut::activated, this, [this] { runCommand(command::kAbout); });
     }
     setAcceptDrops(true);
-    resize(1024, 768);
+    resize(kDefaultWidth, kDefaultHeight);
 }
 
 MainWindow::~MainWindow() {
@@ -153,6 +175,8 @@ void MainWindow::layoutClientArea() {
     const int clientHeight =
         client_->height() + (statusBar()->isVisible() ? statusBar()->height() : 0);
     layoutChildren(shell_, client_->width(), clientHeight);
+    // Taller than by default, the list and the information pane grow; the panel keeps its width.
+    panel_->setExtraHeight(height() - kDefaultHeight);
     panel_->setGeometry(kPanelX, kPanelY, kPanelWidth, std::max(0, shell_.panelHeight));
     view_->setGeometry(kViewX, kViewY, std::max(0, shell_.viewWidth),
                        std::max(0, shell_.viewHeight));
@@ -169,10 +193,19 @@ void MainWindow::refreshAfter(int refreshMode) {
 }
 
 void MainWindow::runCommand(int id) {
+    const size_t logged = shell_.infoText.size();
     runMenuCommand(id);
     // A window that closed for kExit may be gone with its menu; the others refresh the greying.
-    if (id != command::kExit)
+    if (id != command::kExit) {
         menu_->refreshChecks();
+        showLogIfGrown(logged);
+    }
+}
+
+void MainWindow::showLogIfGrown(size_t before) {
+    // A save's line, a failed load's: the refreshes after loads have shown the rest.
+    if (shell_.infoText.size() != before)
+        panel_->showInfo();
 }
 
 void MainWindow::runEditStep(const char* text,
@@ -226,6 +259,10 @@ bool MainWindow::runListEdit(int id) {
         runEditStep("MTを作成しています...",
                     [](FileCommandContext& step) { addCurrentShapeMT(step); });
         break;
+    case kDeleteMT:
+        if (menu_->action(kDeleteMT)->isEnabled())
+            panel_->deleteMT(); // refreshes the panel itself
+        return true;
     default:
         return false;
     }
@@ -266,7 +303,10 @@ void MainWindow::runMenuCommand(int id) {
         exportGltfDialog(this, context_);
         return;
     case kTransferMT:
-        transferToAnotherMesh();
+        carryListToAnotherMesh(&transferListToFile);
+        return;
+    case kRetargetMT:
+        carryListToAnotherMesh(&retargetListToFile);
         return;
     case kDrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
@@ -322,7 +362,7 @@ void MainWindow::saveObjWithNotice() {
     saveObjDialog(this, context_);
 }
 
-void MainWindow::transferToAnotherMesh() {
+void MainWindow::carryListToAnotherMesh(CarryList carry) {
     if (!canTransfer(viewer_))
         return; // the item is greyed then
     if (!chooseFile(this, FileDialogKind::OpenTransferTarget, shell_,
@@ -333,7 +373,7 @@ void MainWindow::transferToAnotherMesh() {
                     proposedSavePath(FileDialogKind::SaveTransferredList, viewer_, shell_)))
         return;
     const std::string listPath = shell_.filePath;
-    const bool written = transferListToFile(context_, targetPath, listPath);
+    const bool written = carry(context_, targetPath, listPath);
     panel_->showInfo();
     if (!written)
         return;
@@ -366,6 +406,7 @@ void MainWindow::pickedInView() {
 }
 
 void MainWindow::openStartupFiles(const std::vector<std::string>& paths) {
+    const size_t logged = shell_.infoText.size();
     for (const StartupOpen& open : planStartupFiles(paths)) {
         const int refreshMode = openStartupFile(open, context_);
         if (open.kind == StartupKind::Obj && open.slot >= 0) {
@@ -374,10 +415,13 @@ void MainWindow::openStartupFiles(const std::vector<std::string>& paths) {
         }
         refreshAfter(refreshMode);
     }
+    showLogIfGrown(logged);
 }
 
 void MainWindow::dropPaths(const std::vector<std::string>& paths) {
+    const size_t logged = shell_.infoText.size();
     refreshAfter(dropFiles(paths, context_));
+    showLogIfGrown(logged);
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {

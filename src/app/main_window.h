@@ -26,6 +26,9 @@ class ViewWidget;
 
 class MainWindow final : public QMainWindow {
 public:
+    static constexpr int kDefaultWidth = 1024;
+    static constexpr int kDefaultHeight = 768;
+
     // Message boxes go to `messages` when given (tests record them), else to QMessageBox.
     MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages = nullptr);
     ~MainWindow() override;
@@ -64,10 +67,14 @@ private:
     void refreshAfter(int refreshMode);
     void showAbout();
     void saveObjWithNotice();
-    // The dialogs, the transfer and the question of "別の形状へ転送(&T)...".
-    void transferToAnotherMesh();
+    // The dialogs, the work and the question of "別の形状へ転送(&T)..." (the transfer) and
+    // "別のキャラクターへリターゲット(&G)..." (the retarget): `carry` writes the new list.
+    using CarryList = bool (*)(FileCommandContext&, const std::string&, const std::string&);
+    void carryListToAnotherMesh(CarryList carry);
     void fitWholeObjectAndReport();
     void pickedInView();
+    // Shows the log when it has grown past `before` bytes.
+    void showLogIfGrown(size_t before);
 
     CViewer& viewer_;
     ShellState& shell_;

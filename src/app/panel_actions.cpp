@@ -2,6 +2,7 @@
 
 #include "formats/text_scan.h"
 #include "morph/application.h"
+#include "morph/order_hints.h"
 #include "morph/refusals.h"
 
 #include <charconv>
@@ -125,6 +126,32 @@ std::string refusedApplicationLine(const MorphDocument& doc) {
                "; raise \"距離\", or load the mesh it was made on as model 1\r\n";
     }
     return {};
+}
+
+std::string reorderedPairLine(const MorphDocument& doc) {
+    if (!doc.hasSelectedMT())
+        return {};
+    const MorphTarget& record = doc.MTList[static_cast<size_t>(doc.selectedMT)];
+    if (!pairLooksReordered(doc.model1, doc.model2, record.indices.size(), doc.distanceFactor))
+        return {};
+    return "注意: ほぼすべての頂点が動きましたが、2つのモデルの範囲は同じです。頂点の順番が違う"
+           "ようです。順番の違うモデルには \"位置で適用\" で適用してください。\r\n";
+}
+
+std::string reorderedRecordLine(const MorphDocument& doc) {
+    if (!doc.hasSelectedMT())
+        return {};
+    const MorphTarget& record = doc.MTList[static_cast<size_t>(doc.selectedMT)];
+    if (!recordLooksReordered(record, doc.model1, doc.distanceFactor))
+        return {};
+    return "注意: \"" + record.name +
+           "\" の元の頂点位置がモデル1の同じ番号の頂点と合いません。頂点の順番が違うようです。"
+           "\"位置で適用\" にチェックを入れてください。\r\n";
+}
+
+std::string notANumberLine(std::string_view field, std::string_view text) {
+    return std::string(field) + "に数値ではない \"" + std::string(text) +
+           "\" が入力されたため、使いませんでした。\r\n";
 }
 
 namespace {

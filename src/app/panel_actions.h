@@ -50,6 +50,15 @@ void setDistanceFactor(MorphDocument& doc, ViewRefresh& view, float value);
 // reason and what to do in the panel, with "\r\n"; empty when it can.
 std::string refusedApplicationLine(const MorphDocument& doc);
 
+// The information pane's hints when the vertex orders of the meshes seem to differ: after "MT作成"
+// of the selected (new) record, and after applying the selected record by index. Empty otherwise.
+std::string reorderedPairLine(const MorphDocument& doc);
+std::string reorderedRecordLine(const MorphDocument& doc);
+
+// The information pane's line when the text typed into "MT値" or "距離" (`field`) is no finite
+// number (scanFiniteFloat) and so is not used; with "\r\n".
+std::string notANumberLine(std::string_view field, std::string_view text);
+
 // Text of an edit read as a number the way the C library's atof/atoi read it: leading blanks and
 // the longest numeric prefix count; text that is no number reads as 0.
 double numberFromText(std::string_view text);

@@ -30,8 +30,12 @@ std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const Shel
     case FileDialogKind::OpenObj:
     case FileDialogKind::OpenMt:
     case FileDialogKind::ImportScene:
-    case FileDialogKind::OpenTransferTarget:
         return shell.filePath;
+    case FileDialogKind::OpenTransferTarget:
+        // The last file only when it is a mesh: after a list load it is the list.
+        if (hasExtension(shell.filePath, ".obj"))
+            return shell.filePath;
+        return std::string(folderPart(shell.filePath));
     case FileDialogKind::SaveObj:
         base = baseName(doc.currentModel().name, ".obj");
         extension = ".obj";

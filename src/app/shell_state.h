@@ -24,12 +24,20 @@ struct ShellState {
     // markListModified (the list edits through recordListChange and their undo and redo, "MT作成",
     // "MT削除"); saving the list or loading one clears it.
     bool listModified = false;
+    // The history's revision of the list that the last list file saved or loaded holds.
+    uint64_t savedListRevision = 0;
     // The file-name part of the list file last loaded or saved (the save dialog proposes it).
     std::string listFileName;
 };
 
 inline void markListModified(ShellState& shell) {
     shell.listModified = true;
+}
+
+// The list as it is now is the one a file holds.
+inline void markListSaved(ShellState& shell) {
+    shell.listModified = false;
+    shell.savedListRevision = shell.listHistory.revision();
 }
 
 // Layout rules of the main window's client area.

@@ -1,7 +1,7 @@
 #pragma once
 // The files named on the command line, in the order they are opened: as if dropped one after
-// another, except that the first and the second ".obj" go to model 1 and model 2, and a ".lmt"
-// (which a drop ignores) is loaded as the list, so that the desktop's "open with" works for it.
+// another, except that the first and the second ".obj" go to model 1 and model 2; a ".lmt" is
+// loaded as the list.
 // A ".gltf", ".glb" or ".fbx" is imported into the current slot and the list.
 
 #include <string>

@@ -1,14 +1,18 @@
 #include "app/step_runner.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace kalvex {
 namespace {
@@ -47,8 +51,7 @@ bool isUserInput(QEvent::Type type) {
     case QEvent::MouseMove:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
+    case QEvent::Shortcut: // a widget's ShortcutOverride, whether it takes the key, changes nothing
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
@@ -64,21 +67,77 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
-// Holds back user input, and the closing of windows, for everything but one widget.
+// Holds back user input, and the closing of windows, for everything but one widget, and hands
+// the held input on once the step has ended: a click whose press came before the step (the list
+// losing the focus to a button starts one) still gets its release. Events to the top-level
+// windows pass, so that they reach the widgets under them (and this filter there): the widget
+// that may go on is told its own input at once.
 class InputGate final : public QObject {
 public:
     explicit InputGate(QWidget* pass) : pass_(pass) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!isUserInput(event->type()) || (pass_ && watched == pass_))
+        if (!isUserInput(event->type()) || (pass_ && watched == pass_) || watched->isWindowType())
             return false;
-        if (event->type() == QEvent::Close)
+        switch (event->type()) {
+        case QEvent::Close:
             event->ignore();
+            break;
+        case QEvent::DragEnter: // a drag's data lives only as long as the drag
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            break;
+        default:
+            hold(watched, *event);
+        }
         return true;
     }
 
+    // Posts the held input to its receivers that still exist, in the order it came.
+    void handOn() {
+        for (Held& held : held_)
+            if (held.receiver)
+                QCoreApplication::postEvent(held.receiver, held.event.release());
+        held_.clear();
+    }
+
 private:
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+    void hold(QObject* receiver, const QEvent& event) {
+        // Of a run of moves only the last matters.
+        if (event.type() == QEvent::MouseMove && !held_.empty() &&
+            held_.back().receiver == receiver && held_.back().event->type() == QEvent::MouseMove)
+            held_.pop_back();
+        held_.push_back({receiver, std::unique_ptr<QEvent>(event.clone())});
+    }
+
     QWidget* pass_;
+    std::vector<Held> held_;
 };
+
+std::unique_ptr<QProgressDialog> progressDialog(const QString& text, QWidget* owner,
+                                                Qt::WindowModality modality) {
+    auto dialog = std::make_unique<QProgressDialog>(text, QString(), 0, 0, owner);
+    dialog->setObjectName("stepProgress");
+    dialog->setWindowTitle(QStringLiteral("Kalvex"));
+    dialog->setWindowModality(modality);
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating); // the focus stays where it was
+    dialog->setMinimumDuration(0);
+    dialog->show();
+    return dialog;
+}
+
+// Until the dialog is on the screen and painted (at most a moment), before a paint that blocks.
+void waitUntilPainted(QWidget& dialog) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300 && !(dialog.windowHandle() && dialog.windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    dialog.repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 } // namespace
 
@@ -96,15 +155,10 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     std::unique_ptr<QProgressDialog> dialog;
     QTimer showProgress;
     showProgress.setSingleShot(true);
-    QObject::connect(&showProgress, &QTimer::timeout, [&] {
-        dialog = std::make_unique<QProgressDialog>(text, QString(), 0, 0, owner_);
-        dialog->setObjectName("stepProgress");
-        dialog->setWindowTitle(QStringLiteral("Kalvex"));
-        dialog->setWindowModality(passInput ? Qt::NonModal : Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_ShowWithoutActivating); // the focus stays where it was
-        dialog->setMinimumDuration(0);
-        dialog->show();
-    });
+    auto makeDialog = [&] {
+        dialog = progressDialog(text, owner_, passInput ? Qt::NonModal : Qt::WindowModal);
+    };
+    QObject::connect(&showProgress, &QTimer::timeout, makeDialog);
     showProgress.start(progressDelayMs);
 
     std::exception_ptr failure;
@@ -127,15 +181,33 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
     worker.join();
 
     showProgress.stop();
-    dialog.reset();
+    const bool slow = forwarded.redrawn && slowRedraw && redrawNow && slowRedraw();
+    if (slow) {
+        if (!dialog)
+            makeDialog();
+        waitUntilPainted(*dialog);
+    }
     qApp->removeEventFilter(&gate);
     if (holdView)
         holdView(false);
     running_ = false;
     if (forwarded.redrawn)
         view.redraw();
+    if (slow)
+        redrawNow(); // input meanwhile waits in the window system's queue
+    dialog.reset();
+    gate.handOn();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void StepRunner::redrawWithProgress(const QString& text, ViewRefresh& view) {
+    view.redraw();
+    if (!(slowRedraw && redrawNow && slowRedraw()))
+        return;
+    std::unique_ptr<QProgressDialog> dialog = progressDialog(text, owner_, Qt::WindowModal);
+    waitUntilPainted(*dialog);
+    redrawNow();
 }
 
 } // namespace kalvex

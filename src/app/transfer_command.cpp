@@ -40,6 +40,7 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
         }
     }
     if (!read) {
+        logOpenFailure(context, read.error);
         showError(context, "ファイル読み込みに失敗しました。", read.error);
         return false;
     }

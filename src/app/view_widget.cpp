@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace kalvex {
@@ -22,6 +24,9 @@ ViewWidget::ViewWidget(CViewer& viewer, QWidget* parent) : QOpenGLWidget(parent)
     format.setDepthBufferSize(24);
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     setFormat(format);
+    // Each paint clears and draws the whole picture itself; kept between paints, the picture
+    // stays on screen while painting is held (otherwise a held view shows black).
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setMouseTracking(false);     // plain moves neither reach the view nor repaint it
     setFocusPolicy(Qt::NoFocus); // only a left click takes the focus (below)
     viewer_.redrawRequest = [this] {
@@ -70,23 +75,27 @@ void ViewWidget::resizeGL(int, int) {
 }
 
 void ViewWidget::setHeld(bool held) {
-    held_ = held;
-    if (!held && paintLeftOut_) {
+    holds_ = std::max(0, holds_ + (held ? 1 : -1));
+    if (holds_ == 0 && paintLeftOut_) {
         paintLeftOut_ = false;
         update();
     }
 }
 
 void ViewWidget::paintGL() {
-    if (held_) {
+    if (holds_ > 0) {
         paintLeftOut_ = true;
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     const qreal ratio = devicePixelRatioF();
     if (viewer_.viewportWidth != std::lround(width() * ratio) ||
         viewer_.viewportHeight != std::lround(height() * ratio))
         resizeToDevicePixels(); // moved to a screen of another pixel ratio
     const std::string frameTime = paintView(viewer_);
+    lastPaintMs_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
     if (!frameTime.empty() && onFrameTime)
         onFrameTime(frameTime);
 }

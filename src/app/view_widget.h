@@ -25,8 +25,11 @@ public:
     std::function<void()> onPicked;
 
     // While held, painting keeps the last picture and reads nothing of the viewer's models (a
-    // step writes them on another thread); a paint left out is made once it is let go.
+    // step writes them on another thread); a paint left out is made once it is let go. Holds
+    // nest: each true is ended by one false.
     void setHeld(bool held);
+    // How long the last paint that drew took (a large mesh in software OpenGL takes seconds).
+    double lastPaintMs() const { return lastPaintMs_; }
 
     // A widget position in the device pixels of the drawing.
     ViewPoint devicePoint(QPointF position) const;
@@ -44,7 +47,8 @@ private:
     void resizeToDevicePixels();
 
     CViewer& viewer_;
-    bool held_ = false;
+    int holds_ = 0;
+    double lastPaintMs_ = 0.0;
     bool paintLeftOut_ = false;
 };
 

@@ -29,5 +29,6 @@ void addSplitCommand(CLI::App& app);
 void addCombineCommand(CLI::App& app);
 void addImportCommand(CLI::App& app);
 void addTransferCommand(CLI::App& app);
+void addRetargetCommand(CLI::App& app);
 
 } // namespace kalvex::cli

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     kalvex::cli::addCombineCommand(app);
     kalvex::cli::addImportCommand(app);
     kalvex::cli::addTransferCommand(app);
+    kalvex::cli::addRetargetCommand(app);
     try {
         // CLI11 takes the arguments last first.
         std::vector<std::string> args = kalvex::cli::spreadWeightValues(argc, argv);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fast_float/fast_float.h>
 #include <fcntl.h>
+#include <limits>
 #include <locale.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -247,6 +249,22 @@ double scanDouble(std::string_view text) {
     std::string word = frontWord(p, end);
     CLocaleScope cLocale;
     return std::strtod(word.c_str(), nullptr);
+}
+
+std::optional<float> scanFiniteFloat(std::string_view text) {
+    const char* end = text.data() + text.size();
+    const std::string word = frontWord(skipCSpace(text.data(), end), end);
+    double value = 0.0;
+    const char* stop = word.c_str();
+    {
+        CLocaleScope cLocale;
+        char* after = nullptr;
+        value = std::strtod(word.c_str(), &after);
+        stop = after;
+    }
+    if (stop == word.c_str() || !(std::fabs(value) <= std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(value);
 }
 
 FileResult readWholeFile(const std::string& path, std::string& contents) {

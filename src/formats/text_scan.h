@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,9 @@ inline bool consumeInt(std::string_view& text, int32_t& value) {
 
 // Like atof(text): the longest leading number, or 0 when there is none.
 double scanDouble(std::string_view text);
+// A typed value: the longest leading number as atof reads it, rounded to float; nothing when the
+// text has no leading number or the value is not finite ("inf", "nan", 1e39).
+std::optional<float> scanFiniteFloat(std::string_view text);
 
 // Reads the whole file at `path` into `contents`. Error: "cannot open <path>: <reason>" (or
 // "cannot read ...").

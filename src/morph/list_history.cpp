@@ -4,22 +4,6 @@
 #include <vector>
 
 namespace kalvex {
-namespace {
-
-// Moves the current state onto `to` and takes the last state of `from`.
-bool step(std::deque<ListSnapshot>& from, std::deque<ListSnapshot>& to, MorphTargetList& list,
-          int32_t& selected) {
-    if (from.empty())
-        return false;
-    to.push_back({std::move(list), selected});
-    list = std::move(from.back().list);
-    selected = from.back().selected;
-    from.pop_back();
-    return true;
-}
-
-} // namespace
-
 size_t snapshotBytes(const MorphTargetList& list) {
     size_t bytes = sizeof(MorphTarget) * list.size();
     for (const MorphTarget& record : list)
@@ -33,9 +17,23 @@ void ListHistory::record(MorphTargetList list, int32_t selected) {
     // Derived from model 1 by application, which rebuilds it after every restore.
     for (MorphTarget& record : list)
         std::vector<int32_t>().swap(record.positionMap);
-    undo_.push_back({std::move(list), selected});
+    undo_.push_back({std::move(list), selected, revision_});
+    revision_ = nextRevision_++;
     redo_.clear();
     trim();
+}
+
+// Moves the current state onto `to` and takes the last state of `from`.
+bool ListHistory::step(std::deque<ListSnapshot>& from, std::deque<ListSnapshot>& to,
+                       MorphTargetList& list, int32_t& selected) {
+    if (from.empty())
+        return false;
+    to.push_back({std::move(list), selected, revision_});
+    list = std::move(from.back().list);
+    selected = from.back().selected;
+    revision_ = from.back().revision;
+    from.pop_back();
+    return true;
 }
 
 bool ListHistory::undo(MorphTargetList& list, int32_t& selected) {

@@ -15,6 +15,7 @@ namespace kalvex {
 struct ListSnapshot {
     MorphTargetList list;
     int32_t selected = 0;
+    uint64_t revision = 0;
 };
 
 class ListHistory {
@@ -32,10 +33,17 @@ public:
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
     void clear();
+    // Names the current state: every record gives a new number, undo and redo bring back the
+    // number of the state they restore (so that the state a file holds is known again).
+    uint64_t revision() const { return revision_; }
 
 private:
     void trim();
+    bool step(std::deque<ListSnapshot>& from, std::deque<ListSnapshot>& to, MorphTargetList& list,
+              int32_t& selected);
 
+    uint64_t revision_ = 0;
+    uint64_t nextRevision_ = 1;
     std::deque<ListSnapshot> undo_; // oldest first
     std::deque<ListSnapshot> redo_; // next redo last
 };

@@ -50,6 +50,11 @@ void eraseMorphTarget(MorphTargetList& list, int32_t index) {
     list.erase(list.begin() + index);
 }
 
+bool isUsableMorphTargetName(std::string_view name) {
+    return name.find_first_of("\r\n") == std::string_view::npos &&
+           name.find_first_not_of(" \t\f\v") != std::string_view::npos;
+}
+
 std::string invariantViolation(const MorphTarget& record) {
     const size_t ni = record.indices.size(), nv = record.vertices.size(), nd = record.deltas.size();
     if (ni != nv || ni != nd)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvex {
@@ -35,6 +36,9 @@ void updateAllMaxDelta(MorphTargetList& list);
 float matchTolerance(const CModel& model, float factor);
 // Removes list[index] when it exists; otherwise does nothing.
 void eraseMorphTarget(MorphTargetList& list, int32_t index);
+// Whether a record may carry the name: not empty, not only blanks (a list file's
+// "morphtarget <name>" line needs one), and without a line break (it would end that line).
+bool isUsableMorphTargetName(std::string_view name);
 
 // Why a record read from a file cannot be used (lists of unequal length, an index outside
 // 0..basept-1), or empty when it is sound.

@@ -2,7 +2,7 @@
 
 #include "model/parallel_for.h"
 #include "morph/harmonic_fill.h"
-#include "morph/position_map.h"
+#include "morph/record_on_source.h"
 #include "morph/refusals.h"
 #include "morph/surface_query.h"
 
@@ -18,64 +18,6 @@ TransferResult failure(std::string message) {
     TransferResult result;
     result.error = std::move(message);
     return result;
-}
-
-std::string meshName(const CModel& model) {
-    return model.name.empty() ? std::string(kNoName) : model.name;
-}
-
-// How each record finds its source vertices: by index, or by its position map.
-struct RecordSource {
-    bool byPosition = false;
-    std::vector<int32_t> map; // by position: source vertex per entry, or -1
-
-    // The entries that have a delta and a vertex, and the source vertex of entry m (may be out of
-    // range or -1).
-    size_t entries(const MorphTarget& record) const {
-        return std::min(record.deltas.size(), byPosition ? map.size() : record.indices.size());
-    }
-    int32_t vertex(const MorphTarget& record, size_t m) const {
-        return byPosition ? map[m] : record.indices[m];
-    }
-};
-
-// The reason a record cannot go onto the source, or empty; fills the position map.
-std::string prepareRecord(const CModel& source, const MorphTarget& record, size_t k,
-                          const TransferOptions& options, RecordSource& how) {
-    how.byPosition = options.byPosition || record.byPosition;
-    const size_t count = source.positions.size();
-    if (!how.byPosition) {
-        // A record without displacements keeps nothing anywhere: a warning, not a refusal.
-        if (!record.indices.empty() && static_cast<size_t>(std::max(record.basept, 0)) != count)
-            return noMoveReason(record, k, source, options.distanceFactor, meshName(source)) +
-                   "; transfer it by position to match its vertices";
-        return {};
-    }
-    const float tolerance = matchTolerance(source, options.distanceFactor);
-    how.map = positionMapGrid(source.positions, record.vertices, tolerance);
-    if (!record.indices.empty() &&
-        std::none_of(how.map.begin(), how.map.end(), [](int32_t j) { return j >= 0; }))
-        return recordLabel(record, k) + " matches no vertex of " + meshName(source) +
-               " by position within the tolerance " + std::to_string(tolerance) +
-               "; try a larger tolerance factor, or transfer it by index from the mesh it was "
-               "made on";
-    return {};
-}
-
-// The record's displacement at every source vertex, as the application sums it at weight 1.
-std::vector<Vector3> sourceDisplacements(const CModel& source, const MorphTarget& record,
-                                         const RecordSource& how) {
-    const size_t count = source.positions.size();
-    std::vector<Vector3> d(count);
-    for (size_t m = 0; m < how.entries(record); ++m) {
-        const int32_t v = how.vertex(record, m);
-        if (v < 0 || static_cast<size_t>(v) >= count)
-            continue;
-        Vector3& sum = d[static_cast<size_t>(v)];
-        const Vector3& delta = record.deltas[m];
-        sum = {sum.x + delta.x, sum.y + delta.y, sum.z + delta.z};
-    }
-    return d;
 }
 
 bool exceeds(const Vector3& d, float tolerance) {
@@ -115,7 +57,7 @@ void listUsers(Pass& pass, size_t sourceCount) {
 
 // One bit per target vertex: set for those that a record's source vertices reach.
 std::vector<uint64_t> reachedUsers(const Pass& pass, const MorphTarget& record,
-                                   const RecordSource& how, size_t targetCount) {
+                                   const RecordOnSource& how, size_t targetCount) {
     std::vector<uint64_t> marked((targetCount + 63) / 64, 0);
     const size_t sourceCount = pass.usersBegin.size() - 1;
     for (size_t m = 0; m < how.entries(record); ++m) {
@@ -168,15 +110,16 @@ void keepMoved(MorphTarget& out, const CModel& target, float tolerance, int thre
     });
 }
 
-MorphTarget transferRecord(const CModel& source, const MorphTarget& record, const RecordSource& how,
-                           const CModel& target, const Pass& pass, int threads) {
+MorphTarget transferRecord(const CModel& source, const MorphTarget& record,
+                           const RecordOnSource& how, const CModel& target, const Pass& pass,
+                           int threads) {
     MorphTarget out;
     reset(out);
     out.name = record.name;
     out.source = target.name;
     out.target = record.target;
     out.basept = static_cast<int32_t>(target.positions.size());
-    const std::vector<Vector3> d = sourceDisplacements(source, record, how);
+    const std::vector<Vector3> d = displacementsOnSource(source, record, how);
     const auto& matches = pass.matches;
     if (pass.fill) {
         std::vector<Vector3> values(target.positions.size());
@@ -231,9 +174,11 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
                        "or more corners)");
     if (target.positions.empty())
         return failure(meshName(target) + " has no vertices to transfer to");
-    std::vector<RecordSource> how(records.size());
+    std::vector<RecordOnSource> how(records.size());
     for (size_t k = 0; k < records.size(); ++k)
-        if (std::string why = prepareRecord(source, records[k], k, options, how[k]); !why.empty())
+        if (std::string why = placeOnSource(source, records[k], k, options.distanceFactor,
+                                            options.byPosition, "transfer", how[k]);
+            !why.empty())
             return failure(why);
 
     // The closest-point pass, shared by every record: 80% of the progress.

@@ -49,6 +49,7 @@ struct Wording {
     std::string falloff;        // "--falloff"
     std::string maxDistance;    // "--max-distance"
     std::string maxAngle;       // "--max-angle"
+    std::string radius;         // "--radius"
     std::string byPosition;     // "--by-position"
     std::string weightValues;   // "--weight values"
     std::string nothingWritten; // "; nothing written"

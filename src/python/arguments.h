@@ -25,6 +25,7 @@ using NumberArg = Arg<"float">;
 using OptionalNumberArg = Arg<"float | None">;
 using FlagArg = Arg<"bool">;
 using AxisArg = Arg<"str">;
+using TextArg = Arg<"str">;
 using WeightsArg = Arg<"float | Sequence[float] | None">;
 using ArrayArg = Arg<"numpy.ndarray">;
 using OptionalArrayArg = Arg<"numpy.ndarray | None">;

@@ -1,9 +1,10 @@
-// kalvex.transfer, mirror, split, combine and import_scene: the batch tool's commands of those
-// names.
+// kalvex.transfer, retarget, mirror, split, combine and import_scene: the batch tool's commands of
+// those names.
 #include "python/bindings.h"
 #include "python/python_support.h"
 
 #include <memory>
+#include <optional>
 
 namespace kalvex::python {
 namespace {
@@ -60,6 +61,38 @@ py::object transfer(MeshArg source, RecordsArg records, MeshArg to, FlagArg byPo
     if (!withCounts)
         return std::move(outcome.records);
     return py::cast(std::move(outcome));
+}
+
+RetargetSpace spaceArgument(TextArg given) {
+    const std::string space = textArgument(given.value, "space");
+    if (const std::optional<RetargetSpace> chosen = retargetSpaceNamed(space))
+        return *chosen;
+    throw py::value_error("space must be 'global', 'local' or 'gradient', not " +
+                          py::repr(given.value).cast<std::string>());
+}
+
+py::list retarget(MeshArg source, RecordsArg records, MeshArg to, TextArg space, NumberArg radius,
+                  FlagArg scale, NumberArg distance, FlagArg byPosition, Arg<"None"> landmarks) {
+    const CModel& from = meshArgument(source.value, "source");
+    const CModel& onto = meshArgument(to.value, "to");
+    MorphTargetList list = recordListArgument(records.value);
+    RetargetOptions options;
+    options.space = spaceArgument(space);
+    options.radius = numberArgument(radius.value, "radius");
+    options.scale = flagArgument(scale.value, "scale");
+    options.distanceFactor = numberArgument(distance.value, "distance");
+    options.byPosition = flagArgument(byPosition.value, "by_position");
+    if (!landmarks.value.is_none())
+        throw py::value_error("landmarks (a retarget onto another topology through a wrap) are "
+                              "not supported yet; give a target of the source's topology");
+    MorphTargetList moved;
+    Warnings warnings;
+    {
+        py::gil_scoped_release unlocked;
+        moved = retargetRecords(from, list, onto, options, warnings);
+    }
+    issueWarnings(warnings);
+    return recordsToPython(std::move(moved));
 }
 
 py::tuple importScene(PathArg path, OptionalNameArg mesh) {
@@ -204,6 +237,21 @@ void bindEditing(py::module_& module) {
         "    lod_records = kalvex.transfer(head, records, kalvex.read_obj('head_lod.obj'))\n"
         "    result = kalvex.transfer(head, records, lod, counts=True)\n"
         "    print(result.out_of_reach, result.filled)");
+    module.def(
+        "retarget", &retarget, py::arg("source"), py::arg("records"), py::arg("to"),
+        py::arg_v("space", "local", "'local'"), py::arg_v("radius", 0.05, "0.05"),
+        py::arg_v("scale", false, "False"), py::arg_v("distance", 0.0001, "0.0001"),
+        py::arg_v("by_position", false, "False"), py::arg_v("landmarks", py::none(), "None"),
+        "retarget(source, records, to, space='local', radius=0.05, scale=False, "
+        "distance=0.0001, by_position=False, landmarks=None)\n--\n\n"
+        "The records of source (a character's neutral shape) carried onto `to`, another\n"
+        "character of the same topology (same vertex count and faces), as kalvex-cli retarget\n"
+        "does: 'global' keeps each displacement, 'local' turns it by the rotation of its\n"
+        "neighbourhood (radius times source's mean box edge; with scale also by the size ratio),\n"
+        "'gradient' is deformation transfer in the target's frame. The new records go by index\n"
+        "on `to` (list[MorphTarget]). landmarks is kept for a target of another topology; it\n"
+        "must be None for now.\n\n"
+        "    hero_records = kalvex.retarget(head, records, kalvex.read_obj('hero.obj'))");
     module.def(
         "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg_v("axis", "x", "'x'"),
         py::arg_v("distance", 0.0001, "0.0001"), py::arg_v("max_distance", 0.01, "0.01"),

@@ -6,6 +6,7 @@
 #include "operations/checks.h"
 #include "operations/file_operations.h"
 #include "operations/record_operations.h"
+#include "operations/retarget_operation.h"
 #include "operations/transfer_operation.h"
 
 namespace kalvex::python {
@@ -172,6 +173,22 @@ MorphTargetList transferRecords(const CModel& source, const MorphTargetList& rec
     });
     append(warnings, moved.warnings);
     counts = {moved.targetVertices, moved.outOfReach, moved.filled};
+    return std::move(moved.records);
+}
+
+MorphTargetList retargetRecords(const CModel& source, const MorphTargetList& records,
+                                const CModel& to, const RetargetOptions& options,
+                                Warnings& warnings) {
+    ops::RetargetOutput moved = orFailure([&] {
+        return ops::retarget({.source = source,
+                              .sourceLabel = meshLabel(source, "source"),
+                              .records = records,
+                              .target = to,
+                              .targetLabel = meshLabel(to, "target"),
+                              .options = options,
+                              .wording = ops::pythonWording()});
+    });
+    append(warnings, moved.warnings);
     return std::move(moved.records);
 }
 

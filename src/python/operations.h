@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "morph/mirror.h"
 #include "morph/morph_target.h"
+#include "morph/retarget.h"
 #include "morph/transfer.h"
 #include "operations/operation.h"
 
@@ -88,6 +89,12 @@ struct TransferCounts {
 MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
                                 const CModel& to, const TransferOptions& options,
                                 Warnings& warnings, TransferCounts& counts);
+
+// `kalvex-cli retarget`: the records of `source` carried onto `to`, another character of the
+// same topology.
+MorphTargetList retargetRecords(const CModel& source, const MorphTargetList& records,
+                                const CModel& to, const RetargetOptions& options,
+                                Warnings& warnings);
 
 // `kalvex-cli import SCENE -o BASE.obj --targets ...`, BASE being the scene's name: the model
 // (naming the library BASE.mtl when it has materials) and the records with the file's default

@@ -324,12 +324,21 @@ TEST(DropFiles, OneFileByExtensionTwoFilesWarn) {
     EXPECT_TRUE(s.shell.filePath.empty());
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].caption, "注意");
-    EXPECT_EQ(dropFiles({kData + "/broken.lmt"}, s.context), kNoRefresh);
-    EXPECT_EQ(s.shell.filePath, kData + "/broken.lmt"); // the path is kept all the same
+    // A list is loaded as "MTデータの読み込み" loads it: a broken one is refused.
+    EXPECT_EQ(dropFiles({kData + "/broken.lmt"}, s.context), kRefreshAfterMt);
+    EXPECT_EQ(s.shell.filePath, kData + "/broken.lmt");
     EXPECT_TRUE(s.viewer.MTList.empty());
+    ASSERT_EQ(s.messages.shown.size(), 2u);
+    EXPECT_EQ(s.messages.shown[1].text, "File Open Error");
+    // Another file gets the box of the command line.
+    EXPECT_EQ(dropFiles({kData + "/notes.txt"}, s.context), kNoRefresh);
+    ASSERT_EQ(s.messages.shown.size(), 3u);
+    EXPECT_EQ(s.messages.shown[2].text, "未対応の拡張子のファイルです。");
+    EXPECT_EQ(s.messages.shown[2].caption, "Error");
+    EXPECT_EQ(s.messages.shown[2].detail, kData + "/notes.txt");
     EXPECT_EQ(dropFiles({kData + "/lift.omt"}, s.context), kRefreshAfterMt);
     EXPECT_EQ(dropFiles({kData + "/plane.obj"}, s.context), kRefreshAfterObj);
-    EXPECT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown.size(), 3u);
 }
 
 } // namespace

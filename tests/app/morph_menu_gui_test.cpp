@@ -44,10 +44,11 @@ TEST_F(MorphMenuGui, SitsBetweenViewAndHelpWithItsItemsInOrder) {
         items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     EXPECT_EQ(items,
               (std::vector<std::string>{"元に戻す(&U)", "やり直し(&R)", "-", "名前の変更(&N)...",
-                                        "複製(&D)", "上へ移動(&P)", "下へ移動(&W)", "-",
+                                        "複製(&D)", "削除(&E)", "上へ移動(&P)", "下へ移動(&W)", "-",
                                         "左右反転したMTを追加(&M)", "左右に分割(&S)...",
-                                        "現在の形からMTを作成(&C)", "-", "別の形状へ転送(&T)..."}));
-    for (int id = 32920; id <= 32928; ++id)
+                                        "現在の形からMTを作成(&C)", "-", "別の形状へ転送(&T)...",
+                                        "別のキャラクターへリターゲット(&G)..."}));
+    for (int id = 32920; id <= 32929; ++id)
         EXPECT_NE(command(id), nullptr) << id;
     EXPECT_EQ(command(command::kUndoList)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(command(command::kRedoList)->shortcuts(),
@@ -57,7 +58,7 @@ TEST_F(MorphMenuGui, SitsBetweenViewAndHelpWithItsItemsInOrder) {
 
 TEST_F(MorphMenuGui, ItemsGreyUntilTheyCanAct) {
     openMorphMenu();
-    for (int id = 32920; id <= 32928; ++id)
+    for (int id = 32920; id <= 32929; ++id)
         EXPECT_FALSE(command(id)->isEnabled()) << id;
     loadAndCreate();
     // Undo is live at once, for its shortcut, without the menu being opened.

@@ -181,8 +181,10 @@ TEST_F(PanelGui, DistanceEditSetsTheFactor) {
     find<QLineEdit>("distanceEdit")->clear();
     EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // empty: unchanged
     type("distanceEdit", "-5");
-    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.0f); // "-" read as no number first, then ignored
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // "-" is no number yet, -5 is ignored
     type("distanceEdit", "abc");
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // no number: unchanged
+    type("distanceEdit", "0");
     EXPECT_EQ(viewer.distanceFactor, 0.0f);
 }
 

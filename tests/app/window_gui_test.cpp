@@ -120,8 +120,6 @@ TEST_F(WindowGui, DroppingTwoFilesOnlyWarns) {
 }
 
 TEST_F(WindowGui, DroppedFilesLoadByExtension) {
-    sendDrop(window.get(), {kData + "/broken.lmt"}); // a list is not opened by a drop
-    EXPECT_TRUE(shell.infoText.empty());
     sendDrop(window.get(), {kData + "/plane.obj"});
     EXPECT_EQ(viewer.model1.positions.size(), 4u);
     EXPECT_EQ(shell.infoText.rfind("*** Load OBJ File ***", 0), 0u);
@@ -130,6 +128,27 @@ TEST_F(WindowGui, DroppedFilesLoadByExtension) {
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(shell.filePath, kData + "/lift.omt");
     EXPECT_TRUE(messages.shown.empty());
+    // A dropped list replaces the list, after the question when the list has changes.
+    QTemporaryDir dir;
+    const std::string list = pathBytes(dir.path()) + "/lifts.lmt";
+    find<QListWidget>("mtListBox")->setCurrentRow(0);
+    window->runCommand(command::kDuplicateMT);
+    ASSERT_EQ(viewer.MTList.size(), 2u);
+    shell.filePath = list;
+    ASSERT_TRUE(saveMorphTargetList(window->fileContext()));
+    window->runCommand(command::kDuplicateMT);
+    ASSERT_EQ(viewer.MTList.size(), 3u);
+    messages.answers = {Answer::No};
+    sendDrop(window.get(), {list});
+    ASSERT_EQ(messages.asked.size(), 1u);
+    ASSERT_EQ(viewer.MTList.size(), 2u);
+    EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 2);
+    EXPECT_NE(shell.infoText.find("*** Load MTList ***\r\nNum MT: 2\r\n"), std::string::npos);
+    // Another file is refused aloud.
+    sendDrop(window.get(), {pathBytes(dir.path()) + "/notes.txt"});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "未対応の拡張子のファイルです。");
+    EXPECT_EQ(viewer.MTList.size(), 2u);
 }
 
 TEST_F(WindowGui, SavingModelOneAfterApplyingGivesTheNotice) {
@@ -334,15 +353,16 @@ TEST_P(FileDialogs, StartWithTheLastPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileDialogs,
-    testing::Values(
-        DialogCase{FileDialogKind::OpenObj, "ファイルを開く", 2, "obj", false},
-        DialogCase{FileDialogKind::SaveObj, "ファイルを保存", 2, "obj", true},
-        DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
-        DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
-        DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true},
-        DialogCase{FileDialogKind::ImportScene, "ファイルを開く", 1, "gltf", false},
-        DialogCase{FileDialogKind::OpenTransferTarget, "ファイルを開く", 1, "obj", false},
-        DialogCase{FileDialogKind::SaveTransferredList, "ファイルを保存", 1, "lmt", true}));
+    testing::Values(DialogCase{FileDialogKind::OpenObj, "ファイルを開く", 2, "obj", false},
+                    DialogCase{FileDialogKind::SaveObj, "ファイルを保存", 2, "obj", true},
+                    DialogCase{FileDialogKind::OpenMt, "ファイルを開く", 3, "omt", false},
+                    DialogCase{FileDialogKind::SaveMt, "ファイルを保存", 3, "omt", true},
+                    DialogCase{FileDialogKind::ExportGltf, "ファイルを保存", 2, "gltf", true},
+                    DialogCase{FileDialogKind::ImportScene, "ファイルを開く", 1, "gltf", false},
+                    DialogCase{FileDialogKind::OpenTransferTarget, "転送先のOBJファイルを開く", 1,
+                               "obj", false},
+                    DialogCase{FileDialogKind::SaveTransferredList, "転送したMTリストを保存", 1,
+                               "lmt", true}));
 
 TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
     QStringList filters;
@@ -460,9 +480,10 @@ struct TransferSeen {
     std::string question;
 };
 
-// Runs "別の形状へ転送(&T)..." with the two dialogs answered and the question answered `answer`.
+// Runs "別の形状へ転送(&T)..." (or `id`, the retarget) with the two dialogs answered and the
+// question answered `answer`.
 TransferSeen runTransfer(MainWindow& window, const std::string& target, const std::string& list,
-                         QMessageBox::StandardButton answer) {
+                         QMessageBox::StandardButton answer, int id = command::kTransferMT) {
     auto seen = std::make_shared<TransferSeen>();
     QWidget* owner = &window;
     whenModal(owner, [=](QWidget* open) {
@@ -488,7 +509,7 @@ TransferSeen runTransfer(MainWindow& window, const std::string& target, const st
         });
         chooseInDialog(open, target);
     });
-    window.runCommand(command::kTransferMT);
+    window.runCommand(id);
     return *seen;
 }
 
@@ -542,6 +563,64 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "other.obj");
     EXPECT_EQ(shell.filePath, opened);
+}
+
+TEST_F(WindowGui, RetargetCarriesTheListToAnotherCharacterAndOpensIt) {
+    auto* morphMenu = find<QMenu>("morphMenu");
+    openAndClose(morphMenu);
+    EXPECT_FALSE(command(command::kRetargetMT)->isEnabled());
+    loadPair();
+    click("createButton");
+    openAndClose(morphMenu);
+    EXPECT_TRUE(command(command::kRetargetMT)->isEnabled());
+
+    // Another character: the head moved aside, written as an OBJ with the same faces.
+    QTemporaryDir folder;
+    const std::string target = pathBytes(folder.filePath("hero.obj"));
+    {
+        std::ifstream in(kExamples + "/head.obj");
+        std::ofstream out(target);
+        for (std::string line; std::getline(in, line);) {
+            float x, y, z;
+            if (std::sscanf(line.c_str(), "v %f %f %f", &x, &y, &z) == 3)
+                out << "v " << x + 3.0f << " " << y << " " << z << "\n";
+            else if (line.rfind("mtllib", 0) != 0)
+                out << line << "\n";
+        }
+    }
+    const std::string made = pathBytes(folder.filePath("hero.lmt"));
+    const std::vector<int32_t> indices = viewer.MTList[0].indices;
+    messages.answers = {Answer::No}; // the made record's list is let go unsaved
+    // The open dialog proposes the last file and selects it once its folder is listed, which
+    // may rewrite the typed name: let the file it proposes be the one typed.
+    shell.filePath = target;
+    TransferSeen seen = runTransfer(*window, target, made, QMessageBox::Yes, command::kRetargetMT);
+    EXPECT_EQ(seen.filters[0], QStringList({QString::fromUtf8("OBJ ファイル (*.obj)")}));
+    EXPECT_EQ(seen.filters[1], QStringList({QString::fromUtf8("LMTファイル (*.lmt)")}));
+    EXPECT_TRUE(seen.saving[1]);
+    EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(viewer.model1.name, "hero.obj");
+    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.MTList[0].source, "hero.obj");
+    EXPECT_EQ(viewer.MTList[0].indices, indices); // moved, not turned: the same moves
+    EXPECT_NE(paneText().find("*** Retarget MT ***\nhead_smile: " + std::to_string(indices.size()) +
+                              "/" + std::to_string(viewer.model1.positions.size()) + "\n"),
+              std::string::npos)
+        << paneText();
+
+    // A mesh of another topology is refused in a box, and nothing is written.
+    const std::string refused = pathBytes(folder.filePath("lod.lmt"));
+    shell.filePath = kExamples + "/head_lod.obj";
+    seen = runTransfer(*window, kExamples + "/head_lod.obj", refused, QMessageBox::Yes,
+                       command::kRetargetMT);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "MTのリターゲットに失敗しました。");
+    EXPECT_NE(messages.shown[0].detail.find("retarget needs two characters of the same topology"),
+              std::string::npos)
+        << messages.shown[0].detail;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(refused)));
+    EXPECT_EQ(viewer.model1.name, "hero.obj");
 }
 
 using test::planeScene;

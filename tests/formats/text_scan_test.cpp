@@ -165,6 +165,19 @@ TEST(ScanDouble, MatchesAtof) {
         EXPECT_EQ(scanDouble(text), std::atof(text)) << text;
 }
 
+TEST(ScanFiniteFloat, ReadsAsAtofAndRefusesWhatIsNoFiniteNumber) {
+    const std::pair<const char*, float> numbers[] = {
+        {"0.57", 0.57f},  {"  -2", -2.0f}, {"1e", 1.0f},    {"0x10", 16.0f},
+        {"1.5abc", 1.5f}, {"+.5", 0.5f},   {"3e38", 3e38f}, {"1e-50", 0.0f}};
+    for (const auto& [text, value] : numbers) {
+        ASSERT_TRUE(scanFiniteFloat(text)) << text;
+        EXPECT_EQ(*scanFiniteFloat(text), value) << text;
+    }
+    for (const char* text :
+         {"", "  ", "abc", "-", ".", "e5", "inf", "-INF", "nan", "1e39", "1e999"})
+        EXPECT_FALSE(scanFiniteFloat(text)) << text;
+}
+
 struct SplitCase {
     const char* line;
     const char* keyword;

@@ -404,6 +404,28 @@ TEST(ListHistory, UndoAndRedoWalkTheStatesBothWays) {
     EXPECT_FALSE(history.canUndo());
 }
 
+TEST(ListHistory, UndoAndRedoBringBackTheRevisionOfTheState) {
+    ListHistory history;
+    MorphTargetList list;
+    int32_t selected = 0;
+    const uint64_t start = history.revision();
+    history.record(list, selected);
+    const uint64_t first = history.revision();
+    history.record(list, selected);
+    const uint64_t second = history.revision();
+    EXPECT_NE(first, start);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(history.undo(list, selected));
+    EXPECT_EQ(history.revision(), first);
+    ASSERT_TRUE(history.undo(list, selected));
+    EXPECT_EQ(history.revision(), start);
+    ASSERT_TRUE(history.redo(list, selected));
+    EXPECT_EQ(history.revision(), first);
+    history.record(list, selected); // a new branch: a number never seen before
+    EXPECT_NE(history.revision(), second);
+    EXPECT_NE(history.revision(), first);
+}
+
 TEST(ListHistory, KeepsTheNewestStepsOnly) {
     ListHistory history;
     MorphTargetList list;

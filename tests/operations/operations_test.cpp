@@ -4,6 +4,7 @@
 #include "operations/checks.h"
 #include "operations/file_operations.h"
 #include "operations/record_operations.h"
+#include "operations/retarget_operation.h"
 #include "operations/transfer_operation.h"
 #include "support/models.h"
 #include "support/scratch.h"
@@ -249,6 +250,58 @@ TEST(TransferOperation, GivesTheCountsOfItsReport) {
     EXPECT_NE(out.report.find("out of reach: " + std::to_string(out.outOfReach) + "/8"),
               std::string::npos)
         << out.report;
+}
+
+TEST(RetargetOperation, RefusesInTheCallersWordsAndNamesTheMeshesByTheirLabels) {
+    const CModel source = cube("source.obj");
+    const MorphTargetList records{lift(0.5f)};
+    CModel twisted = cube("twisted.obj");
+    std::swap(twisted.faces[3].positionIndices[0], twisted.faces[3].positionIndices[1]);
+    for (const Wording* wording : {&batchToolWording(), &pythonWording()}) {
+        RetargetInput input{.source = source,
+                            .sourceLabel = "characters/source.obj",
+                            .records = records,
+                            .target = twisted,
+                            .targetLabel = "characters/twisted.obj",
+                            .options = {},
+                            .wording = *wording};
+        EXPECT_EQ(refusalOf([&] { retarget(input); }).sentence,
+                  "face 4 of characters/twisted.obj has the corners 4 3 8 7 but that of "
+                  "characters/source.obj has 3 4 8 7 (faces and vertices counted from 1, as in "
+                  "the files); retarget needs two characters of the same topology");
+        input.options.radius = -1;
+        const Refused radius = refusalOf([&] { checkRetargetSource(input); });
+        EXPECT_EQ(radius.sentence,
+                  wording->radius + " must be a finite number of at least 0, not -1");
+        EXPECT_EQ(radius.kind, RefusalKind::Usage);
+    }
+    MorphTarget other = lift(1);
+    other.basept = 20;
+    const CModel empty;
+    const MorphTargetList elsewhere{other};
+    RetargetInput input{.source = source,
+                        .sourceLabel = "source.obj",
+                        .records = elsewhere,
+                        .target = empty,
+                        .targetLabel = "target.obj",
+                        .options = {},
+                        .wording = pythonWording()};
+    const Refused r = refusalOf([&] { checkRetargetSource(input); });
+    EXPECT_NE(r.sentence.find("retarget it with by_position=True"), std::string::npos)
+        << r.sentence;
+    input.options.byPosition = true;
+    EXPECT_EQ(refusalOf([&] { checkRetargetSource(input); }).sentence, "");
+    EXPECT_EQ(refusalOf([&] { retarget(input); }).sentence, "target.obj: no vertices");
+    const CModel same = cube("same.obj");
+    const RetargetOutput out = retarget({.source = source,
+                                         .sourceLabel = "source.obj",
+                                         .records = records,
+                                         .target = same,
+                                         .targetLabel = "same.obj",
+                                         .options = {},
+                                         .wording = batchToolWording()});
+    EXPECT_EQ(out.report, "*** Retarget MT ***\r\nlift: 1/8\r\n\r\n");
+    EXPECT_EQ(out.records[0].source, "same.obj");
 }
 
 struct FileOperations : ScratchTest {};

@@ -125,6 +125,24 @@ def test_transfer_agrees_with_blenders_own_tools():
         result.stdout
 
 
+@pytest.mark.parametrize("space", ["local", "gradient"])
+def test_retarget_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_path, space):
+    # Another character of the head's topology: the head turned, stretched and moved.
+    c, s = numpy.cos(0.4), numpy.sin(0.4)
+    turn = numpy.array([[c, -s, 0], [s, c, 0], [0, 0, 1]], numpy.float32)
+    stretched = head.positions @ turn.T * numpy.array([1.1, 1.0, 1.25], numpy.float32) + 0.3
+    target = tmp_path / "hero.obj"
+    kalvex.write_obj(kalvex.Mesh(stretched.astype(numpy.float32), face_indices=head.face_indices,
+                                 face_offsets=head.face_offsets), target)
+    # The add-on keeps every move of a key (its tolerance is 0).
+    cli_ok("retarget", examples / "head.obj", records, "--to", target, "--space", space,
+           "--distance", "0", "-o", tmp_path / "cli.lmt")
+    out = blender(examples, "retarget", records, target, tmp_path / "keys.npz", space)
+    assert "Retargeted 3 shape keys to target: head_smile, head_blink_L, head_jaw_open" in out
+    assert "lod skipped (another vertex count)" in out
+    assert_keys(tmp_path / "keys.npz", expected_keys(kalvex.read_obj(target), tmp_path / "cli.lmt"))
+
+
 def blender_keys(scene, out):
     assert BLENDER, "blender is not installed (scripts/setup.sh installs it)"
     script = pathlib.Path(__file__).with_name("blender") / "gltf_keys.py"

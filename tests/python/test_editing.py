@@ -1,4 +1,4 @@
-"""transfer, mirror, split, combine and import_scene against the batch tool's commands of the
+"""transfer, retarget, mirror, split, combine and import_scene against the batch tool's commands of the
 same names: the same records, byte for byte in the files both write."""
 
 import pathlib
@@ -50,6 +50,36 @@ def test_transfer_by_position_from_a_renumbered_source(examples, head, records, 
                                kalvex.read_obj(examples / "head_lod.obj"))
     assert [r.name for r in moved] == [r.name for r in by_index]
     assert all(r.source == "head_lod.obj" for r in moved)
+
+
+RETARGET_DATA = pathlib.Path(__file__).resolve().parents[1] / "morph" / "data" / "retarget"
+
+
+@pytest.mark.parametrize("options, keywords", [
+    ([], {}), (["--space", "global"], {"space": "global"}),
+    (["--space", "local", "--scale", "--radius", "0.1"], {"scale": True, "radius": 0.1}),
+    (["--space", "gradient", "--distance", "0.001"], {"space": "gradient", "distance": 0.001})])
+def test_retarget_gives_the_records_of_the_batch_tool(tmp_path, options, keywords):
+    source, records = RETARGET_DATA / "suzanne.obj", RETARGET_DATA / "suzanne_expressions.lmt"
+    target = RETARGET_DATA / "suzanne_bent.obj"
+    cli_ok("retarget", source, records, "--to", target, "-o", tmp_path / "cli.lmt", *options)
+    moved = kalvex.retarget(kalvex.read_obj(source), kalvex.read_mt(records),
+                            kalvex.read_obj(target), **keywords)
+    kalvex.write_lmt(moved, tmp_path / "py.lmt")
+    assert read(tmp_path / "py.lmt") == read(tmp_path / "cli.lmt")
+    assert [r.name for r in moved] == ["blink_L", "jaw_open", "smile", "brow_raise"]
+    assert all(r.source == "suzanne_bent.obj" and r.basept == 507 for r in moved)
+
+
+def test_retarget_onto_a_turned_head_turns_the_moves():
+    source = kalvex.read_obj(RETARGET_DATA / "suzanne.obj")
+    records = kalvex.read_mt(RETARGET_DATA / "suzanne_expressions.lmt")
+    turned = kalvex.read_obj(RETARGET_DATA / "suzanne_turned.obj")
+    truths = kalvex.read_mt(RETARGET_DATA / "suzanne_turned_truth.lmt")
+    for space in ("local", "gradient"):
+        for got, truth in zip(kalvex.retarget(source, records, turned, space=space), truths):
+            assert list(got.indices) == list(truth.indices)
+            assert abs(got.deltas - truth.deltas).max() < 1e-4, (space, got.name)
 
 
 @pytest.mark.parametrize("distance", [0.0001, 0.01])

@@ -205,6 +205,19 @@ ERROR_CASES = {
          "x.lmt"],
         lambda: kalvex.transfer(kalvex.read_obj("head.obj"), kalvex.read_mt("smile.omt"),
                                 kalvex.read_obj("head.obj"), distance=1000)),
+    "retarget onto another topology": (
+        ["retarget", "head.obj", "smile.omt", "--to", "tri.obj", "-o", "x.lmt"],
+        lambda: kalvex.retarget(kalvex.read_obj("head.obj"), kalvex.read_mt("smile.omt"),
+                                kalvex.read_obj("tri.obj"))),
+    "retarget elsewhere": (
+        ["retarget", "tri.obj", "smile.omt", "--to", "tri.obj", "-o", "x.lmt"],
+        lambda: kalvex.retarget(kalvex.read_obj("tri.obj"), kalvex.read_mt("smile.omt"),
+                                kalvex.read_obj("tri.obj"))),
+    "retarget keeps nothing": (
+        ["retarget", "head.obj", "smile.omt", "--to", "head.obj", "--distance", "1000",
+         "--space", "gradient", "-o", "x.lmt"],
+        lambda: kalvex.retarget(kalvex.read_obj("head.obj"), kalvex.read_mt("smile.omt"),
+                                kalvex.read_obj("head.obj"), space="gradient", distance=1000)),
     "import not a scene": (["import", "head.obj", "-o", "x.obj", "--targets", "x.lmt"],
                            lambda: kalvex.import_scene("head.obj")),
     "import missing": (["import", "missing.glb", "-o", "x.obj", "--targets", "x.lmt"],
@@ -297,6 +310,12 @@ Q = numpy.zeros((4, 3), numpy.float32)
      "kalvex.MorphTarget"),
     (lambda: kalvex.transfer(kalvex.Mesh(Q), [], Q), TypeError,
      "to must be a kalvex.Mesh, not ndarray"),
+    (lambda: kalvex.retarget(kalvex.Mesh(Q), [], kalvex.Mesh(Q), space="rigid"), ValueError,
+     "space must be 'global', 'local' or 'gradient', not 'rigid'"),
+    (lambda: kalvex.retarget(kalvex.Mesh(Q), [], kalvex.Mesh(Q), radius=-1), ValueError,
+     "radius must be a finite number of at least 0"),
+    (lambda: kalvex.retarget(kalvex.Mesh(Q), [], kalvex.Mesh(Q), landmarks="pairs.txt"),
+     ValueError, "landmarks"),
     (lambda: kalvex.import_scene("a.glb", mesh=3), TypeError, "mesh must be a str or bytes"),
 ])
 def test_wrong_arrays_are_refused_with_what_they_are(call, error, text):

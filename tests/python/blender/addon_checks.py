@@ -14,6 +14,10 @@ MODULE_DIR holds the kalvex module and the add-on (build/python). CHECK is one o
                                  its own way, with their meshes placed back (exactly: quarter
                                  turns, powers of two) so that their world coordinates stay the
                                  files' while their local ones differ
+  retarget IN.lmt TARGET.obj OUT.npz SPACE
+                                 the head's keys onto TARGET (the head's topology), with a
+                                 mesh of another vertex count selected too; TARGET's new keys'
+                                 world positions to OUT.npz
 A failed assertion ends Blender with exit status 1."""
 
 import sys
@@ -103,11 +107,13 @@ if check == "roundtrip":
 elif check == "refusals":
     refused(ops.kalvex_mirror_shape_key, "no active shape key")
     refused(ops.kalvex_transfer_shape_keys, "no shape keys to transfer")
+    refused(ops.kalvex_retarget_shape_keys, "no shape keys to retarget")
     refused(ops.kalvex_export_lmt, "no shape keys to export", filepath=args[0] + ".out.lmt")
     ops.kalvex_import_lmt(filepath=args[0])
     head.active_shape_key_index = 0
     refused(ops.kalvex_split_shape_key, "is its basis")
     refused(ops.kalvex_transfer_shape_keys, "Select the meshes to transfer to")
+    refused(ops.kalvex_retarget_shape_keys, "Select the other characters to retarget to")
     still = head.shape_key_add(name="still", from_mix=False)
     head.active_shape_key_index = key_count(head) - 1
     refused(ops.kalvex_mirror_shape_key, 'Shape key "still" moves no vertex')
@@ -147,6 +153,14 @@ elif check == "transfer":
     make_active(head, target)
     ops.kalvex_transfer_shape_keys()
     assert target.data.shape_keys.reference_key.name == "Basis"
+    numpy.savez(args[2], **new_keys(target, 1))
+elif check == "retarget":
+    ops.kalvex_import_lmt(filepath=args[0])
+    target = mesh_object(args[1], "target")
+    other = mesh_object(head_path.replace("head.obj", "head_lod.obj"), "lod")
+    make_active(head, target, other)
+    ops.kalvex_retarget_shape_keys(space=args[3])
+    assert other.data.shape_keys is None
     numpy.savez(args[2], **new_keys(target, 1))
 else:
     raise SystemExit(f"unknown check {check}")

@@ -1,0 +1,100 @@
+// kalvex-cli retarget SOURCE.obj MT_FILE... --to TARGET.obj -o OUT.omt|OUT.lmt [--space
+// global|local|gradient] [--radius F] [--scale] [--distance F] [--by-position]: the records of the
+// files, made on SOURCE, carried to TARGET, another character of the same topology, in the space
+// of its own shape.
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "morph/reports.h"
+#include "operations/retarget_operation.h"
+
+#include <iostream>
+#include <memory>
+
+namespace kalvex::cli {
+namespace {
+
+struct RetargetCliOptions {
+    std::vector<std::string> files; // SOURCE.obj MT_FILE...
+    std::string to;
+    std::string output;
+    std::string space = "local";
+    float radius = 0.05f;
+    bool scale = false;
+    float distance = 0.0001f;
+    bool byPosition = false;
+};
+
+void runRetarget(const CLI::App& command, const RetargetCliOptions& options) {
+    checkBaseAndMorphFiles(options.files, "retarget");
+    const std::string& sourcePath = options.files[0];
+    orFail([&] { operations::checkObjPath(options.to); });
+    const MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
+    checkRecordOutput(command, options.output, records.size(), true);
+    CModel source, target;
+    readUsableObjOrFail(source, sourcePath);
+    RetargetOptions retarget;
+    retarget.space = retargetSpaceNamed(options.space).value_or(RetargetSpace::Local);
+    retarget.radius = options.radius;
+    retarget.scale = options.scale;
+    retarget.distanceFactor = options.distance;
+    retarget.byPosition = options.byPosition;
+    const operations::RetargetInput input{.source = source,
+                                          .sourceLabel = sourcePath,
+                                          .records = records,
+                                          .target = target,
+                                          .targetLabel = options.to,
+                                          .options = retarget,
+                                          .wording = operations::batchToolWording()};
+    // The source's checks come before the target is read.
+    orFail(command, [&] { operations::checkRetargetSource(input); });
+    readUsableObjOrFail(target, options.to);
+    const operations::RetargetOutput result =
+        orFail(command, [&] { return operations::retarget(input); });
+    printWarnings(result.warnings);
+    writeRecordsOrFail(result.records, options.output);
+    std::cout << withUnixLineEnds(result.report);
+}
+
+} // namespace
+
+void addRetargetCommand(CLI::App& app) {
+    auto options = std::make_shared<RetargetCliOptions>();
+    CLI::App* command = app.add_subcommand(
+        "retarget", "Carry the records of the morph-target files, made on SOURCE.obj, to "
+                    "TARGET.obj, another character of the same topology, following its shape");
+    command->add_option("files", options->files, "SOURCE.obj MT_FILE... (.omt or .lmt)")
+        ->required();
+    command
+        ->add_option("--to", options->to,
+                     "TARGET.obj, the other character's neutral shape (same vertices and faces)")
+        ->required();
+    command
+        ->add_option("-o,--output", options->output, "the .omt (one record) or .lmt file to write")
+        ->required();
+    command
+        ->add_option("--space", options->space,
+                     "global (each displacement as it is), local (turned by its neighbourhood's "
+                     "rotation; default) or gradient (deformation transfer)")
+        ->check(CLI::IsMember({"global", "local", "gradient"}));
+    command
+        ->add_option("--radius", options->radius,
+                     "neighbourhood of the local space, as a factor of SOURCE's mean box edge "
+                     "(default 0.05; at least the one-ring)")
+        ->check(finiteNonNegative());
+    command->add_flag(
+        "--scale", options->scale,
+        "local space: also scale each displacement by its neighbourhoods' size ratio");
+    command
+        ->add_option("--distance", options->distance,
+                     "tolerance factor of the meshes' mean box edge: position matching on "
+                     "SOURCE, kept vertices on TARGET (default 0.0001)")
+        ->check(finiteNonNegative());
+    command->add_flag("--by-position", options->byPosition,
+                      "match the records' stored positions on SOURCE instead of the indices");
+    command->callback([command, options] {
+        runRetarget(*command, *options);
+        throw CliExit{0};
+    });
+}
+
+} // namespace kalvex::cli
