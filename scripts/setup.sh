@@ -15,6 +15,8 @@ packages=(
   libdraco-dev libmeshoptimizer-dev            # compressed glTF geometry (Draco, meshopt)
   zlib1g-dev                                   # the compressed arrays of binary FBX files
   libembree-dev libeigen3-dev                  # closest points and the smooth fill of the transfer
+  libsuitesparse-dev                           # the wrap's sparse factorisation (CHOLMOD)
+  libopenblas0-serial                          # its dense kernels: 3x the reference BLAS, no threads of its own
   libtinyobjloader-dev                         # benchmark baseline only
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   qt6-translations-l10n                        # Qt's own dialogs and buttons in Japanese

@@ -190,8 +190,17 @@ def retarget(
     scale: bool = False,
     distance: float = 0.0001,
     by_position: bool = False,
-    landmarks: None = None,
+    landmarks: _Path | Sequence[tuple[int, int]] | numpy.typing.ArrayLike | None = None,
 ) -> list[MorphTarget]: ...
+def wrap(
+    source: Mesh,
+    to: Mesh,
+    landmarks: _Path | Sequence[tuple[int, int]] | numpy.typing.ArrayLike,
+    iterations: int = 10,
+    stiffness: tuple[float, float] = (50, 0.5),
+    max_distance: float | None = 0.1,
+    max_angle: float = 60,
+) -> Mesh: ...
 @overload
 def mirror(
     source: Mesh,

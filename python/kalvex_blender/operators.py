@@ -319,7 +319,8 @@ SPACES = [("local", "Local", "Each move turned by the rotation of its neighbourh
 class KALVEX_OT_retarget_shape_keys(CarryKeysOperator, bpy.types.Operator):
     """Retarget every shape key of the active mesh onto each other selected mesh of the same
     topology (another character), in world space, as shape keys with the same names, flags and
-    relative keys"""
+    relative keys; with a landmarks file, onto meshes of another vertex count too (through a
+    wrap)"""
 
     bl_idname = "object.kalvex_retarget_shape_keys"
     bl_label = "Retarget Shape Keys"
@@ -333,10 +334,15 @@ class KALVEX_OT_retarget_shape_keys(CarryKeysOperator, bpy.types.Operator):
     scale: BoolProperty(name="Scale", default=False,
                         description="Local space: also scale each move by the size ratio of "
                         "the neighbourhoods")
+    landmarks: StringProperty(name="Landmarks", subtype="FILE_PATH", default="",
+                              description="PAIRS file (\"SOURCE_VERTEX TARGET_VERTEX\" a line, "
+                              "vertex numbers as Blender's) for a character of another vertex "
+                              "count: the active mesh is wrapped onto it first")
 
     def receivers(self, source, others):
+        landmarks = self.landmarks_path()
         count = len(source.data.vertices)
-        targets = [o for o in others if len(o.data.vertices) == count]
+        targets = [o for o in others if len(o.data.vertices) == count or landmarks]
         if not targets:
             raise CannotAct(f"Select the other characters to retarget to (meshes of {count} "
                             "vertices, as the active one), and make the mesh with the shape keys "
@@ -344,10 +350,14 @@ class KALVEX_OT_retarget_shape_keys(CarryKeysOperator, bpy.types.Operator):
         return targets, [f"{o.name} skipped (another vertex count)" for o in others
                          if o not in targets]
 
+    def landmarks_path(self):
+        return bpy.path.abspath(self.landmarks) if self.landmarks else None
+
     def carry(self, kalvex, source_mesh, records, target_world):
+        across = self.landmarks_path() if len(target_world) != len(source_mesh) else None
         return kalvex.retarget(source_mesh, records, target_world, space=self.space,
-                               radius=self.radius, scale=self.scale,
-                               distance=self.distance), None
+                               radius=self.radius, scale=self.scale, distance=self.distance,
+                               landmarks=across), None
 
 
 class EditKeyOperator(KalvexOperator):

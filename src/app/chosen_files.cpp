@@ -63,6 +63,11 @@ int runChosenFile(FileDialogKind kind, FileCommandContext& context) {
     case FileDialogKind::OpenTransferTarget:
     case FileDialogKind::SaveTransferredList:
         return -1; // the transfer takes both paths at once (transfer_command.h)
+    case FileDialogKind::OpenWrapTarget:
+    case FileDialogKind::OpenLandmarks:
+    case FileDialogKind::SaveFitted:
+    case FileDialogKind::SaveLandmarks:
+        return -1; // the wrap takes its three paths at once (wrap_command.h)
     }
     return -1;
 }

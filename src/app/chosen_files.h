@@ -20,6 +20,10 @@ enum class FileDialogKind {
     ImportScene,
     OpenTransferTarget, // the mesh a transfer goes to
     SaveTransferredList,
+    OpenWrapTarget, // the character a wrap fits model 1 onto
+    OpenLandmarks,  // the wrap's landmark pairs
+    SaveFitted,
+    SaveLandmarks, // the "ランドマーク" dialog's pairs
 };
 
 inline constexpr int kNoRefresh = -1;

@@ -49,6 +49,20 @@ DialogSettings settingsFor(FileDialogKind kind) {
             false, "転送先のOBJファイルを開く", {QString::fromUtf8("OBJ ファイル (*.obj)")}, "obj"};
     case FileDialogKind::SaveTransferredList:
         return {true, "転送したMTリストを保存", {QString::fromUtf8("LMTファイル (*.lmt)")}, "lmt"};
+    case FileDialogKind::OpenWrapTarget:
+        return {false, "ファイルを開く", {QString::fromUtf8("OBJ ファイル (*.obj)")}, "obj"};
+    case FileDialogKind::OpenLandmarks:
+        return {false,
+                "ファイルを開く",
+                {QString::fromUtf8("ランドマーク (*.txt)"), QString::fromUtf8("All Files (*.*)")},
+                "txt"};
+    case FileDialogKind::SaveFitted:
+        return {true, "ファイルを保存", {QString::fromUtf8("OBJ ファイル (*.obj)")}, "obj"};
+    case FileDialogKind::SaveLandmarks:
+        return {true,
+                "ファイルを保存",
+                {QString::fromUtf8("ランドマーク (*.txt)"), QString::fromUtf8("All Files (*.*)")},
+                "txt"};
     }
     return {false, "", {}, ""};
 }

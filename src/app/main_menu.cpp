@@ -87,6 +87,8 @@ MainMenu::MainMenu(QMenuBar* bar, const CViewer& viewer, std::function<void(int)
     morph->addSeparator();
     addItem(morph, "別の形状へ転送(&T)...", kTransferMT, false);
     addItem(morph, "別のキャラクターへリターゲット(&G)...", kRetargetMT, false);
+    addItem(morph, "別のキャラクターへラップ(&L)...", kWrapModel, false);
+    addItem(morph, "ランドマーク(&K)...", kLandmarks, false);
 
     QMenu* help = bar->addMenu(QString::fromUtf8("ヘルプ(&H)"));
     help->setObjectName("helpMenu");

@@ -56,6 +56,10 @@ inline constexpr int kImportScene = 32901; // the glTF/FBX import, after the MT 
 inline constexpr int kTransferMT = 32910;
 // "モーフ(&M)": the list carried to another character of the same topology.
 inline constexpr int kRetargetMT = 32911;
+// "モーフ(&M)": model 1 fitted onto another character.
+inline constexpr int kWrapModel = 32912;
+// "モーフ(&M)": the "ランドマーク" dialog of the wrap.
+inline constexpr int kLandmarks = 32913;
 } // namespace command
 
 class MainMenu final : public QObject {

@@ -7,6 +7,7 @@
 #include "app/file_dialogs.h"
 #include "app/gltf_command.h"
 #include "app/info_reports.h"
+#include "app/landmark_dialog.h"
 #include "app/list_edit_dialogs.h"
 #include "app/list_edits.h"
 #include "app/main_menu.h"
@@ -16,6 +17,7 @@
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
 #include "app/view_widget.h"
+#include "app/wrap_command.h"
 #include "view/camera.h"
 #include "view/picking.h"
 #include "view/scene.h"
@@ -146,6 +148,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
     });
     if (auto* list = panel_->findChild<QWidget*>("mtListBox"))
         list->addAction(menu_->action(command::kDeleteMT));
+    menu_->setEnabledRule(command::kWrapModel, [this] { return canWrap(viewer_); });
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
@@ -308,6 +311,12 @@ void MainWindow::runMenuCommand(int id) {
     case kRetargetMT:
         carryListToAnotherMesh(&retargetListToFile);
         return;
+    case kWrapModel:
+        wrapOntoAnotherCharacter();
+        return;
+    case kLandmarks:
+        showLandmarks();
+        return;
     case kDrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
         return;
@@ -392,6 +401,29 @@ void MainWindow::carryListToAnotherMesh(CarryList carry) {
     panel_->refreshPanel(kRefreshAfterMt);
 }
 
+void MainWindow::wrapOntoAnotherCharacter() {
+    if (!canWrap(viewer_))
+        return; // the item is greyed then
+    std::string paths[3];
+    const FileDialogKind kinds[3] = {FileDialogKind::OpenWrapTarget, FileDialogKind::OpenLandmarks,
+                                     FileDialogKind::SaveFitted};
+    for (size_t k = 0; k < 3; ++k) {
+        if (!chooseFile(this, kinds[k], shell_, proposedSavePath(kinds[k], viewer_, shell_)))
+            return;
+        paths[k] = shell_.filePath;
+    }
+    wrapModelToFile(context_, paths[0], paths[1], paths[2]);
+    panel_->showInfo();
+}
+
+void MainWindow::showLandmarks() {
+    if (!landmarks_)
+        landmarks_ = new LandmarkDialog(this, context_);
+    landmarks_->show();
+    landmarks_->raise();
+    landmarks_->activateWindow();
+}
+
 void MainWindow::fitWholeObjectAndReport() {
     fitWholeObject(viewer_);
     appendInfo(shell_, viewer_, kReportView);
@@ -399,6 +431,8 @@ void MainWindow::fitWholeObjectAndReport() {
 }
 
 void MainWindow::pickedInView() {
+    if (landmarks_)
+        landmarks_->picked();
     appendInfo(shell_, viewer_, kReportSelection);
     panel_->showInfo();
     if (selectionKind(viewer_) == 3)

@@ -21,6 +21,7 @@ class QLabel;
 namespace kalvex {
 
 class ControlPanel;
+class LandmarkDialog;
 class MainMenu;
 class ViewWidget;
 
@@ -71,6 +72,10 @@ private:
     // "別のキャラクターへリターゲット(&G)..." (the retarget): `carry` writes the new list.
     using CarryList = bool (*)(FileCommandContext&, const std::string&, const std::string&);
     void carryListToAnotherMesh(CarryList carry);
+    // The three dialogs and the wrap of "別のキャラクターへラップ(&L)...".
+    void wrapOntoAnotherCharacter();
+    // The "ランドマーク" dialog, made on first use and kept (it holds its pairs).
+    void showLandmarks();
     void fitWholeObjectAndReport();
     void pickedInView();
     // Shows the log when it has grown past `before` bytes.
@@ -88,6 +93,7 @@ private:
     ViewWidget* view_ = nullptr;
     MainMenu* menu_ = nullptr;
     QLabel* frameTimeLabel_ = nullptr;
+    LandmarkDialog* landmarks_ = nullptr;
 };
 
 } // namespace kalvex

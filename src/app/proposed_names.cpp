@@ -30,8 +30,10 @@ std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const Shel
     case FileDialogKind::OpenObj:
     case FileDialogKind::OpenMt:
     case FileDialogKind::ImportScene:
+    case FileDialogKind::OpenLandmarks:
         return shell.filePath;
     case FileDialogKind::OpenTransferTarget:
+    case FileDialogKind::OpenWrapTarget:
         // The last file only when it is a mesh: after a list load it is the list.
         if (hasExtension(shell.filePath, ".obj"))
             return shell.filePath;
@@ -55,6 +57,18 @@ std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const Shel
         break;
     case FileDialogKind::SaveTransferredList:
         extension = ".lmt"; // named after the target mesh, the last file chosen
+        break;
+    case FileDialogKind::SaveFitted:
+        base = baseName(doc.model1.name, ".obj");
+        if (!base.empty())
+            base += "_fitted";
+        extension = ".obj";
+        break;
+    case FileDialogKind::SaveLandmarks:
+        base = baseName(doc.model1.name, ".obj");
+        if (!base.empty())
+            base += "_landmarks";
+        extension = ".txt";
         break;
     }
     if (base.empty()) {

@@ -15,7 +15,9 @@ namespace kalvex {
 // SaveMt: the list's file name with ".lmt" when the list came from or went to one, else the
 // selected record's name with ".omt"; `wholeList` asks for the list: the list's file name or the
 // selected record's name with ".lmt". ExportGltf: model 1's name with ".gltf".
-// SaveTransferredList: the last file's (the transfer's target mesh) name with ".lmt". Open dialogs
+// SaveTransferredList: the last file's (the transfer's target mesh) name with ".lmt". SaveFitted:
+// model 1's name with "_fitted.obj". SaveLandmarks: model 1's name with "_landmarks.txt". Open
+// dialogs
 // propose the last file; a save with nothing named, the last file's name with the dialog's
 // extension (empty without a last file). A '/' in a name becomes '_'.
 std::string proposedSavePath(FileDialogKind kind, const CViewer& doc, const ShellState& shell,

@@ -30,5 +30,6 @@ void addCombineCommand(CLI::App& app);
 void addImportCommand(CLI::App& app);
 void addTransferCommand(CLI::App& app);
 void addRetargetCommand(CLI::App& app);
+void addWrapCommand(CLI::App& app);
 
 } // namespace kalvex::cli

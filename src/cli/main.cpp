@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     kalvex::cli::addImportCommand(app);
     kalvex::cli::addTransferCommand(app);
     kalvex::cli::addRetargetCommand(app);
+    kalvex::cli::addWrapCommand(app);
     try {
         // CLI11 takes the arguments last first.
         std::vector<std::string> args = kalvex::cli::spreadWeightValues(argc, argv);

@@ -19,7 +19,9 @@ const Wording& batchToolWording() {
                                  .byPosition = "--by-position",
                                  .weightValues = "--weight values",
                                  .nothingWritten = "; nothing written",
-                                 .writtenAnyway = "; written all the same"};
+                                 .writtenAnyway = "; written all the same",
+                                 .iterations = "--iterations",
+                                 .stiffness = "--stiffness"};
     return wording;
 }
 
@@ -32,7 +34,9 @@ const Wording& pythonWording() {
                                  .byPosition = "by_position=True",
                                  .weightValues = "weights",
                                  .nothingWritten = "",
-                                 .writtenAnyway = ""};
+                                 .writtenAnyway = "",
+                                 .iterations = "iterations",
+                                 .stiffness = "stiffness"};
     return wording;
 }
 
@@ -45,7 +49,9 @@ const Wording& windowWording() {
                                  .byPosition = "by position",
                                  .weightValues = "weights",
                                  .nothingWritten = "",
-                                 .writtenAnyway = ""};
+                                 .writtenAnyway = "",
+                                 .iterations = "iterations",
+                                 .stiffness = "stiffness"};
     return wording;
 }
 

@@ -54,6 +54,8 @@ struct Wording {
     std::string weightValues;   // "--weight values"
     std::string nothingWritten; // "; nothing written"
     std::string writtenAnyway;  // "; written all the same"
+    std::string iterations;     // "--iterations"
+    std::string stiffness;      // "--stiffness"
 };
 
 const Wording& batchToolWording();

@@ -1,10 +1,12 @@
-// kalvex.transfer, retarget, mirror, split, combine and import_scene: the batch tool's commands of
-// those names.
+// kalvex.transfer, retarget, wrap, mirror, split, combine and import_scene: the batch tool's
+// commands of those names.
+#include "operations/checks.h"
 #include "python/bindings.h"
 #include "python/python_support.h"
 
 #include <memory>
 #include <optional>
+#include <pybind11/stl.h>
 
 namespace kalvex::python {
 namespace {
@@ -71,8 +73,36 @@ RetargetSpace spaceArgument(TextArg given) {
                           py::repr(given.value).cast<std::string>());
 }
 
+// A PAIRS file's path, or a sequence of (source_vertex, target_vertex) pairs (an (N, 2) array
+// too); `where` gets the path.
+LandmarkPairs landmarksArgument(py::handle landmarks, std::string& where) {
+    if (py::isinstance<py::str>(landmarks) || py::isinstance<py::bytes>(landmarks) ||
+        py::hasattr(landmarks, "__fspath__")) {
+        where = pathArgument(landmarks);
+        return readLandmarkPairsFile(where);
+    }
+    if (!py::isinstance<py::sequence>(landmarks) && !py::isinstance<py::array>(landmarks))
+        throw py::type_error(
+            "landmarks must be the path of a PAIRS file or a sequence of (source_vertex, "
+            "target_vertex) pairs, not " +
+            typeName(landmarks));
+    LandmarkPairs pairs;
+    for (py::handle item : landmarks) {
+        const std::vector<int32_t> pair = indicesArgument(item, "a landmark pair");
+        if (pair.size() != 2)
+            throw py::value_error("each landmark pair is (source_vertex, target_vertex); pair " +
+                                  std::to_string(pairs.size() + 1) + " has " +
+                                  std::to_string(pair.size()) + " numbers");
+        pairs.push_back({pair[0], pair[1], 0});
+    }
+    return pairs;
+}
+
+using LandmarksArg = Arg<"str | os.PathLike | Sequence[tuple[int, int]]">;
+
 py::list retarget(MeshArg source, RecordsArg records, MeshArg to, TextArg space, NumberArg radius,
-                  FlagArg scale, NumberArg distance, FlagArg byPosition, Arg<"None"> landmarks) {
+                  FlagArg scale, NumberArg distance, FlagArg byPosition,
+                  Arg<"str | os.PathLike | Sequence[tuple[int, int]] | None"> landmarksArg) {
     const CModel& from = meshArgument(source.value, "source");
     const CModel& onto = meshArgument(to.value, "to");
     MorphTargetList list = recordListArgument(records.value);
@@ -82,14 +112,17 @@ py::list retarget(MeshArg source, RecordsArg records, MeshArg to, TextArg space,
     options.scale = flagArgument(scale.value, "scale");
     options.distanceFactor = numberArgument(distance.value, "distance");
     options.byPosition = flagArgument(byPosition.value, "by_position");
-    if (!landmarks.value.is_none())
-        throw py::value_error("landmarks (a retarget onto another topology through a wrap) are "
-                              "not supported yet; give a target of the source's topology");
+    py::handle landmarks = landmarksArg.value;
     MorphTargetList moved;
     Warnings warnings;
-    {
+    if (landmarks.is_none()) {
         py::gil_scoped_release unlocked;
         moved = retargetRecords(from, list, onto, options, warnings);
+    } else {
+        std::string where;
+        const LandmarkPairs pairs = landmarksArgument(landmarks, where);
+        py::gil_scoped_release unlocked;
+        moved = retargetAcrossRecords(from, list, onto, pairs, where, options, warnings);
     }
     issueWarnings(warnings);
     return recordsToPython(std::move(moved));
@@ -217,10 +250,84 @@ void bindOutcomes(py::module_& module) {
         });
 }
 
+// A wrap's factor and angle, with the operation's sentences.
+float checkedFactor(float value, const char* what) {
+    try {
+        operations::checkFactor(value, what);
+    } catch (const operations::Refusal& refusal) {
+        throwRefusal(refusal);
+    }
+    return value;
+}
+
+float checkedAngle(float degrees) {
+    try {
+        operations::checkAngle(degrees, "max_angle");
+    } catch (const operations::Refusal& refusal) {
+        throwRefusal(refusal);
+    }
+    return degrees;
+}
+
+int iterationsArgument(py::handle value) {
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+        throw py::type_error("iterations must be an int, not " + typeName(value));
+    return value.cast<int>();
+}
+
+std::pair<float, float> stiffnessArgument(py::handle value) {
+    if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value) ||
+        py::len(value) != 2)
+        throw py::type_error("stiffness must be a pair of numbers (high, low), not " +
+                             py::repr(value).cast<std::string>());
+    auto pair = value.cast<py::sequence>();
+    return {numberArgument(pair[0], "stiffness[0]"), numberArgument(pair[1], "stiffness[1]")};
+}
+
+std::shared_ptr<CModel> wrap(MeshArg source, MeshArg to, LandmarksArg landmarks,
+                             Arg<"int"> iterations, Arg<"tuple[float, float]"> stiffness,
+                             OptionalNumberArg maxDistance, NumberArg maxAngle) {
+    const CModel& from = meshArgument(source.value, "source");
+    const CModel& onto = meshArgument(to.value, "to");
+    std::string where;
+    const LandmarkPairs pairs = landmarksArgument(landmarks.value, where);
+    WrapOptions options;
+    options.iterations = iterationsArgument(iterations.value);
+    const auto [high, low] = stiffnessArgument(stiffness.value);
+    options.stiffness = {high, low};
+    if (maxDistance.value.is_none())
+        options.maxDistance.reset();
+    else if (!isNumber(maxDistance.value))
+        throw py::type_error("max_distance must be a number or None, not " +
+                             typeName(maxDistance.value));
+    else
+        options.maxDistance =
+            checkedFactor(numberArgument(maxDistance.value, "max_distance"), "max_distance");
+    options.maxAngleDegrees = checkedAngle(numberArgument(maxAngle.value, "max_angle"));
+    auto fitted = std::make_shared<CModel>();
+    {
+        py::gil_scoped_release unlocked;
+        wrapMesh(from, onto, pairs, where, options, *fitted);
+    }
+    return fitted;
+}
+
 } // namespace
 
 void bindEditing(py::module_& module) {
     bindOutcomes(module);
+    module.def(
+        "wrap", &wrap, py::arg("source"), py::arg("to"), py::arg("landmarks"),
+        py::arg_v("iterations", 10, "10"),
+        py::arg_v("stiffness", py::make_tuple(50.0, 0.5), "(50, 0.5)"),
+        py::arg_v("max_distance", 0.1, "0.1"), py::arg_v("max_angle", 60.0, "60"),
+        "wrap(source, to, landmarks, iterations=10, stiffness=(50, 0.5), max_distance=0.1, "
+        "max_angle=60)\n--\n\n"
+        "source's topology fitted onto the surface of `to` (another character), as kalvex-cli\n"
+        "wrap does: landmarks is the path of a PAIRS file or a sequence of (source_vertex,\n"
+        "target_vertex) pairs, 0-based, at least 3. The result is source with the fitted\n"
+        "positions (its faces, texture coordinates, groups and materials kept), a Mesh.\n\n"
+        "    fitted = kalvex.wrap(base, kalvex.read_obj('scan.obj'), 'pairs.txt')");
     module.def(
         "transfer", &transfer, py::arg("source"), py::arg("records"), py::arg("to"),
         py::arg_v("by_position", false, "False"), py::arg_v("distance", 0.0001, "0.0001"),
@@ -249,8 +356,9 @@ void bindEditing(py::module_& module) {
         "does: 'global' keeps each displacement, 'local' turns it by the rotation of its\n"
         "neighbourhood (radius times source's mean box edge; with scale also by the size ratio),\n"
         "'gradient' is deformation transfer in the target's frame. The new records go by index\n"
-        "on `to` (list[MorphTarget]). landmarks is kept for a target of another topology; it\n"
-        "must be None for now.\n\n"
+        "on `to` (list[MorphTarget]). With landmarks (a PAIRS file's path or (source_vertex,\n"
+        "target_vertex) pairs) `to` may have another topology: source is wrapped onto it (as\n"
+        "kalvex.wrap does), the records retargeted onto the fit and transferred to `to`.\n\n"
         "    hero_records = kalvex.retarget(head, records, kalvex.read_obj('hero.obj'))");
     module.def(
         "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg_v("axis", "x", "'x'"),

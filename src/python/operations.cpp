@@ -6,8 +6,10 @@
 #include "operations/checks.h"
 #include "operations/file_operations.h"
 #include "operations/record_operations.h"
+#include "operations/retarget_across_operation.h"
 #include "operations/retarget_operation.h"
 #include "operations/transfer_operation.h"
+#include "operations/wrap_operation.h"
 
 namespace kalvex::python {
 namespace {
@@ -190,6 +192,44 @@ MorphTargetList retargetRecords(const CModel& source, const MorphTargetList& rec
     });
     append(warnings, moved.warnings);
     return std::move(moved.records);
+}
+
+MorphTargetList retargetAcrossRecords(const CModel& source, const MorphTargetList& records,
+                                      const CModel& to, const LandmarkPairs& pairs,
+                                      const std::string& where, const RetargetOptions& options,
+                                      Warnings& warnings) {
+    ops::RetargetAcrossOutput moved = orFailure([&] {
+        return ops::retargetAcross({.source = source,
+                                    .sourceLabel = meshLabel(source, "source"),
+                                    .records = records,
+                                    .target = to,
+                                    .targetLabel = meshLabel(to, "target"),
+                                    .pairs = pairs,
+                                    .pairsLabel = where,
+                                    .retarget = options,
+                                    .wording = ops::pythonWording()});
+    });
+    append(warnings, moved.warnings);
+    return std::move(moved.records);
+}
+
+void wrapMesh(const CModel& source, const CModel& to, const LandmarkPairs& pairs,
+              const std::string& where, const WrapOptions& options, CModel& fitted) {
+    ops::WrapOutput out = orFailure([&] {
+        return ops::wrap({.source = source,
+                          .sourceLabel = meshLabel(source, "source"),
+                          .target = to,
+                          .targetLabel = meshLabel(to, "target"),
+                          .pairs = pairs,
+                          .pairsLabel = where,
+                          .options = options,
+                          .wording = ops::pythonWording()});
+    });
+    fitted = std::move(out.fitted);
+}
+
+LandmarkPairs readLandmarkPairsFile(const std::string& path) {
+    return orFailure([&] { return ops::readLandmarkPairsFile(path); });
 }
 
 ImportedScene importSceneFileOrFail(const std::string& path, const std::string& meshName,

@@ -12,6 +12,7 @@
 #include "morph/morph_target.h"
 #include "morph/retarget.h"
 #include "morph/transfer.h"
+#include "morph/wrap.h"
 #include "operations/operation.h"
 
 #include <stdexcept>
@@ -95,6 +96,18 @@ MorphTargetList transferRecords(const CModel& source, const MorphTargetList& rec
 MorphTargetList retargetRecords(const CModel& source, const MorphTargetList& records,
                                 const CModel& to, const RetargetOptions& options,
                                 Warnings& warnings);
+// `kalvex-cli retarget --landmarks`: the records of `source` carried onto `to`, of another
+// topology, through the wrap of `source` onto it (pairs read from `where` when not empty).
+MorphTargetList retargetAcrossRecords(const CModel& source, const MorphTargetList& records,
+                                      const CModel& to, const LandmarkPairs& pairs,
+                                      const std::string& where, const RetargetOptions& options,
+                                      Warnings& warnings);
+// `kalvex-cli wrap`: `source` fitted onto `to`, guided by the pairs (read from the file `where`
+// when it is not empty, which then names it in refusals).
+void wrapMesh(const CModel& source, const CModel& to, const LandmarkPairs& pairs,
+              const std::string& where, const WrapOptions& options, CModel& fitted);
+// The pairs of a PAIRS file.
+LandmarkPairs readLandmarkPairsFile(const std::string& path);
 
 // `kalvex-cli import SCENE -o BASE.obj --targets ...`, BASE being the scene's name: the model
 // (naming the library BASE.mtl when it has materials) and the records with the file's default

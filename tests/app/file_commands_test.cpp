@@ -3,8 +3,10 @@
 #include "app/gltf_command.h"
 #include "app/import_command.h"
 #include "app/info_reports.h"
+#include "app/landmark_editor.h"
 #include "app/startup_files.h"
 #include "app/transfer_command.h"
+#include "app/wrap_command.h"
 #include "command_shell.h"
 #include "exchange/gltf_export.h"
 #include "formats/lmt_format.h"
@@ -12,6 +14,7 @@
 #include "formats/omt_format.h"
 #include "recorders.h"
 #include "support/scratch.h"
+#include "view/picking.h"
 #include "view/viewer.h"
 
 #include <filesystem>
@@ -461,6 +464,103 @@ TEST(Transfer, AWrongExtensionNamesTheChosenFileAndWritesNothing) {
         EXPECT_EQ(s.messages.shown[0].detail, c.detail);
     }
     EXPECT_EQ(scratch.entryCount(), 0u);
+}
+
+// The wrap's oracle: a head, the same head warped and remeshed, and 14 landmark pairs.
+const std::string kWrapData = std::string(KALVEX_EXAMPLES) + "/../tests/morph/data/wrap";
+
+TEST(Wrap, FitsModel1OntoTheCharacterAndReports) {
+    Shell s;
+    ASSERT_TRUE(s.load(kWrapData + "/head.obj"));
+    EXPECT_TRUE(canWrap(s.viewer));
+    test::ScratchFolder scratch;
+    const std::string fitted = scratch.file("head_fitted.obj");
+    ASSERT_TRUE(
+        wrapModelToFile(s.context, kWrapData + "/warped.obj", kWrapData + "/pairs.txt", fitted));
+    EXPECT_TRUE(s.messages.shown.empty());
+    CModel written;
+    ASSERT_TRUE(readObj(written, fitted));
+    ASSERT_EQ(written.faces.size(), s.viewer.model1.faces.size());
+    for (size_t f = 0; f < written.faces.size(); ++f)
+        ASSERT_EQ(written.faces[f].positionIndices, s.viewer.model1.faces[f].positionIndices) << f;
+    ASSERT_EQ(written.positions.size(), s.viewer.model1.positions.size());
+    EXPECT_NE(written.positions, s.viewer.model1.positions);
+    EXPECT_NE(s.shell.infoText.find("*** Wrap ***\r\nlandmarks: 14, residual RMS "),
+              std::string::npos)
+        << s.shell.infoText;
+}
+
+TEST(Wrap, RefusalsShowABoxAndWriteNothing) {
+    Shell s;
+    EXPECT_FALSE(canWrap(s.viewer));
+    ASSERT_TRUE(s.load(kWrapData + "/head.obj"));
+    test::ScratchFolder scratch;
+    const std::string range = scratch.file("range.txt");
+    test::spit(range, "0 0\n1 1\n2 4498\n");
+    const std::string fitted = scratch.file("fitted.obj");
+    struct Case {
+        std::string target, pairs, fitted, text, detail;
+    } cases[] = {
+        {kWrapData + "/warped.obj", range, fitted, "ラップに失敗しました。",
+         range + ":3: target vertex 4498 is out of range (warped.obj has 4498 vertices, "
+                 "numbered from 0)"},
+        {kWrapData + "/warped.obj", scratch.file("none.txt"), fitted,
+         "ファイル読み込みに失敗しました。", ""},
+        {kWrapData + "/pairs.txt", range, fitted, "ファイルの拡張子が正しくありません。",
+         kWrapData + "/pairs.txt"},
+        {kWrapData + "/warped.obj", range, scratch.file("fitted.txt"),
+         "ファイルの拡張子が正しくありません。", scratch.file("fitted.txt")},
+    };
+    for (const Case& c : cases) {
+        s.messages.shown.clear();
+        EXPECT_FALSE(wrapModelToFile(s.context, c.target, c.pairs, c.fitted));
+        ASSERT_EQ(s.messages.shown.size(), 1u);
+        EXPECT_EQ(s.messages.shown[0].text, c.text);
+        if (!c.detail.empty()) {
+            EXPECT_EQ(s.messages.shown[0].detail, c.detail);
+        }
+    }
+    EXPECT_EQ(scratch.entryCount(), 1u); // range.txt
+}
+
+TEST(Landmarks, PairsAreMadeOfThePointsPickedInEachModel) {
+    Shell s;
+    ASSERT_TRUE(s.load(kWrapData + "/head.obj", 0));
+    ASSERT_TRUE(s.load(kWrapData + "/warped.obj", 1));
+    LandmarkEditor editor;
+    EXPECT_FALSE(editor.add());
+    s.viewer.currentSlot = 0;
+    ASSERT_EQ(selectPositionByNumber(s.viewer, 1331), 1331);
+    editor.notePick(s.viewer);
+    EXPECT_FALSE(editor.canAdd());
+    s.viewer.currentSlot = 1;
+    ASSERT_EQ(selectPositionByNumber(s.viewer, 2825), 2825);
+    editor.notePick(s.viewer);
+    EXPECT_EQ(editor.picked, (std::array<int32_t, 2>{1331, 2825}));
+    ASSERT_TRUE(editor.add());
+    s.viewer.currentSlot = 0;
+    ASSERT_EQ(selectPositionByNumber(s.viewer, 1335), 1335);
+    editor.notePick(s.viewer);
+    ASSERT_TRUE(editor.add()); // model 2's point is still the last one picked there
+    EXPECT_EQ(editor.pairs, (LandmarkPairs{{1331, 2825, 0}, {1335, 2825, 0}}));
+    EXPECT_FALSE(editor.remove(2));
+    EXPECT_TRUE(editor.remove(1));
+
+    test::ScratchFolder scratch;
+    const std::string path = scratch.file("pairs.txt");
+    ASSERT_TRUE(saveLandmarks(s.context, editor, path));
+    EXPECT_EQ(test::slurp(path), "# SOURCE_VERTEX TARGET_VERTEX (0-based)\n1331 2825\n");
+    LandmarkEditor other;
+    ASSERT_TRUE(loadLandmarks(s.context, other, kWrapData + "/pairs.txt"));
+    EXPECT_EQ(other.pairs.size(), 14u);
+    test::spit(path, "1 2\nthree 4\n");
+    EXPECT_FALSE(loadLandmarks(s.context, other, path));
+    EXPECT_EQ(other.pairs.size(), 14u); // a refused file leaves the pairs
+    ASSERT_EQ(s.messages.shown.size(), 1u);
+    EXPECT_EQ(s.messages.shown[0].text, "ファイル読み込みに失敗しました。");
+    EXPECT_EQ(s.messages.shown[0].detail,
+              path + ":2: expected two vertex numbers (SOURCE_VERTEX TARGET_VERTEX), found "
+                     "\"three\"");
 }
 
 } // namespace

@@ -47,7 +47,8 @@ TEST_F(MorphMenuGui, SitsBetweenViewAndHelpWithItsItemsInOrder) {
                                         "複製(&D)", "削除(&E)", "上へ移動(&P)", "下へ移動(&W)", "-",
                                         "左右反転したMTを追加(&M)", "左右に分割(&S)...",
                                         "現在の形からMTを作成(&C)", "-", "別の形状へ転送(&T)...",
-                                        "別のキャラクターへリターゲット(&G)..."}));
+                                        "別のキャラクターへリターゲット(&G)...",
+                                        "別のキャラクターへラップ(&L)...", "ランドマーク(&K)..."}));
     for (int id = 32920; id <= 32929; ++id)
         EXPECT_NE(command(id), nullptr) << id;
     EXPECT_EQ(command(command::kUndoList)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));

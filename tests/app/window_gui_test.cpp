@@ -2,6 +2,7 @@
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
 #include "app/proposed_names.h"
+#include "app/view_widget.h"
 #include "command_shell.h"
 #include "exchange/gltf_export.h"
 #include "formats/lmt_format.h"
@@ -9,6 +10,7 @@
 #include "gui_fixture.h"
 #include "morph/reports.h"
 #include "support/scratch.h"
+#include "view/picking.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -362,7 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DialogCase{FileDialogKind::OpenTransferTarget, "転送先のOBJファイルを開く", 1,
                                "obj", false},
                     DialogCase{FileDialogKind::SaveTransferredList, "転送したMTリストを保存", 1,
-                               "lmt", true}));
+                               "lmt", true},
+                    DialogCase{FileDialogKind::OpenWrapTarget, "ファイルを開く", 1, "obj", false},
+                    DialogCase{FileDialogKind::OpenLandmarks, "ファイルを開く", 2, "txt", false},
+                    DialogCase{FileDialogKind::SaveFitted, "ファイルを保存", 1, "obj", true},
+                    DialogCase{FileDialogKind::SaveLandmarks, "ファイルを保存", 2, "txt", true}));
 
 TEST_F(WindowGui, DialogFiltersAreTheProgramsOwn) {
     QStringList filters;
@@ -511,6 +518,94 @@ TransferSeen runTransfer(MainWindow& window, const std::string& target, const st
     });
     window.runCommand(id);
     return *seen;
+}
+
+TEST_F(WindowGui, WrapFitsModel1OntoTheChosenCharacterAndReports) {
+    auto* morphMenu = find<QMenu>("morphMenu");
+    openAndClose(morphMenu);
+    EXPECT_FALSE(command(command::kWrapModel)->isEnabled());
+    loadPair();
+    openAndClose(morphMenu);
+    ASSERT_TRUE(command(command::kWrapModel)->isEnabled());
+
+    // Onto itself, with three landmarks: the fit is model 1 again.
+    QTemporaryDir folder;
+    const std::string pairs = pathBytes(folder.filePath("pairs.txt"));
+    const size_t count = viewer.model1.positions.size();
+    std::string text;
+    for (size_t v : {size_t{0}, count / 3, 2 * count / 3})
+        text += std::to_string(v) + " " + std::to_string(v) + "\n";
+    QFile file(QString::fromStdString(pairs));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.c_str());
+    file.close();
+    const std::string fitted = pathBytes(folder.filePath("fitted.obj"));
+    const std::string chosen[3] = {kExamples + "/head.obj", pairs, fitted};
+    std::vector<bool> saving;
+    QWidget* owner = window.get();
+    std::function<void(int)> answer = [&](int k) {
+        whenModal(owner, [&, k](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            saving.push_back(dialog->acceptMode() == QFileDialog::AcceptSave);
+            if (k < 2)
+                answer(k + 1);
+            chooseInDialog(modal, chosen[k]);
+        });
+    };
+    answer(0);
+    window->runCommand(command::kWrapModel);
+    EXPECT_EQ(saving, (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(fitted)));
+    EXPECT_NE(paneText().find("*** Wrap ***\nlandmarks: 3, residual RMS 0.0000"), std::string::npos)
+        << paneText();
+    EXPECT_EQ(viewer.model1.name, "head.obj"); // nothing else changes
+}
+
+TEST_F(WindowGui, LandmarksPairThePointsPickedInTheTwoModelsAndSave) {
+    loadPair();
+    window->runCommand(command::kLandmarks);
+    auto* dialog = find<QDialog>("landmarkDialog");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "ランドマーク");
+    auto* table = find<QTableWidget>("landmarkTable");
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_FALSE(find<QPushButton>("addLandmarkButton")->isEnabled());
+    // A point picked in each model, as a right click in the view reports it.
+    auto* view = window->findChild<ViewWidget*>();
+    for (int slot : {0, 1}) {
+        viewer.currentSlot = slot;
+        ASSERT_EQ(selectPositionByNumber(viewer, 10 + slot), 10 + slot);
+        view->onPicked();
+    }
+    EXPECT_EQ(find<QLabel>("landmarkPicks")->text().toStdString(), "モデル1: 10    モデル2: 11");
+    click("addLandmarkButton");
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text().toStdString(), "10");
+    EXPECT_EQ(table->item(0, 1)->text().toStdString(), "11");
+
+    QTemporaryDir folder;
+    const std::string saved = pathBytes(folder.filePath("pairs.txt"));
+    QStringList filters;
+    whenModal(dialog, [&](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal))
+            filters = files->nameFilters();
+        chooseInDialog(modal, saved);
+    });
+    click("saveLandmarksButton");
+    EXPECT_EQ(filters, QStringList({QString::fromUtf8("ランドマーク (*.txt)"),
+                                    QString::fromUtf8("All Files (*.*)")}));
+    QFile file(QString::fromStdString(saved));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), "# SOURCE_VERTEX TARGET_VERTEX (0-based)\n10 11\n");
+    table->setCurrentCell(0, 0);
+    click("removeLandmarkButton");
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {

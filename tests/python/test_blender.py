@@ -143,6 +143,24 @@ def test_retarget_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_p
     assert_keys(tmp_path / "keys.npz", expected_keys(kalvex.read_obj(target), tmp_path / "cli.lmt"))
 
 
+def test_retarget_with_landmarks_reaches_another_topology(examples, head, records, tmp_path):
+    # The LOD has its own vertices: six landmarks at the head's extremes, each with the LOD's
+    # nearest vertex.
+    lod = kalvex.read_obj(examples / "head_lod.obj")
+    ends = [int(i) for axis in range(3) for i in (head.positions[:, axis].argmin(),
+                                                  head.positions[:, axis].argmax())]
+    pairs = tmp_path / "pairs.txt"
+    pairs.write_text("".join(
+        f"{i} {int(((lod.positions - head.positions[i]) ** 2).sum(axis=1).argmin())}\n"
+        for i in ends))
+    cli_ok("retarget", examples / "head.obj", records, "--to", examples / "head_lod.obj",
+           "--landmarks", pairs, "--distance", "0", "-o", tmp_path / "cli.lmt")
+    out = blender(examples, "retarget_landmarks", records, examples / "head_lod.obj", pairs,
+                  tmp_path / "keys.npz")
+    assert "Retargeted 3 shape keys to target: head_smile, head_blink_L, head_jaw_open" in out
+    assert_keys(tmp_path / "keys.npz", expected_keys(lod, tmp_path / "cli.lmt"))
+
+
 def blender_keys(scene, out):
     assert BLENDER, "blender is not installed (scripts/setup.sh installs it)"
     script = pathlib.Path(__file__).with_name("blender") / "gltf_keys.py"

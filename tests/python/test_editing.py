@@ -1,13 +1,15 @@
-"""transfer, retarget, mirror, split, combine and import_scene against the batch tool's commands of the
+"""transfer, retarget, mirror, split, combine, import_scene and wrap against the batch tool's
+commands of the
 same names: the same records, byte for byte in the files both write."""
 
 import pathlib
 import warnings
 
+import numpy
 import pytest
 
 import kalvex
-from conftest import EXCHANGE_DATA, cli_ok, packed_examples, shuffled_copy
+from conftest import EXCHANGE_DATA, cli_message, cli_ok, packed_examples, run_cli, shuffled_copy
 
 
 def read(path):
@@ -150,3 +152,65 @@ def test_import_scene_reads_the_mesh_it_is_given(examples, records, tmp_path):
     assert mesh.name == "head.obj" and len(imported) == 3
     with pytest.raises(kalvex.Error, match='holds no mesh or node named "nose"'):
         kalvex.import_scene(tmp_path / "head.glb", mesh="nose")
+
+
+WRAP_DATA = pathlib.Path(__file__).resolve().parents[1] / "morph" / "data" / "wrap"
+
+
+def test_wrap_gives_the_mesh_of_the_batch_tool(tmp_path):
+    source, target = WRAP_DATA / "head.obj", WRAP_DATA / "warped.obj"
+    pairs = WRAP_DATA / "pairs.txt"
+    cli_ok("wrap", source, "--to", target, "--landmarks", pairs, "-o", tmp_path / "cli.obj",
+           "--iterations", 6, "--stiffness", "40,1", "--max-angle", 70, "--max-distance", 0.2)
+    head, warped = kalvex.read_obj(source), kalvex.read_obj(target)
+    options = dict(iterations=6, stiffness=(40, 1), max_angle=70, max_distance=0.2)
+    kalvex.write_obj(kalvex.wrap(head, warped, pairs, **options), tmp_path / "py.obj")
+    assert read(tmp_path / "py.obj") == read(tmp_path / "cli.obj")
+    # The pairs given as numbers instead of a file give the same fit.
+    numbers = [tuple(map(int, line.split())) for line in pairs.read_text().splitlines()
+               if not line.startswith("#")]
+    fitted = kalvex.wrap(head, warped, numpy.array(numbers), **options)
+    kalvex.write_obj(fitted, tmp_path / "numbers.obj")
+    assert read(tmp_path / "numbers.obj") == read(tmp_path / "cli.obj")
+    assert fitted.name == "head.obj"
+
+
+def test_wrap_refuses_as_the_batch_tool_does(tmp_path):
+    source, target = WRAP_DATA / "head.obj", WRAP_DATA / "warped.obj"
+    (tmp_path / "range.txt").write_text("0 0\n1 1\n\n3 4498\n")
+    (tmp_path / "word.txt").write_text("0 0\nnose 1\n")
+    head, warped = kalvex.read_obj(source), kalvex.read_obj(target)
+    for name in ("range.txt", "word.txt"):
+        path = tmp_path / name
+        # Run beside the meshes, the batch tool names them as the module does.
+        expected = cli_message(run_cli("wrap", "head.obj", "--to", "warped.obj", "--landmarks",
+                                       path, "-o", tmp_path / "out.obj", cwd=WRAP_DATA))
+        with pytest.raises(kalvex.Error) as raised:
+            kalvex.wrap(head, warped, path)
+        assert str(raised.value) == expected
+    with pytest.raises(kalvex.Error, match="at least 3 landmark pairs, and there are 2"):
+        kalvex.wrap(head, warped, [(0, 0), (1, 1)])
+    with pytest.raises(ValueError, match="pair 1 has 3 numbers"):
+        kalvex.wrap(head, warped, [(0, 0, 0)] * 3)
+    with pytest.raises(TypeError, match="landmarks must be the path of a PAIRS file"):
+        kalvex.wrap(head, warped, 3)
+    with pytest.raises(ValueError, match="stiffness takes HIGH,LOW: .* not 1,5"):
+        kalvex.wrap(head, warped, [(0, 0), (1, 1), (2, 2)], stiffness=(1, 5))
+
+
+def test_retarget_with_landmarks_gives_the_records_of_the_batch_tool(tmp_path):
+    # The head's nose raised, carried to the warped and remeshed head through the wrap.
+    head, warped = kalvex.read_obj(WRAP_DATA / "head.obj"), kalvex.read_obj(WRAP_DATA / "warped.obj")
+    raised = head.copy()
+    p = raised.positions
+    p[:, 1] += 0.05 * numpy.exp(-((p[:, 0] ** 2 + p[:, 1] ** 2 + (p[:, 2] - 1.16) ** 2)
+                                  / (2 * 0.1 ** 2)))
+    nose = kalvex.create(head, raised)
+    kalvex.write_omt(nose, tmp_path / "nose.omt")
+    pairs = WRAP_DATA / "pairs.txt"
+    cli_ok("retarget", WRAP_DATA / "head.obj", tmp_path / "nose.omt", "--to",
+           WRAP_DATA / "warped.obj", "--landmarks", pairs, "-o", tmp_path / "cli.lmt")
+    moved = kalvex.retarget(head, kalvex.read_mt(tmp_path / "nose.omt"), warped, landmarks=pairs)
+    kalvex.write_lmt(moved, tmp_path / "py.lmt")
+    assert read(tmp_path / "py.lmt") == read(tmp_path / "cli.lmt")
+    assert moved[0].basept == len(warped.positions)

@@ -314,8 +314,8 @@ Q = numpy.zeros((4, 3), numpy.float32)
      "space must be 'global', 'local' or 'gradient', not 'rigid'"),
     (lambda: kalvex.retarget(kalvex.Mesh(Q), [], kalvex.Mesh(Q), radius=-1), ValueError,
      "radius must be a finite number of at least 0"),
-    (lambda: kalvex.retarget(kalvex.Mesh(Q), [], kalvex.Mesh(Q), landmarks="pairs.txt"),
-     ValueError, "landmarks"),
+    (lambda: kalvex.retarget(kalvex.Mesh(Q), [], kalvex.Mesh(Q), landmarks=3),
+     TypeError, "landmarks must be the path of a PAIRS file"),
     (lambda: kalvex.import_scene("a.glb", mesh=3), TypeError, "mesh must be a str or bytes"),
 ])
 def test_wrong_arrays_are_refused_with_what_they_are(call, error, text):

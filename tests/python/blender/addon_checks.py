@@ -18,6 +18,8 @@ MODULE_DIR holds the kalvex module and the add-on (build/python). CHECK is one o
                                  the head's keys onto TARGET (the head's topology), with a
                                  mesh of another vertex count selected too; TARGET's new keys'
                                  world positions to OUT.npz
+  retarget_landmarks IN.lmt TARGET.obj PAIRS OUT.npz
+                                 the same onto TARGET of another topology, with the PAIRS file
 A failed assertion ends Blender with exit status 1."""
 
 import sys
@@ -162,5 +164,11 @@ elif check == "retarget":
     ops.kalvex_retarget_shape_keys(space=args[3])
     assert other.data.shape_keys is None
     numpy.savez(args[2], **new_keys(target, 1))
+elif check == "retarget_landmarks":
+    ops.kalvex_import_lmt(filepath=args[0])
+    target = mesh_object(args[1], "target")
+    make_active(head, target)
+    ops.kalvex_retarget_shape_keys(landmarks=args[2])
+    numpy.savez(args[3], **new_keys(target, 1))
 else:
     raise SystemExit(f"unknown check {check}")
