@@ -2,6 +2,7 @@
 // lies inside its tables and in one group; any cutting into chunks gives the same model; what it
 // reads survives a write and a read again.
 #include "formats/mtl_reader.h"
+#include "formats/name_text.h"
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "fuzz_checks.h"
@@ -90,6 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkInvariants(again);
     check(again.positions.size() == whole.positions.size());
     check(again.faces.size() == whole.faces.size());
-    check(again.groups.size() == whole.groups.size());
+    // Names are written with a space for each control character: groups whose names differ only
+    // there may come back as one.
+    bool renamed = false;
+    for (const auto& group : whole.groups)
+        renamed = renamed || hasControlCharacters(group->name);
+    check(renamed ? again.groups.size() <= whole.groups.size()
+                  : again.groups.size() == whole.groups.size());
     return 0;
 }

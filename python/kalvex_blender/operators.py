@@ -332,8 +332,8 @@ class KALVEX_OT_retarget_shape_keys(CarryKeysOperator, bpy.types.Operator):
                           description="Neighbourhood of the local space: a factor of the mean "
                           "edge of the active mesh's bounding box")
     scale: BoolProperty(name="Scale", default=False,
-                        description="Local space: also scale each move by the size ratio of "
-                        "the neighbourhoods")
+                        description="Local space: also follow the size and stretch of each "
+                        "neighbourhood (its linear map)")
     landmarks: StringProperty(name="Landmarks", subtype="FILE_PATH", default="",
                               description="PAIRS file (\"SOURCE_VERTEX TARGET_VERTEX\" a line, "
                               "vertex numbers as Blender's) for a character of another vertex "

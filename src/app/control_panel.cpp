@@ -1,9 +1,11 @@
 #include "app/control_panel.h"
 
 #include "app/display_text.h"
+#include "app/guarded_call.h"
 #include "app/info_reports.h"
 #include "app/panel_actions.h"
 #include "app/step_runner.h"
+#include "formats/input_checks.h"
 #include "formats/text_scan.h"
 #include "morph/application.h"
 #include "morph/creation.h"
@@ -376,7 +378,13 @@ void ControlPanel::runStep(const char* text, const std::function<void(ViewRefres
     // step that runs leaves the weights applied.
     if (runner_->running())
         return;
-    runner_->run(QString::fromUtf8(text), work, view_, passInput);
+    auto step = [&] {
+        runner_->run(QString::fromUtf8(text), work, view_, passInput);
+    };
+    if (messages_)
+        runGuarded(step, *messages_);
+    else
+        step();
 }
 
 void ControlPanel::applyWeight(float weight, QWidget* passInput) {
@@ -399,6 +407,13 @@ void ControlPanel::reportRefusal(bool repeat) {
 }
 
 void ControlPanel::createMT() {
+    // A model with a position that is not finite would give a record of NaN deltas.
+    for (const CModel* model : {&viewer_.model1, &viewer_.model2})
+        if (FileResult finite = checkModelFinite(*model, model->name); !finite) {
+            shell_.infoText += finite.error + "; no morph target is made\r\n";
+            showInfo();
+            return;
+        }
     MorphTargetList before = viewer_.MTList;
     const int32_t selectedBefore = viewer_.selectedMT;
     bool created = false;

@@ -5,6 +5,7 @@
 // viewer; every widget carries the objectName of its handle (model1Radio, weightTrackbar, ...).
 
 #include "app/info_pane.h"
+#include "app/message_presenter.h"
 #include "app/shell_state.h"
 #include "view/viewer.h"
 #include "view/viewer_refresh.h"
@@ -76,6 +77,8 @@ public:
     std::function<void(bool)> holdView;
     bool holdsView() const { return viewHeld_; }
 
+    // Where a step's unexpected failure (exhausted memory, ...) is shown; without it, it is thrown.
+    void setMessages(MessagePresenter* messages) { messages_ = messages; }
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
     std::function<ApplicationOutcome(CViewer&, ViewRefresh&, float)> application;
 
@@ -141,6 +144,7 @@ private:
     std::vector<std::pair<QWidget*, QRect>> placed_; // every control at the window's default size
     int extraHeight_ = 0;
     StepRunner* runner_ = nullptr;
+    MessagePresenter* messages_ = nullptr;
     // The trackbar position still to apply while a step computes; only the latest counts.
     std::optional<int> pendingPosition_;
     bool followingTrackbar_ = false;

@@ -2,6 +2,7 @@
 // are handed to the main window; files named on the command line are opened once it is shown.
 
 #include "app/display_text.h"
+#include "app/guarded_call.h"
 #include "app/main_window.h"
 #include "app/program_icon.h"
 #include "app/shell_state.h"
@@ -10,11 +11,37 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <string>
 #include <vector>
 
+namespace {
+
+// The last edge: a failure that leaves a handler the commands do not guard becomes a box, and
+// the program goes on with what it holds.
+class GuardedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            const kalvex::Message message =
+                kalvex::unexpectedFailureMessage(std::current_exception());
+            QMessageBox::critical(
+                activeWindow(), QString::fromStdString(message.caption),
+                QString::fromStdString(message.text + (message.detail.empty()
+                                                           ? std::string()
+                                                           : "\n" + message.detail)));
+            return false;
+        }
+    }
+};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvex"));
     QApplication::setApplicationVersion(QStringLiteral("0.6"));
     QApplication::setDesktopFileName(QStringLiteral("kalvex"));

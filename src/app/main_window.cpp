@@ -6,6 +6,7 @@
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
 #include "app/gltf_command.h"
+#include "app/guarded_call.h"
 #include "app/info_reports.h"
 #include "app/landmark_dialog.h"
 #include "app/list_edit_dialogs.h"
@@ -119,6 +120,7 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         view_->setHeld(held);
     };
     panel_->setStepRunner(&steps_);
+    panel_->setMessages(&context_.messages);
     context_.mayReplaceChangedList = [this] {
         return settleChangedList();
     };
@@ -197,7 +199,7 @@ void MainWindow::refreshAfter(int refreshMode) {
 
 void MainWindow::runCommand(int id) {
     const size_t logged = shell_.infoText.size();
-    runMenuCommand(id);
+    runGuarded([&] { runMenuCommand(id); }, context_.messages);
     // A window that closed for kExit may be gone with its menu; the others refresh the greying.
     if (id != command::kExit) {
         menu_->refreshChecks();

@@ -1,5 +1,6 @@
 #include "app/panel_actions.h"
 
+#include "formats/input_checks.h"
 #include "formats/text_scan.h"
 #include "morph/application.h"
 #include "morph/order_hints.h"
@@ -101,7 +102,7 @@ void deleteSelectedMT(CViewer& viewer, ViewRefresh& view) {
 }
 
 void setDistanceFactor(MorphDocument& doc, ViewRefresh& view, float value) {
-    if (!(value >= 0.0f))
+    if (!toleranceFactorRefusal(value, "").empty())
         return;
     doc.distanceFactor = value;
     view.redraw();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,10 +35,14 @@ public:
     }
     void redraw() override { redrawn = true; }
     bool redrawn = false;
+    bool direct = false; // the step runs on the window thread itself
 
 private:
     void forward(const std::function<void()>& call) {
-        QMetaObject::invokeMethod(windowThread_, call, Qt::BlockingQueuedConnection);
+        if (direct)
+            call();
+        else
+            QMetaObject::invokeMethod(windowThread_, call, Qt::BlockingQueuedConnection);
     }
     QObject* windowThread_;
     ViewRefresh& view_;
@@ -163,7 +168,7 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
 
     std::exception_ptr failure;
     std::atomic<bool> done{false};
-    std::jthread worker([&] {
+    auto step = [&] {
         try {
             work(forwarded);
         } catch (...) {
@@ -173,12 +178,22 @@ void StepRunner::run(const QString& text, const std::function<void(ViewRefresh&)
         // Queued to the loop's thread; exec below runs it.
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
+    };
+    std::jthread worker;
+    try {
+        worker = std::jthread(step);
+    } catch (const std::system_error&) {
+        // No thread to be had: the step runs here, the window unpainted meanwhile. Its
+        // refreshes are made directly.
+        forwarded.direct = true;
+        step();
+    }
     // Until the worker is done: it may still wait for a refresh made here, so the loop must not
     // end early (an application that quits ends every loop).
     while (!done)
         loop.exec();
-    worker.join();
+    if (worker.joinable())
+        worker.join();
 
     showProgress.stop();
     const bool slow = forwarded.redrawn && slowRedraw && redrawNow && slowRedraw();

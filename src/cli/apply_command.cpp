@@ -52,10 +52,7 @@ void addApplyCommand(CLI::App& app) {
         "apply", "Apply every record of the morph-target files to BASE.obj and write the result");
     addBaseAndMorphOptions(*command, *options, "the .obj file to write",
                            "one weight for every record, or one per record in order (default 1)");
-    command->callback([command, options] {
-        runApply(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runApply(*command, *options); });
 }
 
 } // namespace kalvex::cli

@@ -1,5 +1,6 @@
 #include "cli/cli_support.h"
 
+#include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/omt_format.h"
 #include "operations/file_operations.h"
@@ -53,22 +54,37 @@ void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
                             const std::string& outputHelp, const std::string& weightHelp) {
     command.add_option("files", options.files, "BASE.obj MT_FILE... (.omt or .lmt)")->required();
     command.add_option("-o,--output", options.output, outputHelp)->required();
-    command.add_option("--weight", options.weights, weightHelp)->allow_extra_args(false);
+    command.add_option("--weight", options.weights, weightHelp)
+        ->allow_extra_args(false)
+        ->check(finiteWeight());
     command.add_flag("--by-position", options.byPosition,
                      "match the stored source positions instead of the vertex indices");
-    command.add_option("--distance", options.distance,
-                       "tolerance factor of by-position matching (default 0.0001)");
+    command
+        .add_option("--distance", options.distance,
+                    "tolerance factor of by-position matching (default 0.0001)")
+        ->check(finiteNonNegative());
 }
 
 CLI::Validator finiteNonNegative() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
             double value = 0;
-            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0)
-                return "must be a finite number of at least 0: " + text;
-            return {};
+            if (!CLI::detail::lexical_cast(text, value))
+                value = std::nan("");
+            return toleranceFactorRefusal(value, text);
         },
         "FINITE >= 0");
+}
+
+CLI::Validator finiteWeight() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double value = 0;
+            if (!CLI::detail::lexical_cast(text, value))
+                value = std::nan("");
+            return weightRefusal(value, text);
+        },
+        "FINITE");
 }
 
 void addAxisOption(CLI::App& command, std::string& axis) {

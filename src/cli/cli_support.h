@@ -31,6 +31,8 @@ void addBaseAndMorphOptions(CLI::App& command, BaseAndMorphOptions& options,
 
 // A value that must be a finite number >= 0 (NaN and infinity are usage errors too).
 CLI::Validator finiteNonNegative();
+// A weight: a finite number (NaN, infinity and numbers beyond a float are usage errors).
+CLI::Validator finiteWeight();
 // --axis x|y|z (default x); another value is a usage error.
 void addAxisOption(CLI::App& command, std::string& axis);
 Axis axisFromName(const std::string& name);
@@ -62,13 +64,13 @@ void printWarnings(const operations::Warnings& warnings);
 void printWarnings(const FileResult& result);
 // Reads an OBJ as the GUI's load does, refusing other extensions; fails on a read error.
 void readObjOrFail(CModel& model, const std::string& path);
-// readObjOrFail, refusing a model without vertices (input_checks.h), for the commands that make
-// something from it.
+// readObjOrFail, refusing a model without vertices or with a position that is not finite
+// (input_checks.h), for the commands that make something from it.
 void readUsableObjOrFail(CModel& model, const std::string& path);
 // BASE.obj followed by at least one .omt or .lmt file, for `command`.
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command);
 // Every record of files[first...], in order, as the GUI's load commands read them; a file
-// without morph-target data fails (input_checks.h).
+// without morph-target data or with a value that is not finite fails (input_checks.h).
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first);
 // OUT.omt (one record only; more is a usage error, exit 2) or OUT.lmt; `allowOmt` false takes
 // .lmt only.

@@ -49,10 +49,7 @@ void addCombineCommand(CLI::App& app) {
     addBaseAndMorphOptions(*command, *options, "the .omt or .lmt file to write",
                            "one weight for every record, or one per record in order (default 1)");
     command->add_option("--name", options->name, "the new record's name (default Mix)");
-    command->callback([command, options] {
-        runCombine(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runCombine(*command, *options); });
 }
 
 } // namespace kalvex::cli

@@ -1,6 +1,6 @@
 #pragma once
-// The subcommands of kalvex-cli. Each adds itself to the app; its callback throws CliExit with
-// the exit status (0 success, 1 the work failed, 2 usage).
+// The subcommands of kalvex-cli. Each adds itself to the app; its callback returns when the work
+// is done and throws CliExit with the exit status when it is not (1 the work failed, 2 usage).
 
 #include <CLI/CLI.hpp>
 #include <stdexcept>

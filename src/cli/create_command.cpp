@@ -48,12 +48,11 @@ void addCreateCommand(CLI::App& app) {
         ->required()
         ->expected(2);
     command->add_option("-o,--output", options->output, "the .omt file to write")->required();
-    command->add_option("--distance", options->distance,
-                        "tolerance factor of the bounding box's mean edge (default 0.0001)");
-    command->callback([command, options] {
-        runCreate(*command, *options);
-        throw CliExit{0};
-    });
+    command
+        ->add_option("--distance", options->distance,
+                     "tolerance factor of the bounding box's mean edge (default 0.0001)")
+        ->check(finiteNonNegative());
+    command->callback([command, options] { runCreate(*command, *options); });
 }
 
 } // namespace kalvex::cli

@@ -56,10 +56,7 @@ void addExportGltfCommand(CLI::App& app) {
         "imported list carries, else 0)");
     command->add_flag("--dense", options->dense,
                       "write every morph target in full (default: sparse where that is smaller)");
-    command->callback([command, options] {
-        runExport(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runExport(*command, *options); });
 }
 
 } // namespace kalvex::cli

@@ -29,7 +29,8 @@ void runImport(const ImportOptions& options) {
                                         .objName = std::string(fileNamePart(options.output))});
     });
     printWarnings(imported.warnings);
-    orFail([&] { operations::writeImport(imported.scene, options.output, options.targets); });
+    printWarnings(orFail(
+        [&] { return operations::writeImport(imported.scene, options.output, options.targets); }));
     std::cout << withUnixLineEnds(imported.report);
 }
 
@@ -50,10 +51,7 @@ void addImportCommand(CLI::App& app) {
     command->add_option("--mesh", options->mesh,
                         "the mesh to read, by its glTF mesh name or FBX mesh or model name "
                         "(default: the first mesh with morph targets)");
-    command->callback([options] {
-        runImport(*options);
-        throw CliExit{0};
-    });
+    command->callback([options] { runImport(*options); });
 }
 
 } // namespace kalvex::cli

@@ -1,6 +1,7 @@
 // kalvex-cli info MODEL.obj [--json [--geometry]]: the load report of the information pane.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "formats/name_text.h"
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"
 #include "morph/reports.h"
@@ -172,13 +173,25 @@ std::string modelJson(const CModel& model, bool geometry) {
     return std::move(json.out);
 }
 
+// The report shows control characters of names escaped: a name cannot forge a line of it.
+void escapeNames(CModel& model) {
+    model.name = escapedName(model.name);
+    for (auto& group : model.groups)
+        if (group)
+            group->name = escapedName(group->name);
+    for (Material& material : model.materials)
+        material.name = escapedName(material.name);
+}
+
 void runInfo(const InfoOptions& options) {
     CModel model;
     readObjOrFail(model, options.model);
-    if (options.json)
+    if (options.json) {
         std::cout << modelJson(model, options.geometry);
-    else
-        std::cout << displayReport(withUnixLineEnds(loadReport(model)));
+        return;
+    }
+    escapeNames(model);
+    std::cout << displayReport(withUnixLineEnds(loadReport(model)));
 }
 
 } // namespace
@@ -194,10 +207,7 @@ void addInfoCommand(CLI::App& app) {
         ->add_flag("--geometry", options->geometry,
                    "with --json: add positions, texcoords, normals and faces")
         ->needs(json);
-    command->callback([options] {
-        runInfo(*options);
-        throw CliExit{0};
-    });
+    command->callback([options] { runInfo(*options); });
 }
 
 } // namespace kalvex::cli

@@ -72,10 +72,7 @@ void addListCommand(CLI::App& app) {
         app.add_subcommand("list", "Print the records of an .omt or .lmt file (the list report)");
     command->add_option("file", options->file, "MT_FILE (.omt or .lmt)")->required();
     command->add_flag("--json", options->json, "print the records as JSON");
-    command->callback([options] {
-        runList(*options);
-        throw CliExit{0};
-    });
+    command->callback([options] { runList(*options); });
 }
 
 } // namespace kalvex::cli

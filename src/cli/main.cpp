@@ -1,7 +1,10 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
+#include <new>
+#include <system_error>
 
 int main(int argc, char** argv) {
     CLI::App app{"kalvex-cli: make, apply and convert morph targets of OBJ meshes", "kalvex-cli"};
@@ -37,6 +40,18 @@ int main(int argc, char** argv) {
         return 2;
     } catch (const kalvex::cli::CliExit& exit) {
         return exit.status;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "kalvex-cli: out of memory: the work needs more memory than the system "
+                     "gives; nothing was written\n";
+        return 1;
+    } catch (const std::system_error& error) {
+        std::cerr << "kalvex-cli: the system refused a resource the work needs (" << error.what()
+                  << "); nothing was written\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "kalvex-cli: the work stopped on an unexpected error (" << error.what()
+                  << "); nothing was written\n";
+        return 1;
     }
     return 0;
 }

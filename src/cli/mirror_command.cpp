@@ -61,10 +61,7 @@ void addMirrorCommand(CLI::App& app) {
                      "how far from a vertex's reflection the surface is read where the vertex has "
                      "no partner, a factor of the mean box edge (default 0.01)")
         ->check(finiteNonNegative());
-    command->callback([command, options] {
-        runMirror(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runMirror(*command, *options); });
 }
 
 } // namespace kalvex::cli

@@ -31,10 +31,7 @@ void addPackCommand(CLI::App& app) {
                 "named after its file");
     command->add_option("inputs", options->inputs, "A.omt B.omt ...")->required();
     command->add_option("-o,--output", options->output, "the .lmt file to write")->required();
-    command->callback([options] {
-        runPack(*options);
-        throw CliExit{0};
-    });
+    command->callback([options] { runPack(*options); });
 }
 
 } // namespace kalvex::cli

@@ -125,7 +125,7 @@ void addRetargetCommand(CLI::App& app) {
         ->check(finiteNonNegative());
     command->add_flag(
         "--scale", options->scale,
-        "local space: also scale each displacement by its neighbourhoods' size ratio");
+        "local space: also follow each neighbourhood's size and stretch (its linear map)");
     command
         ->add_option("--distance", options->distance,
                      "tolerance factor of the meshes' mean box edge: position matching on "
@@ -139,10 +139,7 @@ void addRetargetCommand(CLI::App& app) {
                         "transferred to TARGET");
     command->add_option("--keep-fitted", options->keepFitted,
                         "with --landmarks: also write the wrap's fit to this .obj file");
-    command->callback([command, options] {
-        runRetarget(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runRetarget(*command, *options); });
 }
 
 } // namespace kalvex::cli

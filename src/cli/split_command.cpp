@@ -54,10 +54,7 @@ void addSplitCommand(CLI::App& app) {
                      "width of the band as a share of SOURCE's size along the axis "
                      "(default 0.1; 0 for a sharp cut)")
         ->check(finiteNonNegative());
-    command->callback([command, options] {
-        runSplit(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runSplit(*command, *options); });
 }
 
 } // namespace kalvex::cli

@@ -89,10 +89,7 @@ void addTransferCommand(CLI::App& app) {
         ->check(CLI::Range(0.0f, 180.0f));
     command->add_flag("--no-fill", options->noFill,
                       "leave vertices out of reach at 0 instead of filling them in smoothly");
-    command->callback([command, options] {
-        runTransfer(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runTransfer(*command, *options); });
 }
 
 } // namespace kalvex::cli

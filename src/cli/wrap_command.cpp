@@ -83,10 +83,7 @@ void addWrapCommand(CLI::App& app) {
                      "largest angle in degrees between a target face and the vertex normal "
                      "(default 60)")
         ->check(CLI::Range(0.0f, 180.0f));
-    command->callback([command, options] {
-        runWrap(*command, *options);
-        throw CliExit{0};
-    });
+    command->callback([command, options] { runWrap(*command, *options); });
 }
 
 } // namespace kalvex::cli

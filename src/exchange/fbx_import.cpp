@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -61,6 +62,21 @@ Matrix axisRotation(int axis, double degrees) {
     return m;
 }
 
+// A number the file stores as a double, as an integer when it is one that fits; anything else
+// (NaN, 1e300) as -1, which no index or enumeration takes. A plain cast of those is undefined.
+int64_t storedInteger(double value) {
+    return value >= -9.0e18 && value <= 9.0e18 ? static_cast<int64_t>(value) : -1;
+}
+
+// A stored index for a message: as an integer when it fits one, else as the file gives it.
+std::string shownIndex(double value) {
+    if (value >= -9.0e18 && value <= 9.0e18)
+        return std::to_string(static_cast<int64_t>(value));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 // FBX's rotation orders: 0 XYZ (X turns first), 1 XZY, 2 YZX, 3 YXZ, 4 ZXY, 5 ZYX.
 Matrix eulerRotation(const Triple& degrees, int64_t order) {
     static constexpr int kFirstToLast[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0},
@@ -80,10 +96,21 @@ Matrix transposed3(const Matrix& m) {
     return out;
 }
 
+// A stored double as a float: beyond a float's range it becomes infinite (which the weld
+// refuses in positions) instead of the undefined result of a plain cast.
+float narrowed(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax)
+        return std::numeric_limits<float>::infinity();
+    if (value < -kMax)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value); // NaN stays NaN
+}
+
 Vector3 apply(const Matrix& m, double x, double y, double z, double w) {
-    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12] * w),
-            static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13] * w),
-            static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14] * w)};
+    return {narrowed(m[0] * x + m[4] * y + m[8] * z + m[12] * w),
+            narrowed(m[1] * x + m[5] * y + m[9] * z + m[13] * w),
+            narrowed(m[2] * x + m[6] * y + m[10] * z + m[14] * w)};
 }
 
 // The cofactor matrix of the linear part (the inverse transpose up to a positive factor, the
@@ -288,7 +315,7 @@ private:
 // The model's own transform with the geometric transform after it.
 Matrix modelTransform(const Document& doc, const FbxObject& model) {
     const Triple zero{0, 0, 0}, one{1, 1, 1};
-    const auto order = static_cast<int64_t>(doc.number(model, "RotationOrder", 0));
+    const int64_t order = storedInteger(doc.number(model, "RotationOrder", 0));
     const Triple rotationPivot = doc.triple(model, "RotationPivot", zero);
     const Triple scalingPivot = doc.triple(model, "ScalingPivot", zero);
     const Matrix local =
@@ -373,8 +400,8 @@ private:
             if (colour[0] < 0)
                 colour = doc_.triple(*material, "Diffuse", {0.8, 0.8, 0.8});
             for (size_t c = 0; c < 3; ++c)
-                scene.diffuse[c] = static_cast<float>(colour[c]);
-            scene.diffuse[3] = static_cast<float>(doc_.number(*material, "Opacity", 1.0));
+                scene.diffuse[c] = narrowed(colour[c]);
+            scene.diffuse[3] = narrowed(doc_.number(*material, "Opacity", 1.0));
             out_.materials.push_back(scene);
         }
     }
@@ -421,8 +448,7 @@ private:
             const double point = last ? -stored - 1 : stored;
             if (!(point >= 0) || point >= double(controlPoints_))
                 return fail("a polygon of the mesh of model " + model_.name + " uses vertex " +
-                            std::to_string(static_cast<int64_t>(point)) + " of " +
-                            std::to_string(controlPoints_));
+                            shownIndex(point) + " of " + std::to_string(controlPoints_));
             corners.push_back(static_cast<size_t>(point));
             if (!last && corner + 1 < polygons.size())
                 continue;
@@ -456,8 +482,8 @@ private:
                                         " hold fewer values than their mapping "
                                         "needs");
                         const auto& uv = *uvs.values;
-                        out_.texCoords.push_back({static_cast<float>(uv[2 * at]),
-                                                  static_cast<float>(uv[2 * at + 1]), 0.0f});
+                        out_.texCoords.push_back(
+                            {narrowed(uv[2 * at]), narrowed(uv[2 * at + 1]), 0.0f});
                     }
                 }
                 face.material = -1;
@@ -491,8 +517,8 @@ private:
         for (size_t k = 0; k < count; ++k) {
             const double point = (*indexes)[k];
             if (!(point >= 0) || point >= double(controlPoints_))
-                return fail(label + " moves vertex " + std::to_string(static_cast<int64_t>(point)) +
-                            " of " + std::to_string(controlPoints_));
+                return fail(label + " moves vertex " + shownIndex(point) + " of " +
+                            std::to_string(controlPoints_));
             byPoint[static_cast<size_t>(point)] = apply(
                 transform_, (*offsets)[3 * k], (*offsets)[3 * k + 1], (*offsets)[3 * k + 2], 0);
         }
@@ -528,7 +554,7 @@ private:
                 const size_t chosen = fullShape(*channel, shapes.size(), label);
                 if (!addShape(*shapes[chosen]->node, channel->name,
                               "shape " + shapes[chosen]->name + " of " + label,
-                              static_cast<float>(percent(*channel) / 100.0)))
+                              narrowed(percent(*channel) / 100.0)))
                     return false;
             }
         return true;

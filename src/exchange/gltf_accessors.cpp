@@ -66,17 +66,18 @@ float component(const unsigned char* element, int c, const tinygltf::Accessor& a
 
 } // namespace
 
-AccessorReader::AccessorReader(const tinygltf::Model& gltf, std::string where, size_t budget)
+AccessorReader::AccessorReader(const tinygltf::Model& gltf, std::string where, Budget budget)
     : gltf_(gltf), where_(std::move(where)), budget_(budget) {}
 
-bool AccessorReader::spend(size_t elements) {
-    if (elements > budget_)
+bool AccessorReader::spend(size_t values, Pool pool) {
+    size_t& left = pool == Pool::Mesh ? budget_.mesh : budget_.targets;
+    if (values > left)
         return false;
-    budget_ -= elements;
+    left -= values;
     return true;
 }
 
-FileResult AccessorReader::floats(int index, int components, std::vector<float>& out) {
+FileResult AccessorReader::floats(int index, int components, std::vector<float>& out, Pool pool) {
     const tinygltf::Accessor* accessor = nullptr;
     if (FileResult found = find(index, accessor); !found)
         return found;
@@ -85,14 +86,13 @@ FileResult AccessorReader::floats(int index, int components, std::vector<float>&
     const size_t count = accessor->count;
     const unsigned char* data = nullptr;
     size_t stride = 0;
-    if (accessor->bufferView >= 0) {
+    if (accessor->bufferView >= 0)
         if (FileResult viewed = view(*accessor, accessor->bufferView, accessor->byteOffset, count,
                                      components, data, stride);
             !viewed)
             return viewed;
-    } else if (!spend(count * static_cast<size_t>(components))) {
+    if (!spend(count * static_cast<size_t>(components), pool))
         return problem(index, "has more elements than the file can give");
-    }
     out.assign(count * static_cast<size_t>(components), 0.0f);
     if (data) {
         for (size_t e = 0; e < count; ++e)
@@ -116,14 +116,13 @@ FileResult AccessorReader::indices(int index, std::vector<uint32_t>& out) {
         return problem(index, "is not a list of unsigned integer indices");
     const unsigned char* data = nullptr;
     size_t stride = 0;
-    if (accessor->bufferView >= 0) {
+    if (accessor->bufferView >= 0)
         if (FileResult viewed = view(*accessor, accessor->bufferView, accessor->byteOffset,
                                      accessor->count, 1, data, stride);
             !viewed)
             return viewed;
-    } else if (!spend(accessor->count)) {
+    if (!spend(accessor->count, Pool::Mesh))
         return problem(index, "has more elements than the file can give");
-    }
     out.assign(accessor->count, 0);
     if (data) {
         for (size_t e = 0; e < accessor->count; ++e)

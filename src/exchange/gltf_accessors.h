@@ -1,8 +1,10 @@
 #pragma once
 // The elements of glTF accessors, checked against their buffer views and buffers: floats
 // (normalized integers mapped to 0..1 or -1..1) and unsigned indices, with sparse parts applied.
-// Elements that no buffer holds (an accessor of zeros, or only a sparse part) are paid from a
-// budget, so that a small file cannot ask for unbounded memory. Internal to the glTF import.
+// Every value read is paid from a budget, also those no buffer holds (an accessor of zeros, or
+// only a sparse part) and those of an accessor read again, so that a small file cannot ask for
+// unbounded memory. Morph targets have a budget of their own: sparse and empty ones rightly
+// expand far beyond their bytes, the mesh itself does not. Internal to the glTF import.
 
 #include "formats/file_result.h"
 
@@ -16,14 +18,20 @@ namespace kalvex {
 
 class AccessorReader {
 public:
-    // `where` names the file in messages; `budget`: elements without buffer data.
-    AccessorReader(const tinygltf::Model& gltf, std::string where, size_t budget);
+    // What a value read is paid from.
+    enum class Pool { Mesh, Targets };
+    struct Budget {
+        size_t mesh = 0;    // values of positions, normals, texture coordinates and indices
+        size_t targets = 0; // values of morph-target displacements
+    };
+    // `where` names the file in messages; `budget`: the values (components) that may be read.
+    AccessorReader(const tinygltf::Model& gltf, std::string where, Budget budget);
 
     // `components` floats per element.
-    FileResult floats(int index, int components, std::vector<float>& out);
+    FileResult floats(int index, int components, std::vector<float>& out, Pool pool = Pool::Mesh);
     FileResult indices(int index, std::vector<uint32_t>& out);
-    // Takes elements from the budget; false when it does not hold them.
-    bool spend(size_t elements);
+    // Takes values from the pool's budget; false when it does not hold them.
+    bool spend(size_t values, Pool pool);
 
 private:
     FileResult find(int index, const tinygltf::Accessor*& accessor) const;
@@ -39,7 +47,7 @@ private:
 
     const tinygltf::Model& gltf_;
     std::string where_;
-    size_t budget_;
+    Budget budget_;
 };
 
 } // namespace kalvex

@@ -1,7 +1,9 @@
 #include "exchange/gltf_import.h"
 
 #include "exchange/gltf_accessors.h"
+#include "exchange/gltf_checks.h"
 #include "exchange/gltf_compression.h"
+#include "exchange/gltf_files.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <tiny_gltf.h>
 
 namespace kalvex {
@@ -225,8 +228,8 @@ void addTriangles(SceneFace& face, std::vector<SceneFace>& faces, int mode,
 
 class MeshReader {
 public:
-    MeshReader(const tinygltf::Model& gltf, const std::string& where, size_t budget, SceneMesh& out,
-               FileResult& result)
+    MeshReader(const tinygltf::Model& gltf, const std::string& where, AccessorReader::Budget budget,
+               SceneMesh& out, FileResult& result)
         : gltf_(gltf), where_(where), accessors_(gltf, where, budget), out_(out), result_(result) {}
 
     bool read(const ChosenMesh& chosen) {
@@ -360,7 +363,7 @@ private:
             std::vector<Vector3>& displacement = out_.targets[t].displacement;
             const size_t base = displacement.size();
             // Every target holds a displacement per vertex, also where the file gives none.
-            if (!accessors_.spend(count))
+            if (!accessors_.spend(3 * count, AccessorReader::Pool::Targets))
                 return fail(FileResult::failure(where_ + ": mesh " + out_.name +
                                                 " has more morph targets than the file can "
                                                 "give vertices for"));
@@ -371,7 +374,9 @@ private:
             if (position == primitive.targets[t].end())
                 continue;
             std::vector<float> values;
-            if (FileResult read = accessors_.floats(position->second, 3, values); !read)
+            if (FileResult read =
+                    accessors_.floats(position->second, 3, values, AccessorReader::Pool::Targets);
+                !read)
                 return fail(read);
             if (values.size() / 3 != count)
                 return fail(FileResult::failure(where_ + ": morph target " + out_.targets[t].name +
@@ -409,19 +414,36 @@ bool refuseFile(std::vector<unsigned char>*, std::string* error, const std::stri
     return false;
 }
 
+// Without a folder nothing outside the bytes is looked at, not even whether it exists.
+bool anyExists(const std::string&, void*) {
+    return true;
+}
+
+std::string asGiven(const std::string& path, void*) {
+    return path;
+}
+
 } // namespace
 
 FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& where,
                         const std::string& folder, const std::string& meshName, SceneMesh& out) {
     if (bytes.size() > std::numeric_limits<unsigned int>::max())
         return FileResult::failure(where + ": the file is too large");
+    std::string_view json = bytes;
+    if (binary)
+        if (FileResult chunk = glbJsonChunk(bytes, where, json); !chunk)
+            return chunk;
+    std::vector<std::string> bufferFiles;
+    if (FileResult checked = checkGltfJson(json, where, bufferFiles); !checked)
+        return checked;
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(skipImage, nullptr);
-    if (folder.empty()) {
-        tinygltf::FsCallbacks callbacks{&tinygltf::FileExists, &tinygltf::ExpandFilePath,
-                                        &refuseFile, &tinygltf::WriteWholeFile, nullptr};
-        loader.SetFsCallbacks(callbacks);
-    }
+    GltfFiles files(folder, bufferFiles);
+    if (folder.empty())
+        loader.SetFsCallbacks(
+            {&anyExists, &asGiven, &refuseFile, &tinygltf::WriteWholeFile, nullptr});
+    else
+        loader.SetFsCallbacks(files.callbacks());
     // tinygltf reads compressed files only once they are rewritten (gltf_compression.h).
     std::string rewritten;
     CompressedParts compressed;
@@ -442,12 +464,15 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                               reinterpret_cast<const unsigned char*>(input.data()),
                                               size, folder)
                 : loader.LoadASCIIFromString(&gltf, &error, &warning, input.data(), size, folder);
+    } catch (const std::bad_alloc&) {
+        throw; // the program's edge says so
     } catch (const std::exception& failure) {
         error = failure.what();
     }
+    if (!files.failure().empty())
+        return FileResult::failure(where + ": " + files.failure());
     if (!loaded) {
-        while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
-            error.pop_back();
+        error = tidyLibraryError(error);
         return FileResult::failure(where + ": not a readable glTF file" +
                                    (error.empty() ? std::string() : ": " + error));
     }
@@ -461,12 +486,18 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                        ? where + ": the file holds no mesh"
                                        : where + ": the file holds no mesh or node named \"" +
                                              meshName + "\" (" + namesThere(gltf) + ")");
-    // Elements without data in the file: a generous multiple of its size.
-    const size_t budget = (size_t{1} << 20) + 256 * bytes.size();
-    size_t decodedBytes = 4 * budget;
+    // The values read, a multiple of what the files hold (decoded data included): the mesh's a
+    // few times its bytes (an accessor several primitives share is read again), the morph
+    // targets' more, as sparse and empty ones expand beyond the bytes that give them.
+    size_t held = bytes.size() + files.bytesRead();
+    const size_t decodeLimit = (size_t{16} << 20) + 64 * held;
+    size_t decodedBytes = decodeLimit;
     if (FileResult decoded = decodeCompressedGltf(gltf, compressed, mesh.mesh, where, decodedBytes);
         !decoded)
         return decoded;
+    held += decodeLimit - decodedBytes;
+    const AccessorReader::Budget budget{(size_t{1} << 20) + 2 * held,
+                                        (size_t{4} << 20) + 16 * held};
     FileResult result = FileResult::success();
     MeshReader reader(gltf, where, budget, out, result);
     if (!reader.read(mesh))

@@ -146,14 +146,20 @@ std::vector<int32_t> addMaterials(CModel& model, const SceneMesh& mesh) {
     }
     if (noneUsed)
         model.findOrAddMaterial(kNoName);
+    // The next number to try per name, so that many materials of one name stay linear.
+    std::unordered_map<std::string, int> nextNumber;
     for (size_t m = 0; m < mesh.materials.size(); ++m) {
         if (!used[m])
             continue;
         std::string name = mesh.materials[m].name;
         if (name.empty())
             name = "material " + std::to_string(m + 1);
-        for (int n = 2; model.findMaterial(name) >= 0; ++n)
-            name = mesh.materials[m].name + " " + std::to_string(n);
+        if (model.findMaterial(name) >= 0) {
+            int& n = nextNumber.try_emplace(mesh.materials[m].name, 2).first->second;
+            do
+                name = mesh.materials[m].name + " " + std::to_string(n++);
+            while (model.findMaterial(name) >= 0);
+        }
         slot[m] = model.findOrAddMaterial(name);
         Material& material = model.materials[static_cast<size_t>(slot[m])];
         std::memcpy(material.diffuse, mesh.materials[m].diffuse, sizeof material.diffuse);

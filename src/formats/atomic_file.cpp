@@ -34,6 +34,9 @@ std::string resolvedTarget(const std::string& path) {
 // Removes the temporary unless released: one cleanup for every failure path.
 class TemporaryFile {
 public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (fd >= 0)
             ::close(fd);
@@ -107,12 +110,9 @@ void syncFolderOf(const std::string& path) {
     }
 }
 
-} // namespace
-
-FileResult writeFileAtomically(const std::string& path,
-                               const std::vector<std::string_view>& pieces) {
-    std::string target = resolvedTarget(path);
-    TemporaryFile temporary;
+// The contents written to a temporary beside the target, flushed and closed: all but the rename.
+FileResult writeTemporary(const std::string& path, const std::string& target,
+                          const std::vector<std::string_view>& pieces, TemporaryFile& temporary) {
     if (FileResult created = createBeside(target, path, temporary); !created)
         return created;
     int error = 0;
@@ -140,10 +140,48 @@ FileResult writeFileAtomically(const std::string& path,
     temporary.fd = -1;
     if (::close(fd) != 0)
         return FileResult::failure("cannot write " + path + ": " + reason(errno));
+    return FileResult::success();
+}
+
+FileResult renameOver(const std::string& path, const std::string& target,
+                      TemporaryFile& temporary) {
     if (::rename(temporary.path.c_str(), target.c_str()) != 0)
         return FileResult::failure("cannot replace " + path + ": " + reason(errno));
     temporary.release();
     syncFolderOf(target);
+    return FileResult::success();
+}
+
+} // namespace
+
+FileResult writeFileAtomically(const std::string& path,
+                               const std::vector<std::string_view>& pieces) {
+    const std::string target = resolvedTarget(path);
+    TemporaryFile temporary;
+    if (FileResult written = writeTemporary(path, target, pieces, temporary); !written)
+        return written;
+    return renameOver(path, target, temporary);
+}
+
+FileResult writeFilesAtomically(const std::vector<FileToWrite>& files) {
+    std::vector<std::string> targets;
+    std::vector<TemporaryFile> temporaries(files.size());
+    for (size_t f = 0; f < files.size(); ++f) {
+        targets.push_back(resolvedTarget(files[f].path));
+        const std::vector<std::string_view> pieces(files[f].pieces.begin(), files[f].pieces.end());
+        if (FileResult written = writeTemporary(files[f].path, targets[f], pieces, temporaries[f]);
+            !written)
+            return written;
+    }
+    // What would make a rename fail is looked for before the first one.
+    for (size_t f = 0; f < files.size(); ++f) {
+        struct stat info {};
+        if (::stat(targets[f].c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return FileResult::failure("cannot replace " + files[f].path + ": " + reason(EISDIR));
+    }
+    for (size_t f = 0; f < files.size(); ++f)
+        if (FileResult renamed = renameOver(files[f].path, targets[f], temporaries[f]); !renamed)
+            return renamed;
     return FileResult::success();
 }
 

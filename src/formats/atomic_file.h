@@ -20,4 +20,13 @@ FileResult writeFileAtomically(const std::string& path, const std::vector<std::s
 FileResult writeFileAtomically(const std::string& path,
                                const std::vector<std::string_view>& pieces);
 
+// Files that belong together (a model, its library and its list): each is written to its
+// temporary first, and only when every one is written are they renamed over their targets, so
+// that a failure leaves none of them half done or alone.
+struct FileToWrite {
+    std::string path;
+    std::vector<std::string> pieces;
+};
+FileResult writeFilesAtomically(const std::vector<FileToWrite>& files);
+
 } // namespace kalvex

@@ -1,6 +1,9 @@
 #include "formats/input_checks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <utility>
 
 namespace kalvex {
 
@@ -8,6 +11,64 @@ FileResult checkModelUsable(const CModel& model, const std::string& path) {
     if (model.positions.empty())
         return FileResult::failure(path + ": no vertices");
     return FileResult::success();
+}
+
+namespace {
+
+bool finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+std::string shown(const Vector3& v) {
+    std::ostringstream out;
+    out << v.x << ' ' << v.y << ' ' << v.z;
+    return out.str();
+}
+
+// The first entry of `table` that is not finite, or table.size().
+size_t firstNonFinite(const std::vector<Vector3>& table) {
+    return static_cast<size_t>(std::find_if_not(table.begin(), table.end(), finite) -
+                               table.begin());
+}
+
+} // namespace
+
+FileResult checkModelFinite(const CModel& model, const std::string& path) {
+    if (size_t v = firstNonFinite(model.positions); v < model.positions.size())
+        return FileResult::failure(path + ": vertex " + std::to_string(v + 1) +
+                                   " is not a finite point (" + shown(model.positions[v]) + ")");
+    return FileResult::success();
+}
+
+FileResult checkMorphTargetsFinite(const MorphTargetList& records, size_t first,
+                                   const std::string& path) {
+    for (size_t k = first; k < records.size(); ++k) {
+        const MorphTarget& record = records[k];
+        for (const auto& [table, what] : {std::pair{&record.deltas, "the delta of vertex "},
+                                          std::pair{&record.vertices, "the position of vertex "}})
+            if (size_t i = firstNonFinite(*table); i < table->size()) {
+                // The vertex as the file's i line gives it.
+                const long long vertex = i < record.indices.size() ? record.indices[i] : -1;
+                return FileResult::failure(
+                    path + ": morph target \"" + record.name + "\": " + what +
+                    (vertex >= 0 ? std::to_string(vertex) : "at entry " + std::to_string(i + 1)) +
+                    " is not a finite number (" + shown((*table)[i]) + ")");
+            }
+    }
+    return FileResult::success();
+}
+
+std::string weightRefusal(double value, const std::string& written) {
+    // A float that overflows (1e39) is as unusable as infinity.
+    if (!std::isfinite(value) || !std::isfinite(static_cast<float>(value)))
+        return "must be a finite number: " + written;
+    return {};
+}
+
+std::string toleranceFactorRefusal(double value, const std::string& written) {
+    if (!std::isfinite(value) || !std::isfinite(static_cast<float>(value)) || value < 0)
+        return "must be a finite number of at least 0: " + written;
+    return {};
 }
 
 bool hasRecordContent(const MorphTarget& record) {

@@ -1,9 +1,11 @@
 #include "formats/lmt_format.h"
 
 #include "formats/atomic_file.h"
+#include "formats/name_text.h"
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -37,7 +39,7 @@ void readWeightComment(MorphTarget& record, const Statement& statement) {
 std::string lmtText(const MorphTargetList& list, LmtWeights weights) {
     std::string out = "#Created by Kalvex\r\n";
     for (const MorphTarget& record : list) {
-        out += "\r\nmorphtarget " + record.name + "\r\n";
+        out += "\r\nmorphtarget " + writtenName(record.name) + "\r\n";
         if (weights == LmtWeights::Written && record.weight != 0.0f)
             appendWeightComment(out, record.weight);
         writeMTBody(record, out);
@@ -46,7 +48,11 @@ std::string lmtText(const MorphTargetList& list, LmtWeights weights) {
 }
 
 FileResult writeLmt(const MorphTargetList& list, const std::string& path, LmtWeights weights) {
-    return writeFileAtomically(path, lmtText(list, weights));
+    FileResult result = writeFileAtomically(path, lmtText(list, weights));
+    if (result && std::any_of(list.begin(), list.end(),
+                              [](const MorphTarget& r) { return hasControlNames(r); }))
+        warnOfReplacedNames(result, path);
+    return result;
 }
 
 FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::string& where) {
@@ -70,10 +76,11 @@ FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::str
         }
         if (read.empty())
             continue;
+        std::string problem;
         if (statement.keyword == "#")
             readWeightComment(read.back(), statement);
-        else
-            readMTBodyLine(read.back(), statement);
+        else if (readMTBodyLine(read.back(), statement, problem); !problem.empty())
+            return FileResult::failure(where + ":" + std::to_string(line.number) + ": " + problem);
     }
     for (size_t k = 0; k < read.size(); ++k) {
         std::string violation = invariantViolation(read[k]);

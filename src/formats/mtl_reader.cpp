@@ -5,6 +5,8 @@
 namespace kalvex {
 
 void parseMtl(CModel& model, std::string_view text) {
+    std::string withLineFeeds;
+    text = plainLines(text, withLineFeeds);
     int32_t current = -1;
     LineReader lines(text);
     TextLine line;

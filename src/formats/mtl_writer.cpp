@@ -2,10 +2,12 @@
 
 #include "formats/atomic_file.h"
 #include "formats/mtl_reader.h"
+#include "formats/name_text.h"
 #include "formats/obj_writer.h"
 #include "formats/text_scan.h"
 #include "model/fixed_text.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace kalvex {
@@ -32,7 +34,7 @@ std::string mtlText(const CModel& model) {
     for (const Material& material : model.materials) {
         if (material.name.empty() || material.name == kNoName)
             continue;
-        out += "\nnewmtl " + material.name + "\n";
+        out += "\nnewmtl " + writtenName(material.name) + "\n";
         appendColour(out, "Ka", material.ambient);
         appendColour(out, "Kd", material.diffuse);
         appendColour(out, "Ks", material.specular);
@@ -44,13 +46,17 @@ std::string mtlText(const CModel& model) {
 }
 
 FileResult writeMtl(const CModel& model, const std::string& path) {
-    return writeFileAtomically(path, mtlText(model));
+    FileResult result = writeFileAtomically(path, mtlText(model));
+    if (result && std::any_of(model.materials.begin(), model.materials.end(),
+                              [](const Material& m) { return hasControlCharacters(m.name); }))
+        warnOfReplacedNames(result, path);
+    return result;
 }
 
 FileResult writeMtlBeside(const CModel& model, const std::string& objPath) {
-    if (model.mtlLib.empty() || model.mtlLib.find_first_of("/\\") != std::string::npos)
+    if (model.mtlLib.empty())
         return FileResult::success();
-    const std::string path = mtlPath(objPath, model.mtlLib);
+    const std::string path = mtlPath(objPath, writtenLibraryName(model.mtlLib));
     if (exists(path))
         return FileResult::success();
     return writeMtl(model, path);

@@ -547,6 +547,8 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
     std::string name = std::move(model.name);
     model.clear();
     model.name = std::move(name);
+    std::string withLineFeeds;
+    text = plainLines(text, withLineFeeds);
     const int threads = threadCount(options);
     std::vector<std::string_view> chunks = cutIntoChunks(text, options.chunkBytes);
     std::vector<ChunkSurvey> surveys(chunks.size());

@@ -1,6 +1,7 @@
 #include "formats/obj_writer.h"
 
 #include "formats/atomic_file.h"
+#include "formats/name_text.h"
 #include "model/fixed_text.h"
 #include "model/parallel_for.h"
 
@@ -100,7 +101,13 @@ void appendGroupFaces(std::string& out, const CModel& model, const Group& group,
             if (face.materialIndex >= 0 &&
                 static_cast<size_t>(face.materialIndex) < model.materials.size()) {
                 out += "usemtl ";
-                out += model.materials[static_cast<size_t>(face.materialIndex)].name;
+                const std::string& name =
+                    model.materials[static_cast<size_t>(face.materialIndex)].name;
+                // No copy unless the name must change: a switch may come every face.
+                if (hasControlCharacters(name))
+                    out += writtenName(name);
+                else
+                    out += name;
                 out += '\n';
             }
         }
@@ -157,7 +164,7 @@ std::vector<std::string> objTextPieces(const CModel& model, int threads) {
     PieceList pieces;
     std::string header = "#Created by Kalvex\n\n";
     if (!model.mtlLib.empty())
-        header += "mtllib " + model.mtlLib + "\n\n";
+        header += "mtllib " + writtenLibraryName(model.mtlLib) + "\n\n";
     pieces.text(std::move(header));
     addRecordBlock(pieces, model.positions, "v", true, " vertices\n\n");
     if (!model.texCoords.empty())
@@ -168,7 +175,7 @@ std::vector<std::string> objTextPieces(const CModel& model, int threads) {
         if (!group)
             continue;
         const Group& g = *group;
-        pieces.text("g " + g.name + "\n");
+        pieces.text("g " + writtenName(g.name) + "\n");
         pieces.ranges(g.faceIndices.size(), [&model, &g](std::string& out, size_t b, size_t e) {
             appendGroupFaces(out, model, g, b, e);
         });
@@ -190,7 +197,19 @@ std::string objText(const CModel& model) {
 }
 
 FileResult writeObj(const CModel& model, const std::string& path) {
-    return writeFileAtomically(path, objTextPieces(model));
+    FileResult result = writeFileAtomically(path, objTextPieces(model));
+    if (result && hasControlNames(model))
+        warnOfReplacedNames(result, path);
+    return result;
+}
+
+bool hasControlNames(const CModel& model) {
+    bool found = hasControlCharacters(model.mtlLib);
+    for (const auto& group : model.groups)
+        found = found || (group && hasControlCharacters(group->name));
+    for (const Material& material : model.materials)
+        found = found || hasControlCharacters(material.name);
+    return found;
 }
 
 } // namespace kalvex

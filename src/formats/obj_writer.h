@@ -24,5 +24,8 @@ std::vector<std::string> objTextPieces(const CModel& model, int threads = 0);
 
 // Saves atomically: an existing file is replaced only by a completely written one.
 FileResult writeObj(const CModel& model, const std::string& path);
+// Whether a name the OBJ or its library is written with (group, material, mtllib) holds a
+// control character (name_text.h).
+bool hasControlNames(const CModel& model);
 
 } // namespace kalvex

@@ -1,6 +1,7 @@
 #include "formats/omt_format.h"
 
 #include "formats/atomic_file.h"
+#include "formats/name_text.h"
 #include "model/fixed_text.h"
 
 #include <cctype>
@@ -43,15 +44,38 @@ Vector3 scanVector(std::string_view value) {
     return {xyz[0], xyz[1], xyz[2]};
 }
 
+// The number at the front of a value, as "%d" would read it (sign and digits).
+std::string_view frontNumber(std::string_view value) {
+    size_t start = 0;
+    while (start < value.size() && (value[start] == ' ' || value[start] == '\t'))
+        ++start;
+    size_t end = start;
+    if (end < value.size() && (value[end] == '-' || value[end] == '+'))
+        ++end;
+    while (end < value.size() && value[end] >= '0' && value[end] <= '9')
+        ++end;
+    return value.substr(start, end - start);
+}
+
+// A count or an index beyond 32 bits would wrap into a valid one (2^40 + 4 reads as 4).
+bool beyond32Bits(std::string_view value) {
+    std::string_view number = frontNumber(value);
+    if (!number.empty() && number.front() == '+')
+        number.remove_prefix(1);
+    int32_t exact = 0;
+    return std::from_chars(number.data(), number.data() + number.size(), exact).ec ==
+           std::errc::result_out_of_range;
+}
+
 } // namespace
 
 void writeMTBody(const MorphTarget& record, std::string& out) {
     out += "basept ";
     appendInt(out, record.basept);
     out += kEnd;
-    out += "source " + record.source;
+    out += "source " + writtenName(record.source);
     out += kEnd;
-    out += "target " + record.target;
+    out += "target " + writtenName(record.target);
     out += kEnd;
     out += kEnd;
     for (const Vector3& v : record.vertices)
@@ -80,7 +104,7 @@ std::string omtText(const MorphTarget& record) {
     return out;
 }
 
-bool readMTBodyLine(MorphTarget& record, const Statement& statement) {
+bool readMTBodyLine(MorphTarget& record, const Statement& statement, std::string& problem) {
     if (statement.keyword.empty())
         return false;
     const std::string_view value = statementName(statement);
@@ -98,6 +122,12 @@ bool readMTBodyLine(MorphTarget& record, const Statement& statement) {
     if (value.empty())
         return true; // a keyword without a value sets nothing
     int32_t number = 0;
+    if ((statement.keyword.front() == 'b' || statement.keyword.front() == 'i') &&
+        beyond32Bits(value)) {
+        problem = std::string(statement.keyword) + " " + std::string(frontNumber(value)) +
+                  " lies beyond the 32-bit range";
+        return true;
+    }
     switch (statement.keyword.front()) {
     case 'b':
         if (scanInt(value, number))
@@ -123,8 +153,16 @@ bool readMTBodyLine(MorphTarget& record, const Statement& statement) {
     return true;
 }
 
+bool hasControlNames(const MorphTarget& record) {
+    return hasControlCharacters(record.name) || hasControlCharacters(record.source) ||
+           hasControlCharacters(record.target);
+}
+
 FileResult writeOmt(const MorphTarget& record, const std::string& path) {
-    return writeFileAtomically(path, omtText(record));
+    FileResult result = writeFileAtomically(path, omtText(record));
+    if (result && (hasControlCharacters(record.source) || hasControlCharacters(record.target)))
+        warnOfReplacedNames(result, path);
+    return result;
 }
 
 FileResult parseOmt(std::string_view text, MorphTarget& record, const std::string& where) {
@@ -132,8 +170,10 @@ FileResult parseOmt(std::string_view text, MorphTarget& record, const std::strin
     read.name = std::string(fileNamePart(where));
     LineReader lines(text);
     TextLine line;
+    std::string problem;
     while (lines.next(line))
-        readMTBodyLine(read, splitStatement(line.text));
+        if (readMTBodyLine(read, splitStatement(line.text), problem); !problem.empty())
+            return FileResult::failure(where + ":" + std::to_string(line.number) + ": " + problem);
     std::string violation = invariantViolation(read);
     if (!violation.empty())
         return FileResult::failure(where + ": " + violation);

@@ -25,11 +25,15 @@ namespace kalvex {
 
 // Appends the body lines (basept to the indices comment) of one record, with CR LF ends.
 void writeMTBody(const MorphTarget& record, std::string& out);
+// Whether the record's name, source or target holds a control character (name_text.h).
+bool hasControlNames(const MorphTarget& record);
 // The whole .omt text of one record.
 std::string omtText(const MorphTarget& record);
 
-// Applies one body statement (b, s, t, v, d, i) to the record; false for any other keyword.
-bool readMTBodyLine(MorphTarget& record, const Statement& statement);
+// Applies one body statement (b, s, t, v, d, i) to the record; false for any other keyword. A
+// basept or index beyond the 32-bit range sets `problem` instead ("basept 1099511627780 lies
+// beyond the 32-bit range").
+bool readMTBodyLine(MorphTarget& record, const Statement& statement, std::string& problem);
 
 // Writes the record to `path` without ever leaving a half-written file there.
 FileResult writeOmt(const MorphTarget& record, const std::string& path);

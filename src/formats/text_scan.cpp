@@ -131,6 +131,21 @@ bool LineReader::next(TextLine& line) {
     return true;
 }
 
+std::string_view plainLines(std::string_view text, std::string& storage) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    // Only the first line is looked at: a file of LF or CR LF line ends costs no pass of its own.
+    const size_t lf = text.find('\n');
+    const size_t cr = text.substr(0, lf).find('\r');
+    if (cr == std::string_view::npos || (cr + 1 < text.size() && text[cr + 1] == '\n'))
+        return text;
+    storage.assign(text);
+    for (size_t i = cr; i < storage.size(); ++i)
+        if (storage[i] == '\r' && (i + 1 == storage.size() || storage[i + 1] != '\n'))
+            storage[i] = '\n';
+    return storage;
+}
+
 Statement splitStatement(std::string_view line) {
     size_t begin = 0;
     while (begin < line.size() && isSeparator(line[begin]))
@@ -251,6 +266,34 @@ double scanDouble(std::string_view text) {
     return std::strtod(word.c_str(), nullptr);
 }
 
+namespace {
+
+std::string reasonOf(int error) {
+    return std::generic_category().message(error);
+}
+
+} // namespace
+
+int openRegularFile(const std::string& path, std::string& error) {
+    // Non-blocking, so that a FIFO or a device cannot hold the open; only a regular file is read
+    // (a FIFO never ends, /dev/zero never stops growing).
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + reasonOf(errno);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = S_ISDIR(info.st_mode) ? "cannot read " + path + ": " + reasonOf(EISDIR)
+                                      : path + " is not a regular file";
+        return -1;
+    }
+    // Reads of a regular file never block; the flag is cleared for the reads' sake all the same.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 std::optional<float> scanFiniteFloat(std::string_view text) {
     const char* end = text.data() + text.size();
     const std::string word = frontWord(skipCSpace(text.data(), end), end);
@@ -268,15 +311,13 @@ std::optional<float> scanFiniteFloat(std::string_view text) {
 }
 
 FileResult readWholeFile(const std::string& path, std::string& contents) {
-    auto reason = [](int error) {
-        return std::generic_category().message(error);
-    };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string error;
+    int fd = openRegularFile(path, error);
     if (fd < 0)
-        return FileResult::failure("cannot open " + path + ": " + reason(errno));
+        return FileResult::failure(error);
     struct stat info {};
     size_t capacity = 4096;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) == 0)
         capacity = static_cast<size_t>(info.st_size) + 1; // +1: the end shows without a resize
     contents.clear();
     contents.reserve(capacity);
@@ -290,10 +331,10 @@ FileResult readWholeFile(const std::string& path, std::string& contents) {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            int error = errno;
+            int failure = errno;
             ::close(fd);
             contents.clear();
-            return FileResult::failure("cannot read " + path + ": " + reason(error));
+            return FileResult::failure("cannot read " + path + ": " + reasonOf(failure));
         }
         if (got == 0)
             break;
@@ -330,12 +371,12 @@ int readSlice(int fd, char* into, size_t length, off_t offset) {
 FileResult readWholeFile(const std::string& path, FileBytes& contents, int threads) {
     constexpr size_t kSliceBytes = size_t{8} << 20;
     contents = {};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string error;
+    int fd = openRegularFile(path, error);
     if (fd < 0)
-        return FileResult::failure("cannot open " + path + ": " +
-                                   std::generic_category().message(errno));
+        return FileResult::failure(error);
     struct stat info {};
-    bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool regular = ::fstat(fd, &info) == 0;
     auto size = regular ? static_cast<size_t>(info.st_size) : 0;
     size_t slices = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)),
                                      (size + kSliceBytes - 1) / kSliceBytes);
@@ -364,7 +405,7 @@ FileResult readWholeFile(const std::string& path, FileBytes& contents, int threa
     }
     if (outcome == 0)
         return FileResult::success();
-    // Small, not a regular file, or it became shorter while it was read: one plain read.
+    // Small, or it became shorter while it was read: one plain read.
     std::string text;
     FileResult read = readWholeFile(path, text);
     contents = {};

@@ -60,6 +60,12 @@ Statement splitStatement(std::string_view line);
 // hold spaces, commas and tabs. Empty when the line has no name.
 std::string_view statementName(const Statement& statement);
 
+// The text without a UTF-8 byte-order mark, and with line feeds where it ends lines with a lone
+// CR (old Mac files, or a first line ended so): then the text is copied into `storage`. A text
+// whose first line ends in LF or CR LF is taken as it is, so that it costs neither a pass nor a
+// copy.
+std::string_view plainLines(std::string_view text, std::string& storage);
+
 // Cuts the next token (separators ", \r\n\t", leading ones skipped) from the front of `text`.
 // Returns an empty view when none is left.
 std::string_view nextToken(std::string_view& text);
@@ -99,8 +105,13 @@ double scanDouble(std::string_view text);
 // text has no leading number or the value is not finite ("inf", "nan", 1e39).
 std::optional<float> scanFiniteFloat(std::string_view text);
 
-// Reads the whole file at `path` into `contents`. Error: "cannot open <path>: <reason>" (or
-// "cannot read ...").
+// Opens `path` for reading when it is a regular file (a FIFO or a device is refused without
+// blocking on it); the descriptor, or -1 with `error` set ("cannot open <path>: <reason>",
+// "<path> is not a regular file", "cannot read <path>: Is a directory").
+int openRegularFile(const std::string& path, std::string& error);
+
+// Reads the whole regular file at `path` into `contents`. Error: as openRegularFile, or "cannot
+// read <path>: <reason>".
 FileResult readWholeFile(const std::string& path, std::string& contents);
 
 // The bytes of a whole file, in a buffer that is not zero-filled before it is read into.

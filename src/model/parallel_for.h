@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,8 +23,9 @@ inline int defaultThreadCount() {
     return std::min(hardwareThreadCount(), 8);
 }
 
-// Runs work(i) for every i < count on up to `threads` threads, the calling one included; the
-// first exception thrown is rethrown once all have stopped.
+// Runs work(i) for every i < count on up to `threads` threads, the calling one included (on
+// fewer when the system refuses to start one); the first exception thrown is rethrown once all
+// have stopped.
 template <class Work> void forEachIndex(size_t count, int threads, const Work& work) {
     size_t workers = std::min<size_t>(count, static_cast<size_t>(std::max(threads, 1)));
     if (workers <= 1) {
@@ -49,8 +51,12 @@ template <class Work> void forEachIndex(size_t count, int threads, const Work& w
         // Joined on leaving the block, also when starting a thread throws.
         std::vector<std::jthread> pool;
         pool.reserve(workers - 1);
-        for (size_t t = 1; t < workers; ++t)
-            pool.emplace_back(run);
+        // A thread the system refuses to start leaves its share to the others.
+        try {
+            for (size_t t = 1; t < workers; ++t)
+                pool.emplace_back(run);
+        } catch (const std::system_error&) {
+        }
         run();
     }
     if (failure)

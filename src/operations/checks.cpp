@@ -80,6 +80,13 @@ void checkAngle(float degrees, const std::string& name) {
 void checkVertices(const CModel& model, const std::string& label) {
     if (FileResult usable = checkModelUsable(model, label); !usable)
         throw Refusal(usable.error);
+    if (FileResult finite = checkModelFinite(model, label); !finite)
+        throw Refusal(finite.error);
+}
+
+void checkRecordsFinite(const MorphTargetList& records, const std::string& label) {
+    if (FileResult finite = checkMorphTargetsFinite(records, 0, label); !finite)
+        throw Refusal(finite.error);
 }
 
 void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std::string& label,
@@ -111,9 +118,9 @@ std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t rec
                                    float fallback, const Wording& wording) {
     checkWeightCount(weights.size(), records, wording);
     for (float weight : weights)
-        if (!std::isfinite(weight))
-            throw Refusal("the weight " + numberText(weight) + " is not a finite number",
-                          RefusalKind::Usage);
+        if (const std::string refusal = weightRefusal(weight, std::to_string(weight));
+            !refusal.empty())
+            throw Refusal(wording.weightValues + " " + refusal, RefusalKind::Usage);
     if (weights.size() == records)
         return weights;
     return std::vector<float>(records, weights.empty() ? fallback : weights[0]);

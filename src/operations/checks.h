@@ -21,8 +21,12 @@ std::string morphTargetCount(size_t count);
 void checkFactor(float value, const std::string& name);
 // An angle in degrees outside 0 ... 180 (or NaN) is a usage refusal.
 void checkAngle(float degrees, const std::string& name);
-// "<label>: no vertices" when the model has no position.
+// "<label>: no vertices" when the model has no position, "<label>: vertex N is not a finite
+// point (...)" when one is not finite: what the operations that make or move geometry take.
 void checkVertices(const CModel& model, const std::string& label);
+// "<label>: morph target \"name\": the delta of vertex I is not a finite number (...)", or its
+// stored position (formats/input_checks.h).
+void checkRecordsFinite(const MorphTargetList& records, const std::string& label);
 // Records that cannot move anything whatever the weight, refused before any work with the core's
 // reasons (morph/refusals.h): no displacements, or by index with a basept other than the model's
 // vertex count; `remedy` ends the latter.
@@ -34,8 +38,8 @@ void checkMatchesByPosition(const MorphDocument& doc, const std::string& label,
 // One weight for all records or one per record. Another count is refused (the batch tool gives
 // it as a usage error; a Python caller gets kalvex.Error, as for the weights' other faults).
 void checkWeightCount(size_t weights, size_t records, const Wording& wording);
-// checkWeightCount, then the weight of every record (`fallback` when none is given); a weight
-// that is not a finite number is a usage refusal.
+// checkWeightCount and weights that are finite numbers (a usage refusal otherwise), then the
+// weight of every record (`fallback` when none is given).
 std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t records,
                                    float fallback, const Wording& wording);
 

@@ -1,8 +1,10 @@
 #include "operations/file_operations.h"
 
+#include "formats/atomic_file.h"
 #include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/mtl_writer.h"
+#include "formats/name_text.h"
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/omt_format.h"
@@ -56,8 +58,10 @@ ReadRecordsOutput readRecords(const std::string& path, bool requireContent) {
     checkMorphTargetPath(path);
     ReadRecordsOutput out;
     passOn(readMorphTargetFile(out.records, path), out.warnings);
-    if (requireContent)
+    if (requireContent) {
         passOn(checkMorphTargetsUsable(out.records, 0, path), out.warnings);
+        passOn(checkMorphTargetsFinite(out.records, 0, path), out.warnings);
+    }
     return out;
 }
 
@@ -111,7 +115,14 @@ void writeRecords(const MorphTargetList& records, const std::string& path, LmtWe
 
 ListOutput list(const std::string& path) {
     ReadRecordsOutput read = readRecords(path, false);
-    std::string report = listReport(read.records);
+    // The report shows control characters of names escaped: a name cannot forge a line of it.
+    MorphTargetList shown = read.records;
+    for (MorphTarget& record : shown) {
+        record.name = escapedName(record.name);
+        record.source = escapedName(record.source);
+        record.target = escapedName(record.target);
+    }
+    std::string report = listReport(shown);
     return {std::move(read.records), std::move(read.warnings), std::move(report)};
 }
 
@@ -150,6 +161,7 @@ ExportGltfOutput exportGltfFile(const ExportGltfInput& input) {
         for (size_t k = 0; k < input.records.size(); ++k)
             options.weights[k] = input.records[k].weight;
     checkVertices(input.base, input.baseLabel);
+    checkRecordsFinite(input.records, "the morph targets");
     ExportGltfOutput out;
     passOn(exportGltf(input.base, input.records, input.path, options, out.summary), out.warnings);
     return out;
@@ -179,18 +191,28 @@ void checkImportOutputPaths(const std::string& objPath, const std::string& lmtPa
         throw Refusal(lmtPath + ": the morph targets must be written as an .lmt file");
 }
 
-void writeImport(const ImportedScene& scene, const std::string& objPath,
-                 const std::string& lmtPath) {
+Warnings writeImport(const ImportedScene& scene, const std::string& objPath,
+                     const std::string& lmtPath) {
     checkImportOutputPaths(objPath, lmtPath);
     checkFolderOf(objPath);
     checkFolderOf(lmtPath);
-    Warnings none;
+    // The three are written side by side and put in place together: none is left alone.
+    std::vector<FileToWrite> files;
     if (!scene.model.mtlLib.empty()) {
         const std::string folder = objPath.substr(0, objPath.size() - fileNamePart(objPath).size());
-        passOn(writeMtl(scene.model, folder + scene.model.mtlLib), none);
+        files.push_back({folder + writtenLibraryName(scene.model.mtlLib), {mtlText(scene.model)}});
     }
-    passOn(writeLmt(scene.records, lmtPath, LmtWeights::Written), none);
-    passOn(writeObj(scene.model, objPath), none);
+    files.push_back({lmtPath, {lmtText(scene.records, LmtWeights::Written)}});
+    files.push_back({objPath, objTextPieces(scene.model)});
+    FileResult written = writeFilesAtomically(files);
+    if (written && hasControlNames(scene.model))
+        warnOfReplacedNames(written, objPath);
+    if (written && std::any_of(scene.records.begin(), scene.records.end(),
+                               [](const MorphTarget& r) { return hasControlNames(r); }))
+        warnOfReplacedNames(written, lmtPath);
+    Warnings warnings;
+    passOn(std::move(written), warnings);
+    return warnings;
 }
 
 } // namespace kalvex::operations

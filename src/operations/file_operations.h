@@ -45,7 +45,8 @@ Warnings writeModel(const CModel& model, const std::string& path);
 void writeRecords(const MorphTargetList& records, const std::string& path,
                   LmtWeights weights = LmtWeights::Left);
 
-// The whole-list report of an .omt or .lmt file.
+// The whole-list report of an .omt or .lmt file, control characters of names escaped; the
+// records as read.
 struct ListOutput {
     MorphTargetList records{};
     Warnings warnings;
@@ -103,9 +104,10 @@ ImportOutput importScene(const ImportInput& input);
 // The files an import is written as, refused before the scene is read.
 void checkImportOutputPaths(const std::string& objPath, const std::string& lmtPath);
 // The model's library (when it names one, beside the OBJ), the list (with the file's default
-// weights, formats/lmt_format.h), then the OBJ; every folder is checked first, so that a missing
-// one leaves no file written alone.
-void writeImport(const ImportedScene& scene, const std::string& objPath,
-                 const std::string& lmtPath);
+// weights, formats/lmt_format.h) and the OBJ, each written beside its target and all put in place
+// only once every one is written, so that a failure leaves none of them; the writers' warnings
+// (names with control characters).
+Warnings writeImport(const ImportedScene& scene, const std::string& objPath,
+                     const std::string& lmtPath);
 
 } // namespace kalvex::operations

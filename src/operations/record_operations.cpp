@@ -34,6 +34,7 @@ MorphDocument mixDocument(MixInput& input, const std::string& verb, Warnings& wa
         input.records[k].positionMap.clear();
     }
     checkVertices(input.base, input.baseLabel);
+    checkRecordsFinite(input.records, "the morph targets");
     // By position, a basept other than the base's is no refusal (morph/refusals.h).
     TakingPart taking = checkRecordsTakePart(input.records, input.base, input.baseLabel,
                                              verb + " it with " + input.wording.byPosition +
@@ -55,6 +56,7 @@ void checkEditInput(const CModel& source, const std::string& label, const MorphT
     if (records.empty())
         throw Refusal("no morph target given");
     checkVertices(source, label);
+    checkRecordsFinite(records, "the morph targets");
     checkRecordsFit(records, source, label, "a record is " + verb + " on the mesh it was made on");
 }
 

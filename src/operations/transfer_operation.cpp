@@ -13,6 +13,7 @@ void checkTransferSource(const TransferInput& input) {
     if (input.records.empty())
         throw Refusal("no morph target given");
     checkVertices(input.source, input.sourceLabel);
+    checkRecordsFinite(input.records, "the morph targets");
     // By position, the record's basept names the mesh it was made on, not the source.
     if (!input.options.byPosition)
         checkRecordsFit(input.records, input.source, input.sourceLabel,

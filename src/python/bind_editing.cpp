@@ -354,11 +354,12 @@ void bindEditing(py::module_& module) {
         "The records of source (a character's neutral shape) carried onto `to`, another\n"
         "character of the same topology (same vertex count and faces), as kalvex-cli retarget\n"
         "does: 'global' keeps each displacement, 'local' turns it by the rotation of its\n"
-        "neighbourhood (radius times source's mean box edge; with scale also by the size ratio),\n"
-        "'gradient' is deformation transfer in the target's frame. The new records go by index\n"
-        "on `to` (list[MorphTarget]). With landmarks (a PAIRS file's path or (source_vertex,\n"
-        "target_vertex) pairs) `to` may have another topology: source is wrapped onto it (as\n"
-        "kalvex.wrap does), the records retargeted onto the fit and transferred to `to`.\n\n"
+        "neighbourhood (radius times source's mean box edge; with scale by its linear map, which\n"
+        "also follows its size and stretch), 'gradient' is deformation transfer through the\n"
+        "target's linear map. The new records go by index on `to`. With landmarks (a PAIRS\n"
+        "file's path or (source_vertex, target_vertex) pairs) `to` may have another topology:\n"
+        "source is wrapped onto it (as kalvex.wrap does), the records retargeted onto the fit\n"
+        "and transferred to `to` (list[MorphTarget]).\n\n"
         "    hero_records = kalvex.retarget(head, records, kalvex.read_obj('hero.obj'))");
     module.def(
         "mirror", &mirror, py::arg("source"), py::arg("records"), py::arg_v("axis", "x", "'x'"),

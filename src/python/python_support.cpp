@@ -1,5 +1,8 @@
 #include "python/python_support.h"
 
+#include "formats/input_checks.h"
+
+#include <cmath>
 #include <limits>
 
 namespace kalvex::python {
@@ -176,15 +179,23 @@ std::vector<int32_t> indicesArgument(py::handle value, const char* what) {
 std::vector<float> weightsArgument(py::handle value) {
     if (value.is_none())
         return {};
-    if (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value))
-        return {value.cast<float>()};
+    if (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)) {
+        const double weight = value.cast<double>();
+        if (!weightRefusal(weight, "").empty())
+            throw py::value_error("weights is not a finite number");
+        return {static_cast<float>(weight)};
+    }
     py::array array = asArray(value);
     const char kind = array.dtype().kind();
     if ((kind != 'f' && kind != 'i' && kind != 'u') || array.ndim() > 1)
         throw py::type_error("weights must be a number or a sequence of numbers, not a " +
                              describe(array));
     auto values = py::array_t<float, py::array::forcecast>(array.reshape({array.size()}));
-    return std::vector<float>(values.data(), values.data() + values.size());
+    std::vector<float> out(values.data(), values.data() + values.size());
+    for (size_t k = 0; k < out.size(); ++k)
+        if (!weightRefusal(out[k], "").empty())
+            throw py::value_error("weights[" + std::to_string(k) + "] is not a finite number");
+    return out;
 }
 
 void assignSameSize(std::vector<Vector3>& table, const std::vector<Vector3>& rows,

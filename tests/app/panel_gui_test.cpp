@@ -1,6 +1,11 @@
 #include "app/display_text.h"
+#include "app/panel_actions.h"
 #include "gui_fixture.h"
+#include "morph/application.h"
 #include "morph/reports.h"
+
+#include <limits>
+#include <new>
 
 namespace kalvex {
 namespace {
@@ -105,6 +110,60 @@ TEST_F(PanelGui, WeightEditAndTrackbarKeepInStep) {
 
     type("weightEdit", "0.3"); // typing alone applies nothing
     EXPECT_FLOAT_EQ(record.weight, -1.0f);
+}
+
+TEST_F(PanelGui, ANonFiniteWeightIsRefusedWithALineAndAppliesNothing) {
+    loadPair();
+    click("createButton");
+    const MorphTarget& record = viewer.MTList[0];
+    type("weightEdit", "0.5");
+    click("applyButton");
+    for (const char* typed : {"inf", "nan", "1e39"}) {
+        SCOPED_TRACE(typed);
+        const std::string before = shell.infoText;
+        type("weightEdit", typed);
+        click("applyButton");
+        EXPECT_FLOAT_EQ(record.weight, 0.5f);
+        EXPECT_EQ(shell.infoText, before + notANumberLine("MT値", typed));
+    }
+    type("distanceEdit", "0.001");
+    find<QLineEdit>("distanceEdit")->setText("inf"); // pasted: one change
+    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f);
+}
+
+TEST_F(PanelGui, CreateRefusesAModelWithAPositionThatIsNotFinite) {
+    loadPair();
+    viewer.model2.positions[5].y = std::numeric_limits<float>::infinity();
+    const std::string before = shell.infoText;
+    click("createButton");
+    EXPECT_TRUE(viewer.MTList.empty());
+    const std::string added = shell.infoText.substr(before.size());
+    EXPECT_EQ(added.rfind(viewer.model2.name + ": vertex 6 is not a finite point (", 0), 0u)
+        << added;
+    EXPECT_NE(added.find(" inf "), std::string::npos) << added;
+    EXPECT_EQ(added.substr(added.size() - 27), "; no morph target is made\r\n");
+}
+
+// Exhausted memory in a step is a box; the loaded models and the list stay, and the next step
+// runs.
+TEST_F(PanelGui, AStepThatRunsOutOfMemoryShowsABoxAndKeepsTheLoadedState) {
+    loadPair();
+    click("createButton");
+    const auto application = window->panel()->application;
+    window->panel()->application = [](CViewer&, ViewRefresh&, float) -> ApplicationOutcome {
+        throw std::bad_alloc();
+    };
+    type("weightEdit", "1");
+    click("applyButton");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "メモリが足りないため、操作を中止しました。");
+    EXPECT_EQ(messages.shown[0].caption, "Error");
+    EXPECT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.model1.positions.size(), 2721u);
+    window->panel()->application = application;
+    click("applyButton");
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 1.0f);
 }
 
 TEST_F(PanelGui, ApplySwitchesToModelTwo) {

@@ -123,7 +123,7 @@ TEST(OperationChecks, WeightCountsAreOneForAllOrOnePerRecord) {
     }
     const float inf = std::numeric_limits<float>::infinity();
     const Refused r = refusalOf([&] { weightPerRecord({1, inf}, 2, 0.5f, pythonWording()); });
-    EXPECT_EQ(r.sentence, "the weight inf is not a finite number");
+    EXPECT_EQ(r.sentence, "weights must be a finite number: inf");
     EXPECT_EQ(r.kind, RefusalKind::Usage);
     const CModel base = cube("base.obj");
     EXPECT_EQ(refusalOf([&] {
@@ -134,7 +134,7 @@ TEST(OperationChecks, WeightCountsAreOneForAllOrOnePerRecord) {
                            .wording = batchToolWording()},
                           "mix");
               }).sentence,
-              "the weight nan is not a finite number");
+              "--weight values must be a finite number: nan");
 }
 
 TEST(RecordOperations, RefuseWhatWouldMoveNothingInTheCallersWords) {

@@ -69,8 +69,8 @@ def test_a_negative_or_infinite_distance_is_refused(head, smile_omt, call):
 
 
 @pytest.mark.parametrize("weights, text", [
-    (float("nan"), "^the weight nan is not a finite number$"),
-    ([1.0, float("inf")], "^the weight inf is not a finite number$"),
+    (float("nan"), "^weights is not a finite number$"),
+    ([1.0, float("inf")], r"^weights\[1\] is not a finite number$"),
 ])
 def test_weights_that_are_not_finite_are_refused(head, smile_omt, weights, text, tmp_path):
     records = kalvex.read_mt(smile_omt) * 2
