@@ -1,14 +1,14 @@
 #include "app/control_panel.h"
 
 #include "app/display_text.h"
-#include "app/guarded_call.h"
 #include "app/info_reports.h"
-#include "app/panel_actions.h"
 #include "app/step_runner.h"
 #include "formats/input_checks.h"
 #include "formats/text_scan.h"
 #include "morph/application.h"
 #include "morph/creation.h"
+#include "shell/guarded_call.h"
+#include "shell/panel_actions.h"
 #include "view/camera.h"
 #include "view/picking.h"
 

@@ -5,9 +5,9 @@
 // viewer; every widget carries the objectName of its handle (model1Radio, weightTrackbar, ...).
 
 #include "app/info_pane.h"
-#include "app/message_presenter.h"
-#include "app/shell_state.h"
-#include "app/view_refresh.h"
+#include "shell/message_presenter.h"
+#include "shell/shell_state.h"
+#include "shell/view_refresh.h"
 #include "view/viewer.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "app/file_dialogs.h"
 
 #include "app/display_text.h"
-#include "app/proposed_names.h"
+#include "shell/proposed_names.h"
 
 #include <QFile>
 #include <QFileDialog>

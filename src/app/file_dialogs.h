@@ -3,7 +3,7 @@
 // dialog with the name proposed_names.h gives; each writes the chosen path back into filePath
 // and then runs the chosen file's command (chosen_files.h).
 
-#include "app/chosen_files.h"
+#include "shell/chosen_files.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #include "app/landmark_dialog.h"
 
 #include "app/file_dialogs.h"
-#include "app/proposed_names.h"
+#include "shell/proposed_names.h"
 #include "view/picking.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // The "ランドマーク" dialog (modeless): the landmark pairs of a wrap, made of the points picked
 // (right click) in model 1 and in model 2, saved to and loaded from PAIRS files.
 
-#include "app/landmark_editor.h"
+#include "shell/landmark_editor.h"
 #include "view/viewer.h"
 
 #include <QDialog>

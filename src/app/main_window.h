@@ -3,12 +3,12 @@
 // control panel at (3, 3) and the view at (206, 3) kept sized to the client area, the file
 // dialogs, dropped files and the mouse wheel.
 
-#include "app/chosen_files.h"
-#include "app/file_commands.h"
 #include "app/load_progress.h"
-#include "app/shell_state.h"
 #include "app/step_runner.h"
 #include "app/viewer_refresh.h"
+#include "shell/chosen_files.h"
+#include "shell/file_commands.h"
+#include "shell/shell_state.h"
 #include "view/viewer.h"
 
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #pragma once
 // The window's view as the shell's refresh interface: the follow-ups carried out on the viewer.
 
-#include "app/view_refresh.h"
+#include "shell/view_refresh.h"
 #include "view/viewer.h"
 
 namespace kalvex {

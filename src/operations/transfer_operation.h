@@ -3,8 +3,8 @@
 
 #include "model/model.h"
 #include "morph/morph_target.h"
-#include "morph/transfer.h"
 #include "operations/operation.h"
+#include "transfer/transfer.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "view/picking.h"
 
-#include "model/fixed_text.h"
+#include "base/fixed_text.h"
 #include "morph/reports.h"
 #include "view/model_access.h"
 #include "view/pick_culling.h"

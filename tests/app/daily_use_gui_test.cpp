@@ -3,10 +3,10 @@
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
-#include "app/panel_actions.h"
 #include "formats/obj_reader.h"
 #include "gui_fixture.h"
 #include "morph/application.h"
+#include "shell/panel_actions.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

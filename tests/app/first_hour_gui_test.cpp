@@ -3,11 +3,11 @@
 // keys, a window that grows, hints and long steps on large meshes.
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
-#include "app/list_edits.h"
 #include "app/main_menu.h"
-#include "app/panel_actions.h"
 #include "gui_fixture.h"
 #include "morph/application.h"
+#include "shell/list_edits.h"
+#include "shell/panel_actions.h"
 
 #include <QDialogButtonBox>
 #include <QProgressDialog>

@@ -2,11 +2,11 @@
 // One real main window per test, with recorded message boxes, and helpers to find its widgets by
 // objectName and to load files the way the window's own commands do.
 
-#include "app/chosen_files.h"
 #include "app/control_panel.h"
 #include "app/main_window.h"
 #include "app/view_widget.h"
-#include "recorders.h"
+#include "shell/chosen_files.h"
+#include "support/recorders.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "app/display_text.h"
-#include "app/panel_actions.h"
 #include "gui_fixture.h"
 #include "morph/application.h"
 #include "morph/reports.h"
+#include "shell/panel_actions.h"
 
 #include <limits>
 #include <new>

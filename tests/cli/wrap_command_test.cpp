@@ -160,7 +160,7 @@ TEST_F(Wrap, RefusesBadInputWithoutWritingAnything) {
 namespace kalvex {
 namespace {
 
-const std::string kWrapData = std::string(KALVEX_EXAMPLES) + "/../tests/morph/data/wrap";
+const std::string kWrapData = std::string(KALVEX_EXAMPLES) + "/../tests/wrap/data/wrap";
 
 struct RetargetAcross : test::ScratchTest {
     test::RunResult run(const std::vector<std::string>& args) const {

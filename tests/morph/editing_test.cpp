@@ -4,9 +4,9 @@
 #include "morph/creation.h"
 #include "morph/list_history.h"
 #include "morph/list_session.h"
-#include "morph/mirror.h"
 #include "morph/split.h"
 #include "test_models.h"
+#include "transfer/mirror.h"
 
 #include <cmath>
 #include <cstdio>
