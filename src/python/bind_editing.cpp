@@ -211,9 +211,9 @@ std::shared_ptr<CModel> wrap(const CModel& source, const CModel& to, py::handle 
 void bindEditing(py::module_& module) {
     module.def(
         "wrap", &wrap, py::arg("source"), py::arg("to"), py::arg("landmarks"),
-        py::arg("iterations") = 10, py::arg("stiffness") = std::pair<float, float>{50.0f, 0.5f},
+        py::arg("iterations") = 10, py::arg("stiffness") = std::pair<float, float>{50.0f, 2.0f},
         py::arg("max_distance") = 0.1f, py::arg("max_angle") = 60.0f,
-        "wrap(source, to, landmarks, iterations=10, stiffness=(50, 0.5), max_distance=0.1,\n"
+        "wrap(source, to, landmarks, iterations=10, stiffness=(50, 2), max_distance=0.1,\n"
         "     max_angle=60) -> Mesh\n\n"
         "source's topology fitted onto the surface of `to` (another character), as kalvex-cli\n"
         "wrap does: landmarks is the path of a PAIRS file or a sequence of (source_vertex,\n"
