@@ -23,6 +23,7 @@ packages=(
   xvfb xauth fonts-noto-cjk
   pybind11-dev python3-dev python3-numpy python3-pytest   # the kalvex Python module and its tests
   blender                                      # the add-on's tests run it headless
+  python3-mypy python3-venv python3-pip python3-setuptools python3-wheel  # stubtest, pip install
 )
 missing=()
 for p in "${packages[@]}"; do

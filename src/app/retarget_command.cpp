@@ -34,8 +34,8 @@ bool retargetListToFile(FileCommandContext& context, const std::string& targetPa
         LoadScope scope(context, targetPath);
         read = readObj(target, targetPath);
         if (read) {
-            // With the neighbourhoods' size: another character is seldom of the same size, and
-            // a blink should close an eye of any size.
+            // With the neighbourhoods' linear maps: another character is seldom of the same size
+            // and shape, and a blink should close an eye of any size.
             RetargetOptions options;
             options.scale = true;
             options.distanceFactor = doc.distanceFactor;

@@ -13,7 +13,7 @@ namespace kalvex {
 bool canRetarget(const MorphDocument& doc);
 
 // Reads the OBJ at targetPath, retargets every record of the list from model 1 to it in the
-// local space with the neighbourhoods' size ratio (by index, or by position where the record's
+// local space with the neighbourhoods' linear maps (by index, or by position where the record's
 // "位置で適用" is on; the panel's 距離 as the tolerance factor), writes the result to listPath
 // (.lmt) and appends the report to the information log. Failures (a target of another topology
 // among them) show a box owned by the view and write nothing. True when the list was written.

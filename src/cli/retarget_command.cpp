@@ -125,7 +125,7 @@ void addRetargetCommand(CLI::App& app) {
         ->check(finiteNonNegative());
     command->add_flag(
         "--scale", options->scale,
-        "local space: also scale each displacement by its neighbourhoods' size ratio");
+        "local space: also follow each neighbourhood's size and stretch (its linear map)");
     command
         ->add_option("--distance", options->distance,
                      "tolerance factor of the meshes' mean box edge: position matching on "

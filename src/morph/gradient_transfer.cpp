@@ -2,6 +2,7 @@
 
 #include "model/parallel_for.h"
 #include "model/polygon_triangulation.h"
+#include "morph/local_frames.h"
 
 #include <Eigen/Dense>
 #include <Eigen/SparseCholesky>
@@ -76,8 +77,8 @@ constexpr double kAnchorWeight = 1e-4;
 } // namespace
 
 GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
-                                   const std::vector<uint8_t>& moved)
-    : source_(source), target_(target) {
+                                   const std::vector<uint8_t>& moved, const LocalFrames& frames)
+    : source_(source), target_(target), localFrames_(frames) {
     const size_t count = source.positions.size();
     // The source's triangulation serves both meshes: their triangles must be the same.
     PolygonTriangulator triangulator;
@@ -128,6 +129,19 @@ GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
             triangles_[k].frame = static_cast<int32_t>(prepared.size());
             prepared.push_back(static_cast<int32_t>(k));
         }
+    // The neighbourhoods' linear maps at the prepared triangles' corners.
+    std::vector<int32_t> corners;
+    mapSlot_.assign(count, -1);
+    for (int32_t k : prepared)
+        for (int32_t c : triangles_[static_cast<size_t>(k)].corners)
+            if (mapSlot_[static_cast<size_t>(c)] < 0) {
+                mapSlot_[static_cast<size_t>(c)] = static_cast<int32_t>(corners.size());
+                corners.push_back(c);
+            }
+    const std::vector<LocalFrame> cornerFrames = frames.at(corners);
+    vertexMaps_.resize(corners.size());
+    for (size_t k = 0; k < corners.size(); ++k)
+        vertexMaps_[k] = cornerFrames[k].linear;
     frames_.resize(prepared.size());
     forEachRange(prepared.size(), 1024, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
@@ -142,14 +156,24 @@ GradientTransfer::GradientTransfer(const CModel& source, const CModel& target,
             if (!edgeMatrix(s[0], s[1], s[2], v0) || !edgeMatrix(w[0], w[1], w[2], w0))
                 continue;
             const Matrix3d v0inverse = v0.inverse();
-            const Matrix3d rotation = rotationPart(w0 * v0inverse);
+            Matrix3d map = Matrix3d::Zero();
+            for (int32_t c : t.corners)
+                map +=
+                    matrixOf(vertexMaps_[static_cast<size_t>(mapSlot_[static_cast<size_t>(c)])]) /
+                    3.0;
+            // Where the corners' maps cancel (a fold between them), the triangle's own rotation.
+            if (!map.allFinite() ||
+                !(std::fabs(map.determinant()) > 1e-6 * std::pow(map.norm(), 3)))
+                map = rotationPart(w0 * v0inverse);
+            const Matrix3d mapInverse = map.inverse();
             const Vector3d e1 = w[1] - w[0], e2 = w[2] - w[0];
             const double g11 = e1.dot(e1), g12 = e1.dot(e2), g22 = e2.dot(e2);
             const double det = g11 * g22 - g12 * g12;
-            if (!(det > 0) || !v0inverse.allFinite() || !rotation.allFinite())
+            if (!(det > 0) || !v0inverse.allFinite() || !map.allFinite() || !mapInverse.allFinite())
                 continue;
             store(v0inverse, frame.v0inverse);
-            store(rotation, frame.rotation);
+            store(map, frame.map);
+            store(mapInverse, frame.mapInverse);
             frame.edges = {e1.x(), e1.y(), e1.z(), e2.x(), e2.y(), e2.z()};
             frame.metric = {g22 / det, -g12 / det, g11 / det};
             frame.area = 0.5 * std::sqrt(det);
@@ -211,6 +235,18 @@ std::vector<Vector3> GradientTransfer::transfer(const std::vector<Vector3>& d,
     Eigen::MatrixX3d rhs = Eigen::MatrixX3d::Zero(m, 3);
     Eigen::Matrix<double, 3, 2> corners;
     corners << -1, -1, 1, 0, 0, 1;
+    // The maps where the vertices carried far end, once per vertex.
+    std::vector<int32_t> endMap(free.size(), -1);
+    std::vector<Matrix3d> endMaps;
+    for (size_t i = 0; i < free.size(); ++i) {
+        const auto v = static_cast<size_t>(free[i]);
+        if (!nonZero(d[v]) || localFrames_.nearerThanBall(toEigen(d[v]).norm()))
+            continue;
+        const Vector3& p = source_.positions[v];
+        endMap[i] = static_cast<int32_t>(endMaps.size());
+        endMaps.push_back(matrixOf(
+            localFrames_.atPoint({p.x + d[v].x, p.y + d[v].y, p.z + d[v].z}, free[i]).linear));
+    }
     for (int32_t vertex : free) {
         const auto v = static_cast<size_t>(vertex);
         for (size_t k = trianglesBegin_[v]; k < trianglesBegin_[v + 1]; ++k) {
@@ -246,9 +282,23 @@ std::vector<Vector3> GradientTransfer::transfer(const std::vector<Vector3>& d,
                     v1.col(1) = after[2] - after[0];
                     v1.col(2).setZero();
                 }
-                const Matrix3d rotation = matrixOf(frame.rotation);
+                // A triangle with a corner carried far takes the map where that corner ends.
+                Matrix3d map = matrixOf(frame.map);
+                if (std::any_of(t.corners.begin(), t.corners.end(), [&](int32_t c) {
+                        return endMap[static_cast<size_t>(local[static_cast<size_t>(c)])] >= 0;
+                    })) {
+                    map.setZero();
+                    for (int32_t c : t.corners) {
+                        const int32_t far =
+                            endMap[static_cast<size_t>(local[static_cast<size_t>(c)])];
+                        map += (far >= 0 ? endMaps[static_cast<size_t>(far)]
+                                         : matrixOf(vertexMaps_[static_cast<size_t>(
+                                               mapSlot_[static_cast<size_t>(c)])])) /
+                               3.0;
+                    }
+                }
                 const Matrix3d gradient =
-                    rotation * (v1 * matrixOf(frame.v0inverse)) * rotation.transpose();
+                    map * (v1 * matrixOf(frame.v0inverse)) * matrixOf(frame.mapInverse);
                 const Eigen::Matrix<double, 3, 2> wanted =
                     (gradient - Matrix3d::Identity()) * edges;
                 pull = weighted * wanted.transpose();

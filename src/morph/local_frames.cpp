@@ -25,7 +25,7 @@ struct Moments {
     double count = 0;
     Eigen::Vector3d sumA = Eigen::Vector3d::Zero(), sumB = Eigen::Vector3d::Zero();
     double sumAA = 0, sumBB = 0;
-    Eigen::Matrix3d sumAB = Eigen::Matrix3d::Zero();
+    Eigen::Matrix3d sumAB = Eigen::Matrix3d::Zero(), sumAAt = Eigen::Matrix3d::Zero();
 
     void add(const Eigen::Vector3d& a, const Eigen::Vector3d& b) {
         count += 1;
@@ -34,10 +34,17 @@ struct Moments {
         sumAA += a.squaredNorm();
         sumBB += b.squaredNorm();
         sumAB += a * b.transpose();
+        sumAAt += a * a.transpose();
     }
 };
 
-// The best rotation and the size ratio, or nothing when the moments do not fix a rotation.
+// How strongly the linear map is drawn toward s R, as a fraction of the neighbourhood's mean
+// squared size per axis: enough to fix the directions a flat neighbourhood leaves open, too
+// little to hide its curvature.
+constexpr double kLinearRidge = 0.01;
+
+// The best rotation, the size ratio and the linear map, or nothing when the moments do not fix a
+// rotation.
 bool frameOf(const Moments& m, LocalFrame& frame) {
     if (m.count < 3)
         return false;
@@ -55,6 +62,21 @@ bool frameOf(const Moments& m, LocalFrame& frame) {
     const double sourceSize = m.sumAA - m.sumA.squaredNorm() / m.count;
     const double targetSize = m.sumBB - m.sumB.squaredNorm() / m.count;
     frame.scale = sourceSize > 0 && targetSize >= 0 ? std::sqrt(targetSize / sourceSize) : 1.0;
+    // Ridge regression toward s R: (H^T + l s R)(C + l I)^-1, which is s R itself where the
+    // target is the source turned and scaled.
+    const Eigen::Matrix3d similar = frame.scale * r;
+    Eigen::Matrix3d linear = similar;
+    if (sourceSize > 0) {
+        const double ridge = kLinearRidge * sourceSize / 3;
+        const Eigen::Matrix3d c = m.sumAAt - m.sumA * m.sumA.transpose() / m.count;
+        linear =
+            (h.transpose() + ridge * similar) * (c + ridge * Eigen::Matrix3d::Identity()).inverse();
+        if (!linear.allFinite())
+            linear = similar;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            frame.linear[static_cast<size_t>(3 * i + j)] = linear(i, j);
     return true;
 }
 
@@ -183,12 +205,11 @@ LocalFrame wholeFrame(const CModel& source, const CModel& target) {
 } // namespace
 
 Vector3 turned(const LocalFrame& frame, const Vector3& d, bool withScale) {
-    const auto& r = frame.rotation;
-    const double s = withScale ? frame.scale : 1.0;
+    const auto& r = withScale ? frame.linear : frame.rotation;
     const double x = d.x, y = d.y, z = d.z;
-    return {static_cast<float>(s * (r[0] * x + r[1] * y + r[2] * z)),
-            static_cast<float>(s * (r[3] * x + r[4] * y + r[5] * z)),
-            static_cast<float>(s * (r[6] * x + r[7] * y + r[8] * z))};
+    return {static_cast<float>(r[0] * x + r[1] * y + r[2] * z),
+            static_cast<float>(r[3] * x + r[4] * y + r[5] * z),
+            static_cast<float>(r[6] * x + r[7] * y + r[8] * z)};
 }
 
 struct LocalFrames::Search {
@@ -196,6 +217,7 @@ struct LocalFrames::Search {
     double radius = 0;
     bool wholeMesh = false;         // the ball holds every vertex: each frame is the whole one
     std::unique_ptr<BallGrid> grid; // none: the one-rings only
+    Eigen::Vector3d low, high;      // the source's box
 };
 
 LocalFrames::LocalFrames(const CModel& source, const CModel& target, float radius)
@@ -206,6 +228,8 @@ LocalFrames::LocalFrames(const CModel& source, const CModel& target, float radiu
     // moments about the centroids are then the whole mesh's: one frame, without n^2 work.
     Vector3 low, high;
     getBounds(source, low, high);
+    search_->low = toEigen(low);
+    search_->high = toEigen(high);
     const Eigen::Vector3d diagonal = toEigen(high) - toEigen(low);
     search_->wholeMesh = std::isfinite(diagonal.norm()) && search_->radius >= diagonal.norm();
     if (search_->wholeMesh)
@@ -245,6 +269,30 @@ LocalFrame LocalFrames::at(int32_t vertex) const {
     }
     LocalFrame frame;
     return frameOf(m, frame) ? frame : whole_;
+}
+
+LocalFrame LocalFrames::atPoint(const Vector3& point, int32_t vertex) const {
+    const Eigen::Vector3d p = toEigen(point);
+    const Eigen::Vector3d margin = Eigen::Vector3d::Constant(search_->radius);
+    // A point beyond the box's ball-wide margin has no vertex in its ball (and may lie beyond
+    // the grid's cells).
+    if (search_->wholeMesh || !search_->grid || !finite(point) ||
+        (p.array() < (search_->low - margin).array()).any() ||
+        (p.array() > (search_->high + margin).array()).any())
+        return at(vertex);
+    const Eigen::Vector3d q = toEigen(target_.positions[static_cast<size_t>(vertex)]);
+    Moments m;
+    search_->grid->within(p, search_->radius, [&](int32_t j) {
+        const Vector3& qj = target_.positions[static_cast<size_t>(j)];
+        if (finite(qj))
+            m.add(toEigen(source_.positions[static_cast<size_t>(j)]) - p, toEigen(qj) - q);
+    });
+    LocalFrame frame;
+    return m.count >= 4 && frameOf(m, frame) ? frame : at(vertex);
+}
+
+bool LocalFrames::nearerThanBall(double distance) const {
+    return !search_->grid || search_->wholeMesh || distance <= kFarMove * search_->radius;
 }
 
 std::vector<LocalFrame> LocalFrames::at(const std::vector<int32_t>& vertices) const {

@@ -8,6 +8,12 @@
 // Where the neighbourhood does not fix a rotation (fewer than three vertices, all on one line, a
 // non-finite position), the frame is that of the whole mesh (its finite vertices), and the
 // identity where that is undetermined too.
+//
+// The frame also holds the neighbourhood's linear map A_i: the least-squares map of the source's
+// positions about their centroid onto the target's, drawn lightly toward s_i R_i (ridge
+// regression) so that a flat neighbourhood, which fixes no map across itself, takes s_i R_i's
+// there. It follows a neighbourhood stretched more one way than another, which s_i R_i cannot;
+// on a target turned, moved and scaled uniformly it is s_i R_i.
 
 #include "model/model.h"
 
@@ -21,9 +27,14 @@ namespace kalvex {
 struct LocalFrame {
     std::array<double, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1}; // row-major
     double scale = 1.0;
+    std::array<double, 9> linear{1, 0, 0, 0, 1, 0, 0, 0, 1}; // A, row-major
 };
 
-// Applies the frame to a displacement: R d, or s R d with `withScale`.
+// A move longer than this many radii crosses a part of the map that the frame at its start does
+// not describe: there the frame where it ends is taken too.
+constexpr double kFarMove = 0.25;
+
+// Applies the frame to a displacement: R d, or A d with `withScale`.
 Vector3 turned(const LocalFrame& frame, const Vector3& d, bool withScale);
 
 // The frames of one pair of meshes with the same vertex count: the source's rings and a grid of
@@ -39,6 +50,11 @@ public:
 
     // The frame of one vertex (a valid index).
     LocalFrame at(int32_t vertex) const;
+    // The frame of the ball about any point of the source's space, or vertex's frame where that
+    // ball holds too few vertices to fix one.
+    LocalFrame atPoint(const Vector3& point, int32_t vertex) const;
+    // Whether a move of that length stays within kFarMove radii (always without balls).
+    bool nearerThanBall(double distance) const;
     // The frames of `vertices` (valid indices), in their order, on several threads.
     std::vector<LocalFrame> at(const std::vector<int32_t>& vertices) const;
     // The frame of the whole mesh (every finite vertex).

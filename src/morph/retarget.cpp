@@ -61,6 +61,23 @@ bool moves(const Vector3& d) {
     return d.x != 0 || d.y != 0 || d.z != 0;
 }
 
+double lengthOf(const Vector3& d) {
+    return std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
+                     static_cast<double>(d.z) * d.z);
+}
+
+// A d with `scale` (R d without): a move long enough to cross where the map changes takes the
+// mean of A where it starts and where it ends (the trapezoid rule along its path).
+Vector3 turnedAlong(const LocalFrames& search, const LocalFrame& start, const Vector3& from,
+                    const Vector3& d, int32_t vertex, bool scale) {
+    const Vector3 near = turned(start, d, scale);
+    if (!scale || search.nearerThanBall(lengthOf(d)))
+        return near;
+    const Vector3 end{from.x + d.x, from.y + d.y, from.z + d.z};
+    const Vector3 far = turned(search.atPoint(end, vertex), d, true);
+    return {0.5f * (near.x + far.x), 0.5f * (near.y + far.y), 0.5f * (near.z + far.z)};
+}
+
 // The frames of every vertex a record moves, shared by the records: a table from vertex to frame.
 struct SharedFrames {
     std::vector<int32_t> slot; // per vertex, or -1
@@ -214,12 +231,14 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
                 std::vector<Vector3> d = displacements(k);
                 for (size_t v = 0; v < count; ++v)
                     if (moves(d[v]) && shared.slot[v] >= 0)
-                        d[v] = turned(shared.frames[static_cast<size_t>(shared.slot[v])], d[v],
-                                      options.scale);
+                        d[v] = turnedAlong(
+                            search, shared.frames[static_cast<size_t>(shared.slot[v])],
+                            source.positions[v], d[v], static_cast<int32_t>(v), options.scale);
                 result.records[k] = recordOnTarget(records[k], target, d, tolerance);
             });
         } else {
-            const GradientTransfer transfer(source, target, movedVertices(records, how, count));
+            const GradientTransfer transfer(source, target, movedVertices(records, how, count),
+                                            search);
             if (progress)
                 progress(0.1f);
             std::vector<std::string> errors(records.size());
@@ -227,9 +246,11 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
                 const std::vector<Vector3> d = displacements(k);
                 auto anchors = [&](const std::vector<int32_t>& vertices) {
                     std::vector<Vector3> out(vertices.size());
-                    for (size_t a = 0; a < vertices.size(); ++a)
-                        out[a] = turned(search.at(vertices[a]), d[static_cast<size_t>(vertices[a])],
-                                        true);
+                    for (size_t a = 0; a < vertices.size(); ++a) {
+                        const auto v = static_cast<size_t>(vertices[a]);
+                        out[a] = turnedAlong(search, search.at(vertices[a]), source.positions[v],
+                                             d[v], vertices[a], true);
+                    }
                     return out;
                 };
                 try {

@@ -5,9 +5,11 @@
 // d_i is the record's displacement at source vertex i (0 where it keeps none). The new
 // displacement at target vertex i is, by `space`:
 // - Global: d_i, as apply by index would put it.
-// - Local: R_i d_i (s_i R_i d_i with `scale`), R_i and s_i the local frame of vertex i over the
-//   source vertices within `radius` x the source's mean box edge (see local_frames.h).
-// - Gradient: deformation transfer with the source's deformation taken into the target's frame
+// - Local: R_i d_i, R_i the local frame of vertex i over the source vertices within `radius` x
+//   the source's mean box edge (see local_frames.h); with `scale` A_i d_i, A_i the
+//   neighbourhood's linear map, and for a move longer than kFarMove radii the mean of A_i d_i and
+//   of the map of the ball where the move ends applied to d_i.
+// - Gradient: deformation transfer with the source's deformation taken into the target's map
 //   (see gradient_transfer.h); a part the record moves whole is held lightly to the Local result
 //   with scale.
 //
@@ -41,7 +43,7 @@ std::optional<RetargetSpace> retargetSpaceNamed(std::string_view name);
 struct RetargetOptions {
     RetargetSpace space = RetargetSpace::Local;
     float radius = 0.05f; // factor of the source's mean box edge; finite, not negative
-    bool scale = false;   // Local: also by the neighbourhoods' size ratio
+    bool scale = false;   // Local: by the neighbourhoods' linear maps (size and stretch)
     // Tolerance factor: of the source for position matching, of the target for kept vertices.
     float distanceFactor = 0.0001f;
     bool byPosition = false;

@@ -5,6 +5,7 @@
 #include "formats/omt_format.h"
 #include "morph/refusals.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace kalvex::operations {
@@ -54,20 +55,25 @@ const Wording& windowWording() {
     return wording;
 }
 
+std::string numberText(float value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
 std::string morphTargetCount(size_t count) {
     return std::to_string(count) + (count == 1 ? " morph target" : " morph targets");
 }
 
 void checkFactor(float value, const std::string& name) {
     if (!std::isfinite(value) || value < 0)
-        throw Refusal(name + " must be a finite number of at least 0, not " + std::to_string(value),
+        throw Refusal(name + " must be a finite number of at least 0, not " + numberText(value),
                       RefusalKind::Usage);
 }
 
 void checkAngle(float degrees, const std::string& name) {
     if (!(degrees >= 0.0f && degrees <= 180.0f))
         throw Refusal(name + " must be a number of degrees from 0 to 180, not " +
-                          std::to_string(degrees),
+                          numberText(degrees),
                       RefusalKind::Usage);
 }
 

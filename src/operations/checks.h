@@ -12,6 +12,8 @@
 
 namespace kalvex::operations {
 
+// The shortest text that reads back as the value ("-1", "0.0001", "nan"), for sentences.
+std::string numberText(float value);
 // "1 morph target", "2 morph targets".
 std::string morphTargetCount(size_t count);
 

@@ -13,6 +13,7 @@
 #include "operations/checks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace kalvex::operations {
@@ -31,6 +32,17 @@ void checkFolderOf(const std::string& path) {
     std::error_code error;
     if (!folder.empty() && !std::filesystem::is_directory(folder, error))
         throw Refusal(path + ": the folder " + folder.string() + " does not exist");
+}
+
+// A NaN or infinity would be written as text that no reader takes back.
+void checkFinitePositions(const CModel& model, const std::string& path) {
+    for (size_t v = 0; v < model.positions.size(); ++v) {
+        const Vector3& p = model.positions[v];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            throw Refusal(path + ": vertex " + std::to_string(v) + " is at (" + numberText(p.x) +
+                          ", " + numberText(p.y) + ", " + numberText(p.z) +
+                          "), not a finite position; nothing written");
+    }
 }
 
 } // namespace
@@ -85,6 +97,7 @@ void checkRecordOutputPath(const std::string& path, size_t records, bool allowOm
 
 Warnings writeModel(const CModel& model, const std::string& path) {
     checkOutputPath(path, OutputKind::Obj);
+    checkFinitePositions(model, path);
     Warnings warnings;
     passOn(writeObj(model, path), warnings);
     if (FileResult library = writeMtlBeside(model, path); !library)

@@ -38,7 +38,7 @@ void checkOutputPath(const std::string& path, OutputKind kind);
 void checkRecordOutputPath(const std::string& path, size_t records, bool allowOmt);
 
 // The OBJ (atomic), and the library it names beside it unless one is there (a failure there
-// is a warning: the OBJ is written).
+// is a warning: the OBJ is written). A position that is not finite is refused.
 Warnings writeModel(const CModel& model, const std::string& path);
 // One record as .omt, or the records as .lmt, by the path's extension (checkRecordOutputPath);
 // `weights` says whether a list carries the records' weights as its default weights.

@@ -5,10 +5,11 @@
 namespace kalvex::operations {
 
 void checkRetargetSource(const RetargetInput& input) {
-    if (input.records.empty())
-        throw Refusal("no morph target given");
+    // The options first, as the batch tool checks them when it reads its command line.
     checkFactor(input.options.distanceFactor, input.wording.distance);
     checkFactor(input.options.radius, input.wording.radius);
+    if (input.records.empty())
+        throw Refusal("no morph target given");
     checkVertices(input.source, input.sourceLabel);
     checkRecordsFinite(input.records, "the morph targets");
     // By position, the record's basept names the mesh it was made on, not the source.

@@ -5,12 +5,13 @@
 namespace kalvex::operations {
 
 void checkTransferSource(const TransferInput& input) {
-    if (input.records.empty())
-        throw Refusal("no morph target given");
+    // The options first, as the batch tool checks them when it reads its command line.
     checkFactor(input.options.distanceFactor, input.wording.distance);
     if (input.options.maxDistance)
         checkFactor(*input.options.maxDistance, input.wording.maxDistance);
     checkAngle(input.options.maxAngleDegrees, input.wording.maxAngle);
+    if (input.records.empty())
+        throw Refusal("no morph target given");
     checkVertices(input.source, input.sourceLabel);
     checkRecordsFinite(input.records, "the morph targets");
     // By position, the record's basept names the mesh it was made on, not the source.
@@ -31,6 +32,9 @@ TransferOutput transfer(const TransferInput& input) {
     out.report = transferReport(result);
     out.warnings = std::move(result.warnings);
     out.records = std::move(result.records);
+    out.targetVertices = result.targetVertices;
+    out.outOfReach = result.outOfReach;
+    out.filled = result.filled;
     return out;
 }
 

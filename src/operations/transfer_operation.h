@@ -28,6 +28,9 @@ struct TransferOutput {
     MorphTargetList records{}; // one per input record, in input order
     Warnings warnings;
     std::string report{}; // "*** Transfer MT ***"
+    size_t targetVertices = 0;
+    size_t outOfReach = 0; // target vertices without a candidate face
+    size_t filled = 0;     // of those, the ones the fill gave a value
 };
 TransferOutput transfer(const TransferInput& input);
 

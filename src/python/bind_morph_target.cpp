@@ -2,6 +2,9 @@
 #include "python/bindings.h"
 #include "python/python_support.h"
 
+#include <cstring>
+#include <limits>
+
 namespace kalvex::python {
 namespace {
 
@@ -11,20 +14,74 @@ void checkSound(const MorphTarget& record) {
         throw py::value_error("not a sound morph target: " + problem);
 }
 
-MorphTarget makeRecord(py::handle name, int32_t basept, py::handle indices, py::handle vertices,
-                       py::handle deltas, py::handle source, py::handle target) {
+int32_t countArgument(py::handle value, const char* what) {
+    if (!PyLong_Check(value.ptr()) && !py::hasattr(value, "__index__"))
+        throw py::type_error(std::string(what) + " must be an int, not " + typeName(value));
+    const long long given =
+        PyLong_AsLongLong(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr())).ptr());
+    if (PyErr_Occurred())
+        throw py::error_already_set();
+    if (given < 0 || given > std::numeric_limits<int32_t>::max())
+        throw py::value_error(std::string(what) + " must be from 0 to 2147483647, not " +
+                              std::to_string(given));
+    return static_cast<int32_t>(given);
+}
+
+MorphTarget makeRecord(NameArg name, Arg<"int"> basept, OptionalArrayArg indices,
+                       OptionalArrayArg vertices, OptionalArrayArg deltas, NameArg source,
+                       NameArg target) {
     MorphTarget record;
     reset(record);
-    record.name = nameFromPython(name, "name");
-    record.source = nameFromPython(source, "source");
-    record.target = nameFromPython(target, "target");
-    record.basept = basept;
-    if (!indices.is_none())
-        record.indices = indicesArgument(indices, "indices");
-    if (!vertices.is_none())
-        record.vertices = vectorsArgument(vertices, "vertices");
-    if (!deltas.is_none())
-        record.deltas = vectorsArgument(deltas, "deltas");
+    record.name = nameFromPython(name.value, "name");
+    record.source = nameFromPython(source.value, "source");
+    record.target = nameFromPython(target.value, "target");
+    record.basept = countArgument(basept.value, "basept");
+    if (!indices.value.is_none())
+        record.indices = indicesArgument(indices.value, "indices");
+    if (!vertices.value.is_none())
+        record.vertices = vectorsArgument(vertices.value, "vertices");
+    if (!deltas.value.is_none())
+        record.deltas = vectorsArgument(deltas.value, "deltas");
+    checkSound(record);
+    updateMaxDelta(record);
+    return record;
+}
+
+template <class T> py::bytes tableBytes(const std::vector<T>& table) {
+    return py::bytes(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(T));
+}
+
+template <class T> std::vector<T> tableFromBytes(py::handle bytes) {
+    const std::string raw = bytes.cast<std::string>();
+    if (raw.size() % sizeof(T) != 0)
+        throw py::value_error("not a pickled kalvex.MorphTarget");
+    std::vector<T> table(raw.size() / sizeof(T));
+    std::memcpy(static_cast<void*>(table.data()), raw.data(), raw.size());
+    return table;
+}
+
+// The record's own fields (the derived position map is rebuilt where used).
+py::tuple recordState(const MorphTarget& record) {
+    return py::make_tuple(1, py::bytes(record.name), py::bytes(record.source),
+                          py::bytes(record.target), record.basept, record.weight, record.byPosition,
+                          tableBytes(record.indices), tableBytes(record.vertices),
+                          tableBytes(record.deltas));
+}
+
+MorphTarget recordFromState(const py::tuple& state) {
+    if (state.size() != 10 || state[0].cast<int>() != 1)
+        throw py::value_error("not a pickled kalvex.MorphTarget of this version");
+    MorphTarget record;
+    reset(record);
+    record.name = state[1].cast<std::string>();
+    record.source = state[2].cast<std::string>();
+    record.target = state[3].cast<std::string>();
+    record.basept = state[4].cast<int32_t>();
+    record.weight = state[5].cast<float>();
+    record.byPosition = state[6].cast<bool>();
+    record.indices = tableFromBytes<int32_t>(state[7]);
+    record.vertices = tableFromBytes<Vector3>(state[8]);
+    record.deltas = tableFromBytes<Vector3>(state[9]);
     checkSound(record);
     updateMaxDelta(record);
     return record;
@@ -44,8 +101,8 @@ MorphTargetList recordList(py::handle records) {
     return list;
 }
 
-py::list readRecords(py::handle path) {
-    const std::string file = pathArgument(path);
+py::list readRecords(PathArg path) {
+    const std::string file = pathArgument(path.value);
     Warnings warnings;
     MorphTargetList list;
     {
@@ -82,15 +139,18 @@ py::list recordsToPython(MorphTargetList records) {
 void bindMorphTarget(py::module_& module) {
     py::class_<MorphTarget> type(
         module, "MorphTarget",
+        "MorphTarget(name='', basept=0, indices=None, vertices=None, deltas=None, source='', "
+        "target='')\n--\n\n"
         "One morph target: the kept vertices of a source mesh (their indices and source\n"
         "positions) with their displacements, for a mesh of basept vertices.\n\n"
         "    smile = kalvex.read_mt('smile.omt')[0]\n"
         "    smile.indices, smile.vertices, smile.deltas   # int32 (n,), float32 (n, 3) views\n");
-    type.def(py::init(&makeRecord), py::arg("name") = "", py::arg("basept") = 0,
-             py::arg("indices") = py::none(), py::arg("vertices") = py::none(),
-             py::arg("deltas") = py::none(), py::arg("source") = "", py::arg("target") = "",
-             "MorphTarget(name='', basept=0, indices=None, vertices=None, deltas=None, source='',\n"
-             "            target='')\n\n"
+    type.def(py::init(&makeRecord), py::arg_v("name", "", "''"), py::arg_v("basept", 0, "0"),
+             py::arg_v("indices", py::none(), "None"), py::arg_v("vertices", py::none(), "None"),
+             py::arg_v("deltas", py::none(), "None"), py::arg_v("source", "", "''"),
+             py::arg_v("target", "", "''"),
+             "__init__(self, name='', basept=0, indices=None, vertices=None, deltas=None, "
+             "source='', target='')\n--\n\n"
              "indices: n vertex indices below basept; vertices, deltas: (n, 3) float32. A record\n"
              "whose lists differ in length or whose indices are not below basept is refused.\n\n"
              "    kalvex.MorphTarget('raise', 4, [2], numpy.zeros((1, 3), numpy.float32),\n"
@@ -126,6 +186,13 @@ void bindMorphTarget(py::module_& module) {
             updateMaxDelta(record);
         },
         "float32 (n, 3) writable view of the displacements (target - source).");
+    type.def(
+        "__copy__", [](const MorphTarget& record) { return record; },
+        "__copy__(self)\n--\n\nAn independent copy (the arrays are the record's own).");
+    type.def(
+        "__deepcopy__", [](const MorphTarget& record, py::handle) { return record; },
+        py::arg("memo"), "__deepcopy__(self, memo)\n--\n\nAn independent copy.");
+    type.def(py::pickle(&recordState, &recordFromState));
     type.def("__repr__", [](const MorphTarget& record) {
         return "<kalvex.MorphTarget " + py::repr(nameToPython(record.name)).cast<std::string>() +
                ": " + std::to_string(record.indices.size()) + " of " +
@@ -133,32 +200,36 @@ void bindMorphTarget(py::module_& module) {
     });
 
     module.def("read_mt", &readRecords, py::arg("path"),
-               "read_mt(path) -> list[MorphTarget]\n\n"
+               "read_mt(path)\n--\n\n"
                "Every record of an .omt or .lmt file, as kalvex-cli reads them (a single file's\n"
                "record is named after the file).\n\n"
                "    records = kalvex.read_mt('expressions.lmt')");
     module.def(
         "write_omt",
-        [](const MorphTarget& record, py::handle path) {
-            const std::string file = pathArgument(path);
+        [](Arg<"kalvex.MorphTarget"> given, PathArg path) {
+            if (!py::isinstance<MorphTarget>(given.value))
+                throw py::type_error("record must be a kalvex.MorphTarget, not " +
+                                     typeName(given.value));
+            const MorphTarget& record = given.value.cast<const MorphTarget&>();
+            const std::string file = pathArgument(path.value);
             py::gil_scoped_release unlocked;
             writeOmtFile(record, file);
         },
         py::arg("record"), py::arg("path"),
-        "write_omt(record, path)\n\n"
+        "write_omt(record, path)\n--\n\n"
         "Writes one record as .omt, byte for byte as kalvex-cli create does.\n\n"
         "    kalvex.write_omt(smile, 'smile.omt')");
     module.def(
         "write_lmt",
-        [](py::handle records, py::handle path, py::handle weights) {
-            MorphTargetList list = recordList(records);
-            const std::string file = pathArgument(path);
-            std::vector<float> given = weightsArgument(weights);
+        [](RecordsArg records, PathArg path, WeightsArg weights) {
+            MorphTargetList list = recordList(records.value);
+            const std::string file = pathArgument(path.value);
+            std::vector<float> given = weightsArgument(weights.value);
             py::gil_scoped_release unlocked;
             writeLmtFile(std::move(list), file, given);
         },
-        py::arg("records"), py::arg("path"), py::arg("weights") = py::none(),
-        "write_lmt(records, path, weights=None)\n\n"
+        py::arg("records"), py::arg("path"), py::arg_v("weights", py::none(), "None"),
+        "write_lmt(records, path, weights=None)\n--\n\n"
         "Writes the records as one .lmt list, byte for byte as kalvex-cli pack does. With\n"
         "weights (one for all or one per record), the ones that are not 0 are written as the\n"
         "list's default weights (comment lines that kalvex-cli export-gltf reads back), as\n"

@@ -115,16 +115,19 @@ std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
 }
 
 MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
-                              float distanceFactor) {
-    return orFailure([&] {
-               return ops::mirror({.source = source,
-                                   .sourceLabel = meshLabel(source, "source"),
-                                   .records = records,
-                                   .axis = axis,
-                                   .distanceFactor = distanceFactor,
-                                   .wording = ops::pythonWording()});
-           })
-        .records;
+                              float distanceFactor, float maxDistanceFactor, MirrorCounts& counts) {
+    ops::MirrorOutput mirrored = orFailure([&] {
+        return ops::mirror({.source = source,
+                            .sourceLabel = meshLabel(source, "source"),
+                            .records = records,
+                            .axis = axis,
+                            .distanceFactor = distanceFactor,
+                            .maxDistanceFactor = maxDistanceFactor,
+                            .wording = ops::pythonWording()});
+    });
+    counts = {source.positions.size(), mirrored.partners, mirrored.bySurface,
+              mirrored.withoutPartner};
+    return std::move(mirrored.records);
 }
 
 MorphTargetList splitRecords(const CModel& source, const MorphTargetList& records, Axis axis,
@@ -160,7 +163,7 @@ MorphTarget combineRecords(const CModel& base, MorphTargetList records,
 
 MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
                                 const CModel& to, const TransferOptions& options,
-                                Warnings& warnings) {
+                                Warnings& warnings, TransferCounts& counts) {
     ops::TransferOutput moved = orFailure([&] {
         return ops::transfer({.source = source,
                               .sourceLabel = meshLabel(source, "source"),
@@ -171,6 +174,7 @@ MorphTargetList transferRecords(const CModel& source, const MorphTargetList& rec
                               .wording = ops::pythonWording()});
     });
     append(warnings, moved.warnings);
+    counts = {moved.targetVertices, moved.outOfReach, moved.filled};
     return std::move(moved.records);
 }
 

@@ -32,7 +32,8 @@ using Warnings = std::vector<std::string>;
 
 // The OBJ reader as the GUI's load runs it; refuses other extensions.
 void readObjFile(CModel& model, const std::string& path, Warnings& warnings);
-// The OBJ writer (atomic); the path must end in .obj. The library the model names is written
+// The OBJ writer (atomic); the path must end in .obj, and every position be finite. The
+// library the model names is written
 // beside it unless one is there (as kalvex-cli apply does).
 void writeObjFile(const CModel& model, const std::string& path, Warnings& warnings);
 // Every record of an .omt or .lmt file, as the load commands read them.
@@ -43,7 +44,8 @@ void writeOmtFile(const MorphTarget& record, const std::string& path);
 void writeLmtFile(MorphTargetList records, const std::string& path,
                   const std::vector<float>& weights);
 
-// One weight for every record or one per record ("weights" empty: `fallback` for all).
+// One weight for every record or one per record ("weights" empty: `fallback` for all); each a
+// finite number.
 std::vector<float> weightPerRecord(const std::vector<float>& weights, size_t records,
                                    float fallback);
 
@@ -56,9 +58,19 @@ std::vector<Vector3> applyRecords(const CModel& base, MorphTargetList records,
                                   const std::vector<float>& weights, bool byPosition,
                                   float distanceFactor, Warnings& warnings);
 
-// `kalvex-cli mirror`: each record reflected across the plane axis = 0 of `source`.
+// How the source's vertices found what they mirror: a partner vertex, the surface near their
+// reflection, or nothing (the same for every record of one mesh).
+struct MirrorCounts {
+    size_t vertices = 0;
+    size_t partners = 0;
+    size_t bySurface = 0;
+    size_t withoutPartner = 0;
+};
+
+// `kalvex-cli mirror`: each record reflected across the plane axis = 0 of `source`; a vertex
+// without a partner reads the surface within maxDistanceFactor of its reflection.
 MorphTargetList mirrorRecords(const CModel& source, const MorphTargetList& records, Axis axis,
-                              float distanceFactor);
+                              float distanceFactor, float maxDistanceFactor, MirrorCounts& counts);
 // `kalvex-cli split`: NAME_L, NAME_R per record; a part that keeps no vertex is a warning.
 MorphTargetList splitRecords(const CModel& source, const MorphTargetList& records, Axis axis,
                              float falloff, Warnings& warnings);
@@ -67,10 +79,17 @@ MorphTarget combineRecords(const CModel& base, MorphTargetList records,
                            const std::vector<float>& weights, bool byPosition, float distanceFactor,
                            const std::string& name, Warnings& warnings);
 
+// The batch tool's "out of reach: R/N vertices, F filled".
+struct TransferCounts {
+    size_t targetVertices = 0;
+    size_t outOfReach = 0;
+    size_t filled = 0;
+};
+
 // `kalvex-cli transfer`: the records of `source` carried onto `to` by surface.
 MorphTargetList transferRecords(const CModel& source, const MorphTargetList& records,
                                 const CModel& to, const TransferOptions& options,
-                                Warnings& warnings);
+                                Warnings& warnings, TransferCounts& counts);
 
 // `kalvex-cli retarget`: the records of `source` carried onto `to`, another character of the
 // same topology.

@@ -36,7 +36,7 @@ void registerErrors(py::module_& module) {
     warningCategory = PyErr_NewExceptionWithDoc(
         "kalvex.Warning",
         "A problem that did not stop the operation (faces left out, a missing "
-        "material library).",
+        "material library, a part that keeps no vertex).",
         PyExc_UserWarning, nullptr);
     if (!warningCategory)
         throw py::error_already_set();
@@ -45,8 +45,53 @@ void registerErrors(py::module_& module) {
 
 void issueWarnings(const Warnings& warnings) {
     for (const std::string& warning : warnings)
-        if (PyErr_WarnEx(warningCategory, warning.c_str(), 2) < 0)
+        // Level 1 is the Python line that called the module's function (a C function has no
+        // frame of its own).
+        if (PyErr_WarnEx(warningCategory, warning.c_str(), 1) < 0)
             throw py::error_already_set();
+}
+
+std::string typeName(py::handle value) {
+    return py::str(py::type::of(value).attr("__name__")).cast<std::string>();
+}
+
+const CModel& meshArgument(py::handle value, const char* what) {
+    if (!py::isinstance<CModel>(value))
+        throw py::type_error(std::string(what) + " must be a kalvex.Mesh, not " + typeName(value));
+    return value.cast<const CModel&>();
+}
+
+bool isNumber(py::handle value) {
+    return PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr()) ||
+           (!py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value) &&
+            py::hasattr(value, "__float__"));
+}
+
+float numberArgument(py::handle value, const char* what) {
+    if (!isNumber(value))
+        throw py::type_error(std::string(what) + " must be a number, not " + typeName(value));
+    const double given = PyFloat_AsDouble(value.ptr());
+    if (given == -1.0 && PyErr_Occurred())
+        throw py::error_already_set();
+    return static_cast<float>(given);
+}
+
+bool flagArgument(py::handle value, const char* what) {
+    if (PyBool_Check(value.ptr()))
+        return value.ptr() == Py_True;
+    const bool numpyBool = typeName(value) == "bool_";
+    const bool zeroOrOne =
+        PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr()) &&
+        (value.cast<py::int_>().equal(py::int_(0)) || value.cast<py::int_>().equal(py::int_(1)));
+    if (!numpyBool && !zeroOrOne)
+        throw py::type_error(std::string(what) + " must be True or False, not " + typeName(value));
+    return PyObject_IsTrue(value.ptr()) == 1;
+}
+
+std::string textArgument(py::handle value, const char* what) {
+    if (!py::isinstance<py::str>(value))
+        throw py::type_error(std::string(what) + " must be a str, not " + typeName(value));
+    return value.cast<std::string>();
 }
 
 std::string pathArgument(py::handle path) {
@@ -66,8 +111,7 @@ std::string nameFromPython(py::handle name, const char* what) {
     if (py::isinstance<py::bytes>(name))
         return name.cast<std::string>();
     if (!py::isinstance<py::str>(name))
-        throw py::type_error(std::string(what) + " must be a str or bytes, not " +
-                             py::str(py::type::of(name).attr("__name__")).cast<std::string>());
+        throw py::type_error(std::string(what) + " must be a str or bytes, not " + typeName(name));
     PyObject* bytes = PyUnicode_AsEncodedString(name.ptr(), "utf-8", "surrogateescape");
     if (!bytes)
         throw py::error_already_set();

@@ -3,6 +3,7 @@
 // byte-string names, NumPy arrays (views into the records where their layout allows), warnings.
 
 #include "model/model.h"
+#include "python/arguments.h"
 #include "python/operations.h"
 
 #include <pybind11/numpy.h>
@@ -23,6 +24,19 @@ static_assert(offsetof(Vector3, x) == 0 && offsetof(Vector3, y) == sizeof(float)
 void registerErrors(py::module_& module);
 // Each warning as a kalvex.Warning (a UserWarning).
 void issueWarnings(const Warnings& warnings);
+
+// The name of the value's type, for messages ("NoneType", "list").
+std::string typeName(py::handle value);
+// The kalvex.Mesh given for `what`, or a TypeError naming it.
+const CModel& meshArgument(py::handle value, const char* what);
+// An int, float or NumPy scalar (not a str).
+bool isNumber(py::handle value);
+// A real number (int, float, a NumPy scalar), or a TypeError naming `what`.
+float numberArgument(py::handle value, const char* what);
+// True or False (or a NumPy bool, or 0 and 1), or a TypeError naming `what`.
+bool flagArgument(py::handle value, const char* what);
+// A str, or a TypeError naming `what`.
+std::string textArgument(py::handle value, const char* what);
 
 // A str, bytes or os.PathLike as the file system's bytes (os.fsencode).
 std::string pathArgument(py::handle path);

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace kalvex {
 namespace {
@@ -116,7 +115,7 @@ TEST_P(RetargetOracle, FollowsTheTargetsShape) {
 
 // The figures the table holds, as fractions of each record's largest move (the worst of the four):
 // exact where the target is the neutral turned, moved or scaled; on the smooth maps, which are
-// not rotations plus a uniform scale anywhere, below `global` (twist and bend) or near it.
+// not rotations plus a uniform scale anywhere, well below `global` (0.19-0.32 there).
 INSTANTIATE_TEST_SUITE_P(
     Suzanne, RetargetOracle,
     testing::Values(OracleCase{"", RetargetSpace::Global, false, 0.002},
@@ -126,14 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                     OracleCase{"turned", RetargetSpace::Gradient, false, 0.002},
                     OracleCase{"scaled", RetargetSpace::Local, true, 0.002},
                     OracleCase{"scaled", RetargetSpace::Gradient, false, 0.002},
-                    OracleCase{"twisted", RetargetSpace::Local, true, 0.24},
-                    OracleCase{"twisted", RetargetSpace::Gradient, false, 0.23},
-                    OracleCase{"bent", RetargetSpace::Local, true, 0.21},
-                    OracleCase{"bent", RetargetSpace::Gradient, false, 0.20},
+                    OracleCase{"twisted", RetargetSpace::Local, true, 0.10},
+                    OracleCase{"twisted", RetargetSpace::Gradient, false, 0.10},
+                    OracleCase{"bent", RetargetSpace::Local, true, 0.09},
+                    OracleCase{"bent", RetargetSpace::Gradient, false, 0.11},
                     OracleCase{"inflated", RetargetSpace::Local, true, 0.17},
-                    OracleCase{"inflated", RetargetSpace::Gradient, false, 0.19},
-                    OracleCase{"warped", RetargetSpace::Local, true, 0.22},
-                    OracleCase{"warped", RetargetSpace::Gradient, false, 0.18}),
+                    OracleCase{"inflated", RetargetSpace::Gradient, false, 0.18},
+                    OracleCase{"warped", RetargetSpace::Local, true, 0.09},
+                    OracleCase{"warped", RetargetSpace::Gradient, false, 0.09}),
     [](const testing::TestParamInfo<OracleCase>& info) { return caseName(info.param); });
 
 // The worst record's error on one target.
@@ -154,15 +153,47 @@ double worstError(const std::string& name, RetargetSpace space, bool scale) {
     return worst;
 }
 
-TEST(RetargetOracle, TurnedTargetsAreFollowedWhereGlobalIsNot) {
-    for (const char* name : {"turned", "twisted", "bent"}) {
+TEST(RetargetOracle, OtherShapesAreFollowedWhereGlobalIsNot) {
+    for (const char* name : {"turned", "twisted", "bent", "inflated", "warped"}) {
         const double global = worstError(name, RetargetSpace::Global, false);
-        EXPECT_GT(global, 0.2) << name;
+        EXPECT_GT(global, 0.19) << name;
         EXPECT_LT(worstError(name, RetargetSpace::Local, true), 0.8 * global) << name;
         EXPECT_LT(worstError(name, RetargetSpace::Gradient, false), 0.8 * global) << name;
     }
     // Without the neighbourhoods' size the scaled target's moves stay a third short.
     EXPECT_NEAR(worstError("scaled", RetargetSpace::Local, false), 1.0 / 3.0, 0.002);
+}
+
+// A target stretched more one way than the others (a linear map, so the truth is exact): the
+// neighbourhoods' linear maps follow it, where a rotation with one scale missed by 0.7 of the move
+// and `global` misses by 0.2-0.3. What is left is across the surface, which a neighbourhood on it
+// hardly fixes.
+TEST(RetargetOracle, AStretchedTargetIsFollowed) {
+    const Suzanne& s = suzanne();
+    CModel stretched;
+    readModel(stretched, "suzanne.obj");
+    auto stretch = [](const Vector3& p) {
+        return Vector3{1.6f * p.x, p.y, 0.8f * p.z};
+    };
+    for (Vector3& p : stretched.positions)
+        p = stretch(p);
+    for (const auto& [space, largestError] :
+         {std::pair{RetargetSpace::Local, 0.2}, std::pair{RetargetSpace::Gradient, 0.11}}) {
+        RetargetOptions options;
+        options.space = space;
+        options.scale = true;
+        const RetargetResult result =
+            retargetMorphTargets(s.neutral, s.expressions, stretched, options);
+        ASSERT_TRUE(result) << result.error;
+        for (size_t k = 0; k < s.expressions.size(); ++k) {
+            MorphTarget truth = s.expressions[k];
+            for (Vector3& d : truth.deltas)
+                d = stretch(d);
+            EXPECT_LE(relativeError(result.records[k], truth, stretched.positions.size()),
+                      largestError)
+                << retargetSpaceName(space) << " " << truth.name;
+        }
+    }
 }
 
 // The lid gap at weight 1 as a fraction of the open gap.
@@ -188,18 +219,14 @@ TEST_P(RetargetBlink, StillClosesTheEye) {
     ASSERT_TRUE(result) << result.error;
     const size_t blink = 0;
     ASSERT_EQ(result.records[blink].name, "blink_L");
+    // The blink itself closes the eye to 2.1 % of its gap, and so does its truth on every target.
+    EXPECT_NEAR(lidGap(s.neutral, s.expressions[blink], s.upperLid, s.lowerLid), 0.021, 0.001);
     const double truth = lidGap(target, truths[blink], s.upperLid, s.lowerLid);
+    EXPECT_NEAR(truth, 0.021, 0.002);
+    // Exact on the turned and scaled targets; within 0.05 of the gap on those shaped otherwise,
+    // which stretch the lid more along its move than across and change along its path.
     const double got = lidGap(target, result.records[blink], s.upperLid, s.lowerLid);
-    // Exact on the turned and scaled targets. The frames are rotations with a uniform scale taken
-    // at the open lid: where the target twists or warps along the lid's path the lid lands
-    // beside the truth's (up to 0.08 of the gap), where it stretches the lids along their move
-    // more than across (the bend and the inflation, by about a quarter) it stops up to a tenth
-    // of the gap short; the eye still closes to within a quarter of its gap.
-    const std::map<std::string, double> offBy{{"turned", 0.002}, {"scaled", 0.002},
-                                              {"twisted", 0.1},  {"warped", 0.1},
-                                              {"bent", 0.12},    {"inflated", 0.12}};
-    EXPECT_NEAR(got, truth, offBy.at(name));
-    EXPECT_LT(got, 0.26);
+    EXPECT_NEAR(got, truth, name == "turned" || name == "scaled" ? 0.002 : 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -374,6 +401,29 @@ TEST(RetargetOptions, OutOfRangeAndEmptyInputsAreRefused) {
         for (size_t k = 0; k < truths.size(); ++k)
             EXPECT_LE(relativeError(result.records[k], truths[k], 507), 0.002)
                 << radius << " " << truths[k].name;
+    }
+}
+
+// A move far beyond the mesh's box looks for the map where it ends outside every ball.
+TEST(RetargetOptions, AMoveFarBeyondTheMeshIsMappedWhereItStarts) {
+    const Suzanne& s = suzanne();
+    CModel turned;
+    readModel(turned, "suzanne_turned.obj");
+    MorphTarget far = s.expressions[0];
+    for (Vector3& d : far.deltas)
+        d = {d.x * 1e20f, d.y * 1e20f, d.z * 1e20f};
+    for (RetargetSpace space : {RetargetSpace::Local, RetargetSpace::Gradient}) {
+        RetargetOptions options;
+        options.space = space;
+        options.scale = true;
+        const RetargetResult result = retargetMorphTargets(s.neutral, {far}, turned, options);
+        ASSERT_TRUE(result) << result.error;
+        MorphTarget truth = far;
+        const MorphTargetList truths = readRecords("suzanne_turned_truth.lmt");
+        truth.deltas = truths[0].deltas;
+        for (Vector3& d : truth.deltas)
+            d = {d.x * 1e20f, d.y * 1e20f, d.z * 1e20f};
+        EXPECT_LE(relativeError(result.records[0], truth, 507), 0.002) << retargetSpaceName(space);
     }
 }
 

@@ -90,6 +90,11 @@ TEST(OperationChecks, FactorsMustBeFiniteAndNotNegative) {
     }
     for (float kept : {0.0f, 0.0001f, 5.0f})
         EXPECT_EQ(refusalOf([&] { checkFactor(kept, "distance"); }).sentence, "") << kept;
+    // The value as given, not rounded to six places (-1e-09 would read "-0.000000").
+    EXPECT_EQ(refusalOf([&] { checkFactor(-1e-9f, "distance"); }).sentence,
+              "distance must be a finite number of at least 0, not -1e-09");
+    EXPECT_EQ(refusalOf([&] { checkAngle(200.5f, "max_angle"); }).sentence,
+              "max_angle must be a number of degrees from 0 to 180, not 200.5");
     // The operations check theirs before any work.
     const CModel base = cube("base.obj");
     EXPECT_EQ(refusalOf([&] {
@@ -116,6 +121,20 @@ TEST(OperationChecks, WeightCountsAreOneForAllOrOnePerRecord) {
         EXPECT_EQ(got, c.perRecord) << c.weights.size() << " for " << c.records;
         EXPECT_EQ(r.sentence.empty(), !c.perRecord.empty()) << r.sentence;
     }
+    const float inf = std::numeric_limits<float>::infinity();
+    const Refused r = refusalOf([&] { weightPerRecord({1, inf}, 2, 0.5f, pythonWording()); });
+    EXPECT_EQ(r.sentence, "weights must be a finite number: inf");
+    EXPECT_EQ(r.kind, RefusalKind::Usage);
+    const CModel base = cube("base.obj");
+    EXPECT_EQ(refusalOf([&] {
+                  combine({.base = base,
+                           .baseLabel = "base.obj",
+                           .records = {lift(1)},
+                           .weights = {std::numeric_limits<float>::quiet_NaN()},
+                           .wording = batchToolWording()},
+                          "mix");
+              }).sentence,
+              "--weight values must be a finite number: nan");
 }
 
 TEST(RecordOperations, RefuseWhatWouldMoveNothingInTheCallersWords) {
@@ -209,6 +228,30 @@ TEST(TransferOperation, ChecksTheSourceBeforeTheTargetIsNeeded) {
     EXPECT_EQ(refusalOf([&] { transfer(byPosition); }).sentence, "target.obj: no vertices");
 }
 
+TEST(TransferOperation, GivesTheCountsOfItsReport) {
+    const CModel source = cube("source.obj");
+    CModel target = cube("target.obj");
+    target.positions[0] = {-5, -5, -5}; // far off the source's surface
+    const MorphTargetList records{lift(1)};
+    TransferOptions options;
+    options.maxDistance = 0.5f;
+    const TransferOutput out = transfer({.source = source,
+                                         .sourceLabel = "source.obj",
+                                         .records = records,
+                                         .target = target,
+                                         .targetLabel = "target.obj",
+                                         .options = options,
+                                         .wording = pythonWording()});
+    const TransferResult core = transferMorphTargets(source, records, target, options);
+    EXPECT_EQ(out.targetVertices, 8u);
+    EXPECT_EQ(out.outOfReach, core.outOfReach);
+    EXPECT_EQ(out.filled, core.filled);
+    EXPECT_GE(out.outOfReach, 1u);
+    EXPECT_NE(out.report.find("out of reach: " + std::to_string(out.outOfReach) + "/8"),
+              std::string::npos)
+        << out.report;
+}
+
 TEST(RetargetOperation, RefusesInTheCallersWordsAndNamesTheMeshesByTheirLabels) {
     const CModel source = cube("source.obj");
     const MorphTargetList records{lift(0.5f)};
@@ -228,9 +271,8 @@ TEST(RetargetOperation, RefusesInTheCallersWordsAndNamesTheMeshesByTheirLabels) 
                   "the files); retarget needs two characters of the same topology");
         input.options.radius = -1;
         const Refused radius = refusalOf([&] { checkRetargetSource(input); });
-        EXPECT_EQ(radius.sentence, wording->radius +
-                                       " must be a finite number of at least 0, not " +
-                                       std::to_string(-1.0f));
+        EXPECT_EQ(radius.sentence,
+                  wording->radius + " must be a finite number of at least 0, not -1");
         EXPECT_EQ(radius.kind, RefusalKind::Usage);
     }
     MorphTarget other = lift(1);
@@ -263,6 +305,15 @@ TEST(RetargetOperation, RefusesInTheCallersWordsAndNamesTheMeshesByTheirLabels) 
 }
 
 struct FileOperations : ScratchTest {};
+
+TEST_F(FileOperations, AModelWithAPositionThatIsNotFiniteIsNotWritten) {
+    CModel model = cube("cube.obj");
+    model.positions[3].y = std::numeric_limits<float>::infinity();
+    const std::string file = path("cube.obj");
+    EXPECT_EQ(refusalOf([&] { writeModel(model, file); }).sentence,
+              file + ": vertex 3 is at (0, inf, 0), not a finite position; nothing written");
+    EXPECT_EQ(scratch.entryCount(), 0u);
+}
 
 TEST_F(FileOperations, ImportWritesNothingWhenAFolderIsMissing) {
     ImportedScene scene;

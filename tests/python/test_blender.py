@@ -14,7 +14,7 @@ from conftest import cli_ok, packed_examples
 
 BLENDER = os.environ.get("KALVEX_BLENDER") or shutil.which("blender")
 CHECKS = pathlib.Path(__file__).with_name("blender") / "addon_checks.py"
-MODULE_DIR = pathlib.Path(kalvex.__file__).parent
+MODULE_DIR = pathlib.Path(kalvex.__file__).parents[1]
 
 
 def blender(examples, *args):
@@ -66,7 +66,10 @@ def assert_keys(npz, expected):
 def test_mirror_adds_the_key_of_the_batch_tool(examples, head, records, tmp_path):
     cli_ok("mirror", examples / "head.obj", records, "-o", tmp_path / "cli.lmt")
     name = kalvex.read_mt(records)[0].name
-    blender(examples, "mirror", records, name, "x", tmp_path / "keys.npz")
+    out = blender(examples, "mirror", records, name, "x", tmp_path / "keys.npz")
+    counts = kalvex.mirror(head, kalvex.read_mt(records)[:1], counts=True)
+    assert (f"(mirror partners {counts.partners}, by surface {counts.by_surface}, none "
+            f"{counts.without_partner} of {len(head)} vertices)") in out, out[-2000:]
     mirrored = kalvex.read_mt(tmp_path / "cli.lmt")[:1]
     assert_keys(tmp_path / "keys.npz", {r.name: kalvex.apply(head, [r]) for r in mirrored})
 
@@ -84,21 +87,42 @@ def test_split_of_a_one_sided_key_warns_of_the_empty_half(examples, head, record
     blink = kalvex.read_mt(records)[1]
     assert blink.name == "head_blink_L"
     out = blender(examples, "split", records, blink.name, "0", tmp_path / "keys.npz")
-    warned = [line for line in out.splitlines() if "keeps no vertex" in line]
+    # The empty half is told, not added.
+    warned = [line for line in out.splitlines() if "moves nothing on the side of" in line]
     assert len(warned) == 1 and "head_blink_L_R" in warned[0], out[-2000:]
-    assert "added head_blink_L_L, head_blink_L_R" in out
+    assert "added head_blink_L_L\n" in out
+    assert sorted(numpy.load(tmp_path / "keys.npz").files) == ["head_blink_L_L"]
 
 
 @pytest.mark.parametrize("placing", ["as-read", "moved"])
 def test_transfer_adds_the_keys_of_the_batch_tool(examples, records, tmp_path, placing):
     target = examples / "head_lod.obj"
-    cli_ok("transfer", examples / "head.obj", records, "--to", target, "-o", tmp_path / "cli.lmt")
+    # The add-on keeps every move of a key (its tolerance is 0).
+    cli = cli_ok("transfer", examples / "head.obj", records, "--to", target, "--distance", "0",
+                 "-o", tmp_path / "cli.lmt").stdout
     out = blender(examples, "transfer", records, target, tmp_path / "keys.npz", placing)
-    assert "Transferred 3 shape keys to target: head_smile, head_blink_L, head_jaw_open" in out
+    reach = next(line for line in cli.splitlines() if line.startswith("out of reach: "))
+    reach = reach.replace("out of reach: ", "out of reach ")
+    assert "Transferred 3 shape keys to target: head_smile, head_blink_L, head_jaw_open; " + \
+        reach in out, (reach, out[-2000:])
     # Placed exactly, the objects' world coordinates are the files' to the bit: a general
     # transform would round them, and the LOD's vertices on the closed mouth's slit, equally near
     # both lips, would then take either lip's move.
     assert_keys(tmp_path / "keys.npz", expected_keys(kalvex.read_obj(target), tmp_path / "cli.lmt"))
+
+
+def test_transfer_agrees_with_blenders_own_tools():
+    """Masked keys, a key relative to another, flags, replacing, drivers and the evaluated
+    source, against Blender's shape-key evaluation and Surface Deform (fidelity_checks.py)."""
+    assert BLENDER, "blender is not installed (scripts/setup.sh installs it)"
+    result = subprocess.run(
+        [BLENDER, "-b", "--factory-startup", "--python-exit-code", "1", "--python",
+         CHECKS.with_name("fidelity_checks.py"), "--", MODULE_DIR],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout[-3000:] + result.stderr[-3000:]
+    assert "fidelity checks passed" in result.stdout
+    assert "Transferred 2 shape keys to copy: replaced bulge, inner; out of reach 0/" in \
+        result.stdout
 
 
 @pytest.mark.parametrize("space", ["local", "gradient"])
@@ -110,8 +134,9 @@ def test_retarget_adds_the_keys_of_the_batch_tool(examples, head, records, tmp_p
     target = tmp_path / "hero.obj"
     kalvex.write_obj(kalvex.Mesh(stretched.astype(numpy.float32), face_indices=head.face_indices,
                                  face_offsets=head.face_offsets), target)
-    cli_ok("retarget", examples / "head.obj", records, "--to", target, "--space", space, "-o",
-           tmp_path / "cli.lmt")
+    # The add-on keeps every move of a key (its tolerance is 0).
+    cli_ok("retarget", examples / "head.obj", records, "--to", target, "--space", space,
+           "--distance", "0", "-o", tmp_path / "cli.lmt")
     out = blender(examples, "retarget", records, target, tmp_path / "keys.npz", space)
     assert "Retargeted 3 shape keys to target: head_smile, head_blink_L, head_jaw_open" in out
     assert "lod skipped (another vertex count)" in out
@@ -129,7 +154,7 @@ def test_retarget_with_landmarks_reaches_another_topology(examples, head, record
         f"{i} {int(((lod.positions - head.positions[i]) ** 2).sum(axis=1).argmin())}\n"
         for i in ends))
     cli_ok("retarget", examples / "head.obj", records, "--to", examples / "head_lod.obj",
-           "--landmarks", pairs, "-o", tmp_path / "cli.lmt")
+           "--landmarks", pairs, "--distance", "0", "-o", tmp_path / "cli.lmt")
     out = blender(examples, "retarget_landmarks", records, examples / "head_lod.obj", pairs,
                   tmp_path / "keys.npz")
     assert "Retargeted 3 shape keys to target: head_smile, head_blink_L, head_jaw_open" in out

@@ -49,8 +49,7 @@ def falloff(centre, radius):
     r2 = np.sum((neutral - neutral[nearest]) ** 2, axis=1) / (radius * radius)
     return np.where(r2 < 1, (1 - r2) ** 2, 0.0) * head
 
-# blink_L: the upper lid of the eye at +x comes down onto the lower lid, to 2.1 % of the gap
-# (measured along z).
+# blink_L: the upper lid of the eye at +x comes down onto the lower lid, to 2.1 % of the gap.
 eye_parts = [r for r in set(roots) if r != head_root]
 eye_root = max(eye_parts, key=lambda r: neutral[roots == r][:, 0].mean())
 eye_centre = neutral[roots == eye_root].mean(axis=0)
@@ -60,14 +59,15 @@ above = np.where(column & (z > eye_centre[2]))[0]
 below = np.where(column & (z < eye_centre[2]))[0]
 upper = above[np.argmin(z[above])]
 lower = below[np.argmax(z[below])]
-gap = z[upper] - z[lower]
+gap = neutral[upper] - neutral[lower]
 rho = np.hypot(x - eye_centre[0], z - eye_centre[2])
 rim = rho[upper]
 lid = front & (z > eye_centre[2]) & (rho < 2.2 * rim)
 blink = np.zeros((count, 3))
-# Full at the top of the lid, none at the eye's corners.
+# Full at the top of the lid, none at the eye's corners; the whole lid moves along the gap, so
+# that the upper lid vertex ends above the lower one (the two are not in one column).
 height = np.clip((z - eye_centre[2]) / (z[upper] - eye_centre[2]), 0.0, 1.0)
-blink[lid, 2] = -0.979 * gap * height[lid] * (1 - smoothstep(rim, 2.2 * rim, rho[lid]))
+blink[lid] = -0.979 * np.outer(height[lid] * (1 - smoothstep(rim, 2.2 * rim, rho[lid])), gap)
 
 # jaw_open: the lower face turns 16 degrees down about a hinge behind the mouth.
 hinge = np.array([0.0, 0.2, -0.2])
