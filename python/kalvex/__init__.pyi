@@ -197,7 +197,7 @@ def wrap(
     to: Mesh,
     landmarks: _Path | Sequence[tuple[int, int]] | numpy.typing.ArrayLike,
     iterations: int = 10,
-    stiffness: tuple[float, float] = (50, 0.5),
+    stiffness: tuple[float, float] = (50, 2),
     max_distance: float | None = 0.1,
     max_angle: float = 60,
 ) -> Mesh: ...

@@ -70,7 +70,7 @@ void addWrapCommand(CLI::App& app) {
                         "stiffness steps from HIGH to LOW (default 10)");
     command
         ->add_option("--stiffness", options->stiffness,
-                     "HIGH,LOW: the stiffness at the first and the last step (default 50,0.5)")
+                     "HIGH,LOW: the stiffness at the first and the last step (default 50,2)")
         ->delimiter(',')
         ->expected(2);
     command

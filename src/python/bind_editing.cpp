@@ -319,9 +319,9 @@ void bindEditing(py::module_& module) {
     module.def(
         "wrap", &wrap, py::arg("source"), py::arg("to"), py::arg("landmarks"),
         py::arg_v("iterations", 10, "10"),
-        py::arg_v("stiffness", py::make_tuple(50.0, 0.5), "(50, 0.5)"),
+        py::arg_v("stiffness", py::make_tuple(50.0, 2.0), "(50, 2)"),
         py::arg_v("max_distance", 0.1, "0.1"), py::arg_v("max_angle", 60.0, "60"),
-        "wrap(source, to, landmarks, iterations=10, stiffness=(50, 0.5), max_distance=0.1, "
+        "wrap(source, to, landmarks, iterations=10, stiffness=(50, 2), max_distance=0.1, "
         "max_angle=60)\n--\n\n"
         "source's topology fitted onto the surface of `to` (another character), as kalvex-cli\n"
         "wrap does: landmarks is the path of a PAIRS file or a sequence of (source_vertex,\n"

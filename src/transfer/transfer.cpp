@@ -157,6 +157,13 @@ MorphTarget transferRecord(const CModel& source, const MorphTarget& record,
 TransferResult transferMorphTargets(const CModel& source, const MorphTargetList& records,
                                     const CModel& target, const TransferOptions& options,
                                     const TransferProgress& progress) {
+    return transferOntoPart(source, records, target, options, progress, {});
+}
+
+TransferResult transferOntoPart(const CModel& source, const MorphTargetList& records,
+                                const CModel& target, const TransferOptions& options,
+                                const TransferProgress& progress,
+                                std::optional<float> keptTolerance) {
     if (!(options.maxAngleDegrees >= 0.0f && options.maxAngleDegrees <= 180.0f))
         return failure("the largest angle must lie between 0 and 180 degrees");
     if (options.maxDistance && !(*options.maxDistance >= 0.0f))
@@ -214,7 +221,8 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
         if (fill->fillable() > 0)
             pass.fill = fill.get();
     }
-    pass.tolerance = matchTolerance(target, options.distanceFactor);
+    pass.tolerance =
+        keptTolerance ? *keptTolerance : matchTolerance(target, options.distanceFactor);
     // With several records, each visits only the target vertices its own vertices reach.
     if (!pass.fill && records.size() > 1)
         listUsers(pass, source.positions.size());
@@ -234,6 +242,10 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
             progress(0.8f + 0.2f * static_cast<float>(end) / static_cast<float>(records.size()));
     }
 
+    if (keptTolerance) { // a part: the caller judges the whole
+        result.ok = true;
+        return result;
+    }
     bool anyKept = false;
     for (size_t k = 0; k < result.records.size(); ++k) {
         if (!result.records[k].indices.empty())

@@ -65,6 +65,15 @@ TransferResult transferMorphTargets(const CModel& source, const MorphTargetList&
                                     const CModel& target, const TransferOptions& options,
                                     const TransferProgress& progress = {});
 
+// As transferMorphTargets onto a part of a larger target (`target` holds the part's vertices
+// and faces), keeping the vertices that move more than `keptTolerance` (the whole target's);
+// with one, a record that keeps no vertex of the part is no failure and no warning: the caller
+// judges the whole.
+TransferResult transferOntoPart(const CModel& source, const MorphTargetList& records,
+                                const CModel& target, const TransferOptions& options,
+                                const TransferProgress& progress,
+                                std::optional<float> keptTolerance);
+
 // "*** Transfer MT ***", one "name: kept/basept" line per record, the out-of-reach count and
 // an empty line, with "\r\n" line ends.
 std::string transferReport(const TransferResult& result);

@@ -36,7 +36,7 @@ inline constexpr int kMaxWrapIterations = 1000;
 struct WrapOptions {
     // Stiffness steps of the schedule, geometric from stiffness[0] to stiffness[1].
     int iterations = 10;
-    std::array<float, 2> stiffness{50.0f, 0.5f};
+    std::array<float, 2> stiffness{50.0f, 2.0f};
     // Farthest surface point a vertex takes, a factor of TARGET's mean box edge; none: no limit.
     std::optional<float> maxDistance = 0.1f;
     float maxAngleDegrees = 60.0f; // 0 ... 180

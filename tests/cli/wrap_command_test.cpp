@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace kalvex {
@@ -207,6 +208,106 @@ TEST_F(RetargetAcross, WrapsRetargetsOntoTheFitAndTransfersToTheOtherTopology) {
     CModel fitted;
     ASSERT_TRUE(readObj(fitted, path("fitted.obj")));
     EXPECT_EQ(fitted.positions.size(), 3238u);
+}
+
+// A record's deltas over all of a model's vertices.
+std::vector<Vector3> fullDeltas(const MorphTarget& record, size_t count) {
+    std::vector<Vector3> full(count, Vector3{0, 0, 0});
+    for (size_t k = 0; k < record.indices.size(); ++k)
+        full[static_cast<size_t>(record.indices[k])] = record.deltas[k];
+    return full;
+}
+
+float length(const Vector3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// The lid gap at weight 1 against the open gap, measured along the vertical (z).
+float closedGapRatio(const CModel& model, const std::vector<Vector3>& deltas, size_t upper,
+                     size_t lower) {
+    const float open = model.positions[upper].z - model.positions[lower].z;
+    return (open + deltas[upper].z - deltas[lower].z) / open;
+}
+
+// make_blink_oracle.py: Suzanne's blink_L, chained onto Suzanne warped (x1.2) and
+// voxel-remeshed, against the warp of the blink carried to the remeshed vertices. `--scale`: on
+// a larger head the lid must come down farther to close the eye.
+TEST_F(RetargetAcross, ChainedBlinkClosesTheRemeshedEye) {
+    const std::string retargetData = kWrapData + "/../retarget";
+    const std::string blinkData = kWrapData + "/../blink";
+    const test::RunResult r =
+        run({"retarget", retargetData + "/suzanne.obj", retargetData + "/suzanne_expressions.lmt",
+             "--to", blinkData + "/remeshed.obj", "--landmarks", blinkData + "/pairs.txt",
+             "--scale", "-o", path("blink.lmt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    CModel target;
+    ASSERT_TRUE(readObj(target, blinkData + "/remeshed.obj"));
+    MorphTargetList chained, truth;
+    ASSERT_TRUE(readLmt(chained, path("blink.lmt")));
+    ASSERT_TRUE(readLmt(truth, blinkData + "/blink_truth.lmt"));
+    const auto blink = std::find_if(chained.begin(), chained.end(),
+                                    [](const MorphTarget& m) { return m.name == "blink_L"; });
+    ASSERT_NE(blink, chained.end());
+    const size_t count = target.positions.size();
+    const std::vector<Vector3> got = fullDeltas(*blink, count);
+    const std::vector<Vector3> want = fullDeltas(truth[0], count);
+    std::vector<uint8_t> openEye(count, 0);
+    std::ifstream eye(blinkData + "/open_eye.txt");
+    for (size_t v = 0; eye >> v;)
+        openEye.at(v) = 1;
+    float move = 0, onSkin = 0, overEye = 0;
+    double squares = 0;
+    for (size_t v = 0; v < count; ++v) {
+        move = std::max(move, length(want[v]));
+        const float e =
+            length(Vector3{got[v].x - want[v].x, got[v].y - want[v].y, got[v].z - want[v].z});
+        float& worst = openEye[v] ? overEye : onSkin;
+        worst = std::max(worst, e);
+        squares += static_cast<double>(e) * e;
+    }
+    const double rms = std::sqrt(squares / static_cast<double>(count));
+    // Measured: 0.11 of the move on the skin (where the blink falls off steeply, at the eye's
+    // outer corner), 0.38 over the open eye, 0.008 RMS.
+    EXPECT_LE(onSkin, 0.15f * move) << onSkin / move << " of the move";
+    EXPECT_LE(overEye, 0.5f * move) << overEye / move << " of the move";
+    EXPECT_LE(rms, 0.012 * move) << rms / move << " of the move";
+    std::ifstream lids(blinkData + "/lids.txt");
+    size_t upper = 0, lower = 0;
+    ASSERT_TRUE(lids >> upper >> lower);
+    // Measured: 0.162 of the open gap, the truth's 0.166.
+    const float closed = closedGapRatio(target, got, upper, lower);
+    const float truthClosed = closedGapRatio(target, want, upper, lower);
+    EXPECT_NEAR(closed, truthClosed, 0.03f) << "truth " << truthClosed;
+    EXPECT_LT(closed, 0.2f);
+}
+
+// A target with eyeballs of its own: its skin takes the fitted skin's motion only, its eyeballs
+// the fitted eyeballs'.
+TEST_F(RetargetAcross, SeparatePartsOfTheTargetFollowTheFittedParts) {
+    CModel head;
+    ASSERT_TRUE(readObj(head, kWrapData + "/head.obj"));
+    const size_t skin = 1 + 47 * 64 + 1; // make_wrap_oracle.py: the skin, then the eyeballs
+    for (size_t v = skin; v < head.positions.size(); ++v)
+        head.positions[v].x += 0.02f;
+    ASSERT_TRUE(writeObj(head, path("look.obj")));
+    test::RunResult r =
+        run({"create", kWrapData + "/head.obj", path("look.obj"), "-o", path("look.omt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string pairs;
+    for (int v : {1521, 100, 2000, 3000, 700})
+        pairs += std::to_string(v) + " " + std::to_string(v) + "\n";
+    spit(path("self.txt"), pairs);
+    r = run({"retarget", kWrapData + "/head.obj", path("look.omt"), "--to", kWrapData + "/head.obj",
+             "--landmarks", path("self.txt"), "-o", path("look.lmt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    MorphTargetList list;
+    ASSERT_TRUE(readLmt(list, path("look.lmt")));
+    ASSERT_EQ(list.size(), 1u);
+    const std::vector<Vector3> d = fullDeltas(list[0], head.positions.size());
+    for (size_t v = 0; v < head.positions.size(); ++v) {
+        ASSERT_NEAR(d[v].x, v < skin ? 0.0f : 0.02f, 0.002f) << v;
+        ASSERT_NEAR(d[v].y, 0.0f, 0.002f) << v;
+    }
 }
 
 TEST_F(RetargetAcross, RefusesBadLandmarksAndAFitWithoutThem) {
