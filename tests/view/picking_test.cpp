@@ -228,7 +228,7 @@ TEST(ChooseHit, DepthKeyKindRuleAndMalformedRecords) {
         4, 0, far, 0, pickName(PickKind::Face), 0, 0,         // face, far
         5, 0, near + 1, 0, pickName(PickKind::Line), 0, 0, 3, // edge, near (equal key: +1 is below
                                                               // float precision)
-        5, 0, near, 0, pickName(PickKind::Point), 0, 0, 1, // point, near: wins on kind
+        5, 0, near, 0, pickName(PickKind::Point), 0, 0, 1,    // point, near: wins on kind
         11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // too many names: skipped despite depth 0
         5, 0, near, 0, pickName(PickKind::Point), 0, 0, 2, // equal to the choice: the first stays
     };
