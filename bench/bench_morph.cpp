@@ -7,9 +7,9 @@
 #include "bench/mesh_generator.h"
 #include "model/mesh_preparation.h"
 #include "morph/application.h"
-#include "morph/mirror.h"
 #include "morph/position_map.h"
 #include "morph/split.h"
+#include "transfer/mirror.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // the same grid turned, bent and scaled, in each space. Goal: 52 records onto a 100k-vertex
 // target in at most 2 s, in every space.
 #include "bench/mesh_generator.h"
-#include "morph/retarget.h"
+#include "retarget/retarget.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "bench/mesh_generator.h"
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
-#include "morph/transfer.h"
+#include "transfer/transfer.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

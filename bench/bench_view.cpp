@@ -43,10 +43,10 @@ ViewBench* viewBench() {
             std::fprintf(stderr, "view benchmarks skipped: %s\n", b->context.error().c_str());
             return b;
         }
-        makeGrid(b->viewer.model1, 1000, false);
-        computeFaceNormals(b->viewer.model1);
-        buildVertexLinks(b->viewer.model1);
-        computeSmoothNormals(b->viewer.model1, false);
+        makeGrid(b->viewer.doc.model1, 1000, false);
+        computeFaceNormals(b->viewer.doc.model1);
+        buildVertexLinks(b->viewer.doc.model1);
+        computeSmoothNormals(b->viewer.doc.model1, false);
         initGLState(b->viewer);
         resizeView(b->viewer, kWidth, kHeight);
         fitWholeObject(b->viewer);
@@ -58,8 +58,8 @@ ViewBench* viewBench() {
 }
 
 void counters(benchmark::State& state, const CViewer& viewer) {
-    state.counters["faces"] = static_cast<double>(viewer.model1.faces.size());
-    state.counters["vertices"] = static_cast<double>(viewer.model1.positions.size());
+    state.counters["faces"] = static_cast<double>(viewer.doc.model1.faces.size());
+    state.counters["vertices"] = static_cast<double>(viewer.doc.model1.positions.size());
 }
 
 // The arrays of the raw floor, gathered once.
@@ -70,15 +70,15 @@ struct FloorArrays {
 };
 
 const FloorArrays& floorArrays(const CViewer& viewer) {
-    static const FloorArrays arrays{buildFaceArrays(viewer.model1, viewer.shadingMode),
-                                    buildLineArrays(viewer.model1),
-                                    buildPointArrays(viewer.model1)};
+    static const FloorArrays arrays{buildFaceArrays(viewer.doc.model1, viewer.shadingMode),
+                                    buildLineArrays(viewer.doc.model1),
+                                    buildPointArrays(viewer.doc.model1)};
     return arrays;
 }
 
 // One frame of the floor: what a paint draws, from client arrays and without display lists.
 void drawFloorFrame(const CViewer& viewer, const FloorArrays& arrays) {
-    const CModel& model = viewer.model1;
+    const CModel& model = viewer.doc.model1;
     glViewport(0, 0, viewer.viewportWidth, viewer.viewportHeight);
     loadViewMatrices(viewer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -212,7 +212,7 @@ void BM_ViewPickPretest1M(benchmark::State& state) {
     ViewBench* bench = viewBench();
     if (bench == nullptr)
         return state.SkipWithError("no offscreen OpenGL context");
-    const CModel& model = bench->viewer.model1;
+    const CModel& model = bench->viewer.doc.model1;
     const PickTopology topology = buildPickTopology(model);
     loadViewMatrices(bench->viewer);
     GLint viewport[4];
@@ -248,7 +248,7 @@ void BM_ViewProjectVertices1M(benchmark::State& state) {
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k)
                 m[c * 4 + r] += projection[k * 4 + r] * modelview[c * 4 + k];
-    const std::vector<Vector3>& positions = bench->viewer.model1.positions;
+    const std::vector<Vector3>& positions = bench->viewer.doc.model1.positions;
     std::vector<std::array<float, 4>> clip(positions.size());
     for (auto _ : state) {
         for (size_t i = 0; i < positions.size(); ++i) {

@@ -1,7 +1,7 @@
 // The wrap onto another character: a 20k-vertex head-like source onto a 100k-vertex target of
 // another topology (its own sphere grid, poles elsewhere) under a smooth warp, turned, scaled and
 // moved, with 14 landmark pairs. Goal: at most 10 s.
-#include "morph/wrap.h"
+#include "wrap/wrap.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "bench/mesh_generator.h"
 
+#include "base/fixed_text.h"
 #include "formats/obj_writer.h"
-#include "model/fixed_text.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The FBX node-tree reader on arbitrary bytes (binary and ASCII): no crash, no read outside the
 // bytes, no allocation beyond what they can hold, and a tree within the depth limit; then the
 // mesh and blend shapes read from it as the import reads them.
-#include "exchange/fbx_tree.h"
+#include "exchange/detail/fbx_tree.h"
 #include "exchange/scene_import.h"
 #include "fuzz_checks.h"
 

@@ -1,14 +1,14 @@
 #include "app/control_panel.h"
 
 #include "app/display_text.h"
-#include "app/guarded_call.h"
 #include "app/info_reports.h"
-#include "app/panel_actions.h"
 #include "app/step_runner.h"
 #include "formats/input_checks.h"
 #include "formats/text_scan.h"
 #include "morph/application.h"
 #include "morph/creation.h"
+#include "shell/guarded_call.h"
+#include "shell/panel_actions.h"
 #include "view/camera.h"
 #include "view/picking.h"
 
@@ -96,8 +96,8 @@ int32_t clampedNumber(int64_t number) {
 
 ControlPanel::ControlPanel(CViewer& viewer, ShellState& shell, ViewRefresh& view, QWidget* parent)
     : QFrame(parent), viewer_(viewer), shell_(shell), view_(view) {
-    application = [](CViewer& viewer, ViewRefresh& refresh, float weight) {
-        return kalvex::applyWeight(viewer, refresh, weight);
+    application = [](WindowDocument& doc, ViewRefresh& refresh, float weight) {
+        return kalvex::applyWeight(doc, refresh, weight);
     };
     setObjectName("panelWindow");
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -217,8 +217,8 @@ void ControlPanel::placeControls() {
 }
 
 void ControlPanel::connectControls() {
-    connect(model1Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(0); });
-    connect(model2Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(1); });
+    connect(model1Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(Slot::Model1); });
+    connect(model2Radio_, &QRadioButton::clicked, this, [this] { chooseSlot(Slot::Model2); });
     connect(createButton_, &QPushButton::clicked, this, [this] { createMT(); });
     connect(applyButton_, &QPushButton::clicked, this, [this] { applyTypedWeight(); });
     connect(weightTrackbar_, &QSlider::valueChanged, this, [this](int p) { trackbarMoved(p); });
@@ -307,34 +307,36 @@ void ControlPanel::refreshPanel(int mode) {
 }
 
 void ControlPanel::refreshPanelState() {
-    const size_t n1 = viewer_.model1.positions.size();
-    const size_t n2 = viewer_.model2.positions.size();
-    const bool listUsable = n1 > 0 && !viewer_.MTList.empty();
+    const size_t n1 = viewer_.doc.model1.positions.size();
+    const size_t n2 = viewer_.doc.model2.positions.size();
+    const bool listUsable = n1 > 0 && !viewer_.doc.MTList.empty();
     if (listUsable) {
-        if (viewer_.hasSelectedMT())
+        if (viewer_.doc.hasSelectedMT())
             byPositionCheck_->setChecked(
-                viewer_.MTList[static_cast<size_t>(viewer_.selectedMT)].byPosition);
-        selectedOnlyCheck_->setChecked(viewer_.selectedOnly);
+                viewer_.doc.MTList[static_cast<size_t>(viewer_.doc.selectedMT)].byPosition);
+        selectedOnlyCheck_->setChecked(viewer_.doc.selectedOnly);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{applyButton_, byPositionCheck_,
                                                       selectedOnlyCheck_, deleteButton_})
         w->setEnabled(listUsable);
-    createButton_->setEnabled(n1 > 0 && n2 > 0 && n1 == n2 && !viewer_.mtApplied);
-    model1Radio_->setText(n1 > 0 ? buttonText(viewer_.model1.name) : QString::fromUtf8("モデル1"));
-    model2Radio_->setText(n2 > 0 ? buttonText(viewer_.model2.name) : QString::fromUtf8("モデル2"));
+    createButton_->setEnabled(n1 > 0 && n2 > 0 && n1 == n2 && !viewer_.doc.mtApplied);
+    model1Radio_->setText(n1 > 0 ? buttonText(viewer_.doc.model1.name)
+                                 : QString::fromUtf8("モデル1"));
+    model2Radio_->setText(n2 > 0 ? buttonText(viewer_.doc.model2.name)
+                                 : QString::fromUtf8("モデル2"));
 }
 
 void ControlPanel::refreshMTList() {
     QSignalBlocker quiet(mtListBox_);
     for (int row = mtListBox_->count() - 1; row >= 0; --row)
         delete mtListBox_->takeItem(row);
-    for (const MorphTarget& record : viewer_.MTList)
+    for (const MorphTarget& record : viewer_.doc.MTList)
         mtListBox_->addItem(displayName(record.name));
-    mtListBox_->setCurrentRow(viewer_.hasSelectedMT() ? viewer_.selectedMT : -1);
+    mtListBox_->setCurrentRow(viewer_.doc.hasSelectedMT() ? viewer_.doc.selectedMT : -1);
 }
 
 void ControlPanel::showSelectedWeight(bool apply) {
-    const float weight = selectedWeight(viewer_);
+    const float weight = selectedWeight(viewer_.doc);
     weightEdit_->setText(QString::fromStdString(weightText(weight)));
     setTrackbarQuietly(trackbarPosForWeight(weight));
     if (apply)
@@ -350,7 +352,7 @@ void ControlPanel::setPointNumber(int32_t number) {
 }
 
 void ControlPanel::showCurrentSlot() {
-    (viewer_.currentSlot == 1 ? model2Radio_ : model1Radio_)->setChecked(true);
+    (viewer_.doc.currentSlot == Slot::Model2 ? model2Radio_ : model1Radio_)->setChecked(true);
 }
 
 void ControlPanel::setTrackbarQuietly(int position) {
@@ -359,11 +361,11 @@ void ControlPanel::setTrackbarQuietly(int position) {
 }
 
 void ControlPanel::showSelectedName() {
-    nameLabel_->setText(displayName(selectedMTName(viewer_)));
+    nameLabel_->setText(displayName(selectedMTName(viewer_.doc)));
 }
 
-void ControlPanel::chooseSlot(int slot) {
-    viewer_.currentSlot = slot;
+void ControlPanel::chooseSlot(Slot slot) {
+    viewer_.doc.currentSlot = slot;
     setPivotMode(viewer_, viewer_.pivotMode);
     view_.redraw();
 }
@@ -390,13 +392,14 @@ void ControlPanel::runStep(const char* text, const std::function<void(ViewRefres
 void ControlPanel::applyWeight(float weight, QWidget* passInput) {
     runStep(
         "MTを適用しています...",
-        [this, weight](ViewRefresh& refresh) { application(viewer_, refresh, weight); }, passInput);
+        [this, weight](ViewRefresh& refresh) { application(viewer_.doc, refresh, weight); },
+        passInput);
 }
 
 void ControlPanel::reportRefusal(bool repeat) {
-    std::string line = refusedApplicationLine(viewer_);
+    std::string line = refusedApplicationLine(viewer_.doc);
     if (line.empty())
-        line = reorderedRecordLine(viewer_);
+        line = reorderedRecordLine(viewer_.doc);
     if (line.empty() || (!repeat && line == lastRefusal_)) {
         lastRefusal_ = line;
         return;
@@ -408,26 +411,21 @@ void ControlPanel::reportRefusal(bool repeat) {
 
 void ControlPanel::createMT() {
     // A model with a position that is not finite would give a record of NaN deltas.
-    for (const CModel* model : {&viewer_.model1, &viewer_.model2})
+    for (const CModel* model : {&viewer_.doc.model1, &viewer_.doc.model2})
         if (FileResult finite = checkModelFinite(*model, model->name); !finite) {
             shell_.infoText += finite.error + "; no morph target is made\r\n";
             showInfo();
             return;
         }
-    MorphTargetList before = viewer_.MTList;
-    const int32_t selectedBefore = viewer_.selectedMT;
     bool created = false;
     runStep("MTを作成しています...", [this, &created](ViewRefresh& refresh) {
-        created = kalvex::createMT(viewer_, refresh);
+        created = kalvex::createMT(viewer_.doc, refresh);
     });
-    if (created) {
-        shell_.listHistory.record(std::move(before), selectedBefore);
-        markListModified(shell_);
+    if (created)
         model2Radio_->setChecked(true);
-    }
     appendInfo(shell_, viewer_, kReportAddedMT);
     if (created)
-        shell_.infoText += reorderedPairLine(viewer_);
+        shell_.infoText += reorderedPairLine(viewer_.doc);
     showListEdit();
 }
 
@@ -450,7 +448,7 @@ void ControlPanel::applyTypedWeight() {
         return;
     }
     weightEdit_->setModified(false); // the typing is applied
-    viewer_.currentSlot = 1;
+    viewer_.doc.currentSlot = Slot::Model2;
     setPivotMode(viewer_, viewer_.pivotMode);
     view_.redraw();
     model2Radio_->setChecked(true);
@@ -518,7 +516,7 @@ void ControlPanel::listNotified() {
     if (runner_ && runner_->running())
         return;
     if (mtListBox_->count() > 0) {
-        selectMT(viewer_, view_, mtListBox_->currentRow());
+        selectMT(viewer_.doc, view_, mtListBox_->currentRow());
         showSelectedName();
         showSelectedWeight(true);
         reportRefusal(false);
@@ -529,21 +527,22 @@ void ControlPanel::listNotified() {
 void ControlPanel::byPositionClicked(bool checked) {
     // Matching the positions of a large record is the long part.
     runStep("位置で照合しています...", [this, checked](ViewRefresh& refresh) {
-        setByPosition(viewer_, refresh, viewer_.selectedMT, checked);
+        setByPosition(viewer_.doc, refresh, viewer_.doc.selectedMT, checked);
     });
     reportRefusal(true);
 }
 
 void ControlPanel::selectedOnlyClicked(bool checked) {
-    runStep("MTを適用しています...",
-            [this, checked](ViewRefresh& refresh) { setSelectedOnly(viewer_, refresh, checked); });
+    runStep("MTを適用しています...", [this, checked](ViewRefresh& refresh) {
+        setSelectedOnly(viewer_.doc, refresh, checked);
+    });
 }
 
 void ControlPanel::distanceChanged(const QString& text) {
     // Typing on its way to a number ("", "-", ".") changes nothing; what is left when the typing
     // ends is told (distanceFinished).
     if (const std::optional<float> value = scanFiniteFloat(bytesOf(text)))
-        setDistanceFactor(viewer_, view_, *value);
+        setDistanceFactor(viewer_.doc, view_, *value);
 }
 
 void ControlPanel::distanceFinished() {
@@ -556,15 +555,11 @@ void ControlPanel::distanceFinished() {
 }
 
 void ControlPanel::deleteMT() {
-    if (!viewer_.MTList.empty()) {
-        shell_.listHistory.record(viewer_.MTList, viewer_.selectedMT);
-        markListModified(shell_);
-        if (viewer_.hasSelectedMT())
-            shell_.infoText += "MTを削除しました: " + selectedMTName(viewer_) + "\r\n";
-    }
+    if (viewer_.doc.hasSelectedMT())
+        shell_.infoText += "MTを削除しました: " + selectedMTName(viewer_.doc) + "\r\n";
     const bool fromButton = deleteButton_->hasFocus();
     runStep("MTを適用しています...",
-            [this](ViewRefresh& refresh) { deleteSelectedMT(viewer_, refresh); });
+            [this](ViewRefresh& refresh) { deleteSelectedMT(viewer_.doc, refresh); });
     showInfo();
     showSelectedName();
     showSelectedWeight(false);

@@ -5,10 +5,10 @@
 // viewer; every widget carries the objectName of its handle (model1Radio, weightTrackbar, ...).
 
 #include "app/info_pane.h"
-#include "app/message_presenter.h"
-#include "app/shell_state.h"
+#include "shell/message_presenter.h"
+#include "shell/shell_state.h"
+#include "shell/view_refresh.h"
 #include "view/viewer.h"
-#include "view/viewer_refresh.h"
 
 #include <QFrame>
 #include <QRect>
@@ -80,7 +80,7 @@ public:
     // Where a step's unexpected failure (exhausted memory, ...) is shown; without it, it is thrown.
     void setMessages(MessagePresenter* messages) { messages_ = messages; }
     // The application of a weight; tests put a slow one in to see trackbar moves coalesce.
-    std::function<ApplicationOutcome(CViewer&, ViewRefresh&, float)> application;
+    std::function<ApplicationOutcome(WindowDocument&, ViewRefresh&, float)> application;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,7 +90,7 @@ private:
     void createControls();
     void placeControls();
     void connectControls();
-    void chooseSlot(int slot);
+    void chooseSlot(Slot slot);
     void createMT();
     void applyTypedWeight();
     void trackbarMoved(int position);

@@ -1,7 +1,7 @@
 #include "app/file_dialogs.h"
 
 #include "app/display_text.h"
-#include "app/proposed_names.h"
+#include "shell/proposed_names.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -67,11 +67,11 @@ DialogSettings settingsFor(FileDialogKind kind) {
     return {false, "", {}, ""};
 }
 
-int chooseAndRun(QWidget* owner, FileDialogKind kind, FileCommandContext& context,
-                 bool wholeList = false) {
+bool chooseAndRun(QWidget* owner, FileDialogKind kind, FileCommandContext& context,
+                  bool wholeList = false) {
     const std::string proposed = proposedSavePath(kind, context.doc, context.shell, wholeList);
     if (!chooseFile(owner, kind, context.shell, proposed))
-        return -1;
+        return false;
     return runChosenFile(kind, context);
 }
 
@@ -112,27 +112,27 @@ bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell,
     return true;
 }
 
-int openObjDialog(QWidget* owner, FileCommandContext& context) {
+bool openObjDialog(QWidget* owner, FileCommandContext& context) {
     return chooseAndRun(owner, FileDialogKind::OpenObj, context);
 }
 
-int saveObjDialog(QWidget* owner, FileCommandContext& context) {
+bool saveObjDialog(QWidget* owner, FileCommandContext& context) {
     return chooseAndRun(owner, FileDialogKind::SaveObj, context);
 }
 
-int openMtDialog(QWidget* owner, FileCommandContext& context) {
+bool openMtDialog(QWidget* owner, FileCommandContext& context) {
     return chooseAndRun(owner, FileDialogKind::OpenMt, context);
 }
 
-int saveMtDialog(QWidget* owner, FileCommandContext& context, bool wholeList) {
+bool saveMtDialog(QWidget* owner, FileCommandContext& context, bool wholeList) {
     return chooseAndRun(owner, FileDialogKind::SaveMt, context, wholeList);
 }
 
-int exportGltfDialog(QWidget* owner, FileCommandContext& context) {
+bool exportGltfDialog(QWidget* owner, FileCommandContext& context) {
     return chooseAndRun(owner, FileDialogKind::ExportGltf, context);
 }
 
-int importSceneDialog(QWidget* owner, FileCommandContext& context) {
+bool importSceneDialog(QWidget* owner, FileCommandContext& context) {
     return chooseAndRun(owner, FileDialogKind::ImportScene, context);
 }
 

@@ -3,24 +3,24 @@
 // dialog with the name proposed_names.h gives; each writes the chosen path back into filePath
 // and then runs the chosen file's command (chosen_files.h).
 
-#include "app/chosen_files.h"
+#include "shell/chosen_files.h"
 
 class QWidget;
 
 namespace kalvex {
 
-// 0 when a file was chosen with an accepted extension and its command ran, -1 when the dialog was
-// cancelled or the extension refused.
-int openObjDialog(QWidget* owner, FileCommandContext& context);
-int saveObjDialog(QWidget* owner, FileCommandContext& context);
-int openMtDialog(QWidget* owner, FileCommandContext& context);
+// True when a file was chosen with an accepted extension and its command ran, false when the
+// dialog was cancelled or the extension refused.
+bool openObjDialog(QWidget* owner, FileCommandContext& context);
+bool saveObjDialog(QWidget* owner, FileCommandContext& context);
+bool openMtDialog(QWidget* owner, FileCommandContext& context);
 // `wholeList`: the list is to be saved (the unsaved-list question), the proposal is an .lmt.
-int saveMtDialog(QWidget* owner, FileCommandContext& context, bool wholeList = false);
+bool saveMtDialog(QWidget* owner, FileCommandContext& context, bool wholeList = false);
 // The glTF export's save dialog (".gltf", ".glb").
-int exportGltfDialog(QWidget* owner, FileCommandContext& context);
+bool exportGltfDialog(QWidget* owner, FileCommandContext& context);
 
 // The glTF/FBX import's open dialog (".gltf", ".glb", ".fbx").
-int importSceneDialog(QWidget* owner, FileCommandContext& context);
+bool importSceneDialog(QWidget* owner, FileCommandContext& context);
 
 // Shows one dialog starting in the folder of `proposed` with its name, the filter of its
 // extension selected; true with filePath and fileTitle set when a file was chosen.

@@ -44,10 +44,10 @@ void appendInfo(ShellState& shell, const CViewer& viewer, int mode) {
         shell.infoText += viewReport(viewer);
         break;
     case kReportList:
-        shell.infoText += listReport(viewer.MTList);
+        shell.infoText += listReport(viewer.doc.MTList);
         break;
     case kReportAddedMT:
-        shell.infoText += addedMTReport(viewer);
+        shell.infoText += addedMTReport(viewer.doc);
         break;
     default:
         break;

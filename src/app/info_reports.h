@@ -2,7 +2,7 @@
 // The information pane's log: each event appends one report to ShellState::infoText. Showing the
 // log is the pane widget's work.
 
-#include "app/shell_state.h"
+#include "shell/shell_state.h"
 #include "view/viewer.h"
 
 #include <string>

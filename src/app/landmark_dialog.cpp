@@ -1,7 +1,8 @@
 #include "app/landmark_dialog.h"
 
 #include "app/file_dialogs.h"
-#include "app/proposed_names.h"
+#include "shell/proposed_names.h"
+#include "view/picking.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,8 +27,8 @@ QPushButton* button(const char* text, const char* name, QWidget* parent) {
 
 } // namespace
 
-LandmarkDialog::LandmarkDialog(QWidget* owner, FileCommandContext& context)
-    : QDialog(owner), context_(context) {
+LandmarkDialog::LandmarkDialog(QWidget* owner, FileCommandContext& context, const CViewer& viewer)
+    : QDialog(owner), context_(context), viewer_(viewer) {
     setObjectName("landmarkDialog");
     setWindowTitle(QString::fromUtf8("ランドマーク"));
     picks_ = new QLabel(this);
@@ -71,7 +72,8 @@ LandmarkDialog::LandmarkDialog(QWidget* owner, FileCommandContext& context)
 }
 
 void LandmarkDialog::picked() {
-    editor_.notePick(context_.doc);
+    editor_.notePick(viewer_.doc.currentSlot,
+                     selectionKind(viewer_) == 3 ? selectedPositionIndex(viewer_) : -1);
     refresh();
 }
 

@@ -2,7 +2,8 @@
 // The "ランドマーク" dialog (modeless): the landmark pairs of a wrap, made of the points picked
 // (right click) in model 1 and in model 2, saved to and loaded from PAIRS files.
 
-#include "app/landmark_editor.h"
+#include "shell/landmark_editor.h"
+#include "view/viewer.h"
 
 #include <QDialog>
 
@@ -14,7 +15,7 @@ namespace kalvex {
 
 class LandmarkDialog final : public QDialog {
 public:
-    LandmarkDialog(QWidget* owner, FileCommandContext& context);
+    LandmarkDialog(QWidget* owner, FileCommandContext& context, const CViewer& viewer);
 
     // After a pick in the view.
     void picked();
@@ -26,6 +27,7 @@ private:
     void save();
 
     FileCommandContext& context_;
+    const CViewer& viewer_; // whose picks the dialog takes
     LandmarkEditor editor_;
     QLabel* picks_;
     QTableWidget* table_;

@@ -1,8 +1,8 @@
 #include "app/list_edit_dialogs.h"
 
 #include "app/display_text.h"
-#include "app/list_edits.h"
 #include "morph/morph_target.h"
+#include "shell/list_edits.h"
 
 #include <QDialogButtonBox>
 #include <QInputDialog>

@@ -3,7 +3,7 @@
 // progress dialog with the fraction done and the wait cursor, painted before the read starts and
 // again at every stage the load reports (everything stays on the window thread).
 
-#include "app/file_commands.h"
+#include "shell/file_commands.h"
 
 #include <QObject>
 #include <cstdint>

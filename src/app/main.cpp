@@ -2,11 +2,11 @@
 // are handed to the main window; files named on the command line are opened once it is shown.
 
 #include "app/display_text.h"
-#include "app/guarded_call.h"
 #include "app/main_window.h"
 #include "app/program_icon.h"
-#include "app/shell_state.h"
 #include "app/translations.h"
+#include "shell/guarded_call.h"
+#include "shell/shell_state.h"
 #include "view/viewer.h"
 
 #include <QApplication>

@@ -1,24 +1,24 @@
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
-#include "app/chosen_files.h"
 #include "app/control_panel.h"
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
-#include "app/gltf_command.h"
-#include "app/guarded_call.h"
 #include "app/info_reports.h"
 #include "app/landmark_dialog.h"
 #include "app/list_edit_dialogs.h"
-#include "app/list_edits.h"
 #include "app/main_menu.h"
-#include "app/proposed_names.h"
 #include "app/qt_message_presenter.h"
-#include "app/retarget_command.h"
-#include "app/startup_files.h"
-#include "app/transfer_command.h"
 #include "app/view_widget.h"
-#include "app/wrap_command.h"
+#include "shell/chosen_files.h"
+#include "shell/gltf_command.h"
+#include "shell/guarded_call.h"
+#include "shell/list_edits.h"
+#include "shell/proposed_names.h"
+#include "shell/retarget_command.h"
+#include "shell/startup_files.h"
+#include "shell/transfer_command.h"
+#include "shell/wrap_command.h"
 #include "view/camera.h"
 #include "view/picking.h"
 #include "view/scene.h"
@@ -73,7 +73,7 @@ MessagePresenter& chosenPresenter(MessagePresenter* given, std::unique_ptr<Messa
 
 MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* messages)
     : viewer_(viewer), shell_(shell), refresh_(viewer), progress_(this),
-      steps_(this), context_{viewer, shell, refresh_, chosenPresenter(messages, ownMessages_),
+      steps_(this), context_{viewer.doc, shell, refresh_, chosenPresenter(messages, ownMessages_),
                              &progress_} {
     setObjectName("mainWindow");
     setWindowTitle(QString::fromStdString(shell_.windowTitle));
@@ -125,37 +125,37 @@ MainWindow::MainWindow(CViewer& viewer, ShellState& shell, MessagePresenter* mes
         return settleChangedList();
     };
 
-    menu_ = new MainMenu(menuBar(), viewer_, [this](int id) { runCommand(id); });
-    menu_->setEnabledRule(command::kExportGltf, [this] { return canExportGltf(viewer_); });
-    const std::pair<int, ListEdit> edits[] = {
-        {command::kUndoList, ListEdit::Undo},     {command::kRedoList, ListEdit::Redo},
-        {command::kRenameMT, ListEdit::Rename},   {command::kDuplicateMT, ListEdit::Duplicate},
-        {command::kMoveMTUp, ListEdit::MoveUp},   {command::kMoveMTDown, ListEdit::MoveDown},
-        {command::kMirrorMT, ListEdit::Mirror},   {command::kSplitMT, ListEdit::Split},
-        {command::kCombineMT, ListEdit::Combine},
+    menu_ = new MainMenu(menuBar(), viewer_, [this](Command id) { runCommand(id); });
+    menu_->setEnabledRule(Command::ExportGltf, [this] { return canExportGltf(viewer_.doc); });
+    const std::pair<Command, ListEdit> edits[] = {
+        {Command::UndoList, ListEdit::Undo},     {Command::RedoList, ListEdit::Redo},
+        {Command::RenameMT, ListEdit::Rename},   {Command::DuplicateMT, ListEdit::Duplicate},
+        {Command::MoveMTUp, ListEdit::MoveUp},   {Command::MoveMTDown, ListEdit::MoveDown},
+        {Command::MirrorMT, ListEdit::Mirror},   {Command::SplitMT, ListEdit::Split},
+        {Command::CombineMT, ListEdit::Combine},
     };
     for (const auto& [id, edit] : edits)
-        menu_->setEnabledRule(
-            id, [this, edit = edit] { return listEditAvailable(viewer_, shell_, edit); });
+        menu_->setEnabledRule(id,
+                              [this, edit = edit] { return listEditAvailable(viewer_.doc, edit); });
     // The shortcuts act only while their items are enabled, so the greying follows every change.
     panel_->onListChanged = [this] {
-        menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
-        menu_->setEnabledRule(command::kRetargetMT, [this] { return canRetarget(viewer_); });
+        menu_->setEnabledRule(Command::TransferMT, [this] { return canTransfer(viewer_.doc); });
+        menu_->setEnabledRule(Command::RetargetMT, [this] { return canRetarget(viewer_.doc); });
         menu_->refreshChecks();
     };
-    menu_->setEnabledRule(command::kTransferMT, [this] { return canTransfer(viewer_); });
-    menu_->setEnabledRule(command::kRetargetMT, [this] { return canRetarget(viewer_); });
-    menu_->setEnabledRule(command::kDeleteMT, [this] {
-        return !viewer_.MTList.empty() && !viewer_.model1.positions.empty(); // as "MT削除"
+    menu_->setEnabledRule(Command::TransferMT, [this] { return canTransfer(viewer_.doc); });
+    menu_->setEnabledRule(Command::RetargetMT, [this] { return canRetarget(viewer_.doc); });
+    menu_->setEnabledRule(Command::DeleteMT, [this] {
+        return !viewer_.doc.MTList.empty() && !viewer_.doc.model1.positions.empty(); // as "MT削除"
     });
     if (auto* list = panel_->findChild<QWidget*>("mtListBox"))
-        list->addAction(menu_->action(command::kDeleteMT));
-    menu_->setEnabledRule(command::kWrapModel, [this] { return canWrap(viewer_); });
+        list->addAction(menu_->action(Command::DeleteMT));
+    menu_->setEnabledRule(Command::WrapModel, [this] { return canWrap(viewer_.doc); });
     menu_->refreshChecks();
     // "?" is a shifted key on most layouts; the shifted form is listed for events that carry it.
     for (const char* keys : {"Alt+?", "Alt+/", "Alt+Shift+?"}) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
-        connect(shortcut, &QShortcut::activated, this, [this] { runCommand(command::kAbout); });
+        connect(shortcut, &QShortcut::activated, this, [this] { runCommand(Command::About); });
     }
     setAcceptDrops(true);
     resize(kDefaultWidth, kDefaultHeight);
@@ -187,21 +187,29 @@ void MainWindow::layoutClientArea() {
                        std::max(0, shell_.viewHeight));
 }
 
-void MainWindow::refreshAfter(int refreshMode) {
-    if (refreshMode == kRefreshAfterImport) {
-        panel_->refreshPanel(kRefreshAfterObj);
-        panel_->refreshPanel(kRefreshAfterMt);
-    } else if (refreshMode != kNoRefresh) {
-        panel_->refreshPanel(refreshMode);
+void MainWindow::refreshAfter(PanelRefresh refresh) {
+    switch (refresh) {
+    case PanelRefresh::None:
+        break;
+    case PanelRefresh::AfterObj:
+        panel_->refreshPanel(0);
+        break;
+    case PanelRefresh::AfterMt:
+        panel_->refreshPanel(1);
+        break;
+    case PanelRefresh::AfterImport:
+        panel_->refreshPanel(0);
+        panel_->refreshPanel(1);
+        break;
     }
     menu_->refreshChecks();
 }
 
-void MainWindow::runCommand(int id) {
+void MainWindow::runCommand(Command id) {
     const size_t logged = shell_.infoText.size();
     runGuarded([&] { runMenuCommand(id); }, context_.messages);
-    // A window that closed for kExit may be gone with its menu; the others refresh the greying.
-    if (id != command::kExit) {
+    // A window that closed for Exit may be gone with its menu; the others refresh the greying.
+    if (id != Command::Exit) {
         menu_->refreshChecks();
         showLogIfGrown(logged);
     }
@@ -226,46 +234,46 @@ void MainWindow::runEditStep(const char* text,
         refresh_);
 }
 
-bool MainWindow::runListEdit(int id) {
-    using namespace command;
+bool MainWindow::runListEdit(Command id) {
+    using enum Command;
     switch (id) {
-    case kUndoList:
+    case UndoList:
         undoListEdit(context_);
         break;
-    case kRedoList:
+    case RedoList:
         redoListEdit(context_);
         break;
-    case kRenameMT:
-        if (!viewer_.hasSelectedMT())
+    case RenameMT:
+        if (!viewer_.doc.hasSelectedMT())
             return true;
-        if (auto name =
-                askMTName(this, viewer_.MTList[static_cast<size_t>(viewer_.selectedMT)].name))
+        if (auto name = askMTName(
+                this, viewer_.doc.MTList[static_cast<size_t>(viewer_.doc.selectedMT)].name))
             renameSelectedMT(context_, *name);
         break;
-    case kDuplicateMT:
+    case DuplicateMT:
         duplicateSelectedMT(context_);
         break;
-    case kMoveMTUp:
-    case kMoveMTDown:
-        moveSelectedMT(context_, id == kMoveMTUp ? -1 : 1);
+    case MoveMTUp:
+    case MoveMTDown:
+        moveSelectedMT(context_, id == MoveMTUp ? -1 : 1);
         break;
-    case kMirrorMT:
+    case MirrorMT:
         runEditStep("MTを反転しています...",
                     [](FileCommandContext& step) { mirrorSelectedMT(step); });
         break;
-    case kSplitMT:
-        if (!listEditAvailable(viewer_, shell_, ListEdit::Split))
+    case SplitMT:
+        if (!listEditAvailable(viewer_.doc, ListEdit::Split))
             return true;
         if (auto band = askSplitBand(this))
             runEditStep("MTを分割しています...",
                         [band](FileCommandContext& step) { splitSelectedMT(step, *band); });
         break;
-    case kCombineMT:
+    case CombineMT:
         runEditStep("MTを作成しています...",
                     [](FileCommandContext& step) { addCurrentShapeMT(step); });
         break;
-    case kDeleteMT:
-        if (menu_->action(kDeleteMT)->isEnabled())
+    case DeleteMT:
+        if (menu_->action(DeleteMT)->isEnabled())
             panel_->deleteMT(); // refreshes the panel itself
         return true;
     default:
@@ -275,86 +283,88 @@ bool MainWindow::runListEdit(int id) {
     return true;
 }
 
-void MainWindow::runMenuCommand(int id) {
-    using namespace command;
+void MainWindow::runMenuCommand(Command id) {
+    using enum Command;
     if (runListEdit(id))
         return;
     switch (id) {
-    case kAbout:
+    case About:
         showAbout();
         return;
-    case kExit:
+    case Exit:
         close();
         return;
-    case kOpenObj:
-        if (openObjDialog(this, context_) == 0)
+    case OpenObj:
+        if (openObjDialog(this, context_))
             panel_->refreshPanel(0);
         return;
-    case kOpenMt:
-        if (openMtDialog(this, context_) == 0)
+    case OpenMt:
+        if (openMtDialog(this, context_))
             panel_->refreshPanel(1);
         return;
-    case kImportScene:
-        if (importSceneDialog(this, context_) == 0)
-            refreshAfter(kRefreshAfterImport);
+    case ImportScene:
+        if (importSceneDialog(this, context_))
+            refreshAfter(PanelRefresh::AfterImport);
         return;
-    case kSaveObj:
+    case SaveObj:
         saveObjWithNotice();
         return;
-    case kSaveMt:
+    case SaveMt:
         saveMtDialog(this, context_);
         return;
-    case kExportGltf:
+    case ExportGltf:
         exportGltfDialog(this, context_);
         return;
-    case kTransferMT:
+    case TransferMT:
         carryListToAnotherMesh(&transferListToFile);
         return;
-    case kRetargetMT:
+    case RetargetMT:
         carryListToAnotherMesh(&retargetListToFile);
         return;
-    case kWrapModel:
+    case WrapModel:
         wrapOntoAnotherCharacter();
         return;
-    case kLandmarks:
+    case Landmarks:
         showLandmarks();
         return;
-    case kDrawPoints:
+    case DrawPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::drawPoints);
         return;
-    case kDrawLines:
+    case DrawLines:
         toggleDisplayFlag(viewer_, DisplayFlag::drawLines);
         return;
-    case kDrawFaces:
+    case DrawFaces:
         toggleDisplayFlag(viewer_, DisplayFlag::drawFaces);
         return;
-    case kDrawNormals:
+    case DrawNormals:
         toggleDisplayFlag(viewer_, DisplayFlag::drawNormals);
         return;
-    case kDrawMT:
+    case DrawMT:
         toggleDisplayFlag(viewer_, DisplayFlag::drawMT);
         return;
-    case kPickPoints:
+    case PickPoints:
         toggleDisplayFlag(viewer_, DisplayFlag::pickPoints);
         return;
-    case kPickLines:
+    case PickLines:
         toggleDisplayFlag(viewer_, DisplayFlag::pickLines);
         return;
-    case kPickFaces:
+    case PickFaces:
         toggleDisplayFlag(viewer_, DisplayFlag::pickFaces);
         return;
-    case kPivotOrigin:
-    case kPivotModelCentre:
-    case kPivotSelection:
-        setPivotMode(viewer_, static_cast<PivotMode>(id - kPivotOrigin));
+    case PivotOrigin:
+    case PivotModelCentre:
+    case PivotSelection:
+        setPivotMode(viewer_,
+                     static_cast<PivotMode>(static_cast<int>(id) - static_cast<int>(PivotOrigin)));
         return;
-    case kFitWholeObject:
+    case FitWholeObject:
         fitWholeObjectAndReport();
         return;
-    case kShadingFlat:
-    case kShadingSmooth:
-    case kShadingFileNormals:
-        setShadingMode(viewer_, static_cast<ShadingMode>(id - kShadingFlat));
+    case ShadingFlat:
+    case ShadingSmooth:
+    case ShadingFileNormals:
+        setShadingMode(viewer_, static_cast<ShadingMode>(static_cast<int>(id) -
+                                                         static_cast<int>(ShadingFlat)));
         return;
     default:
         return;
@@ -367,21 +377,21 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::saveObjWithNotice() {
-    if (viewer_.currentSlot == 0 && viewer_.mtApplied)
+    if (viewer_.doc.currentSlot == Slot::Model1 && viewer_.doc.mtApplied)
         context_.messages.show(
             {MessageOwner::MainWindow, "MT適用されていない元オブジェクトの保存です。", "注意", {}});
     saveObjDialog(this, context_);
 }
 
 void MainWindow::carryListToAnotherMesh(CarryList carry) {
-    if (!canTransfer(viewer_))
+    if (!canTransfer(viewer_.doc))
         return; // the item is greyed then
     if (!chooseFile(this, FileDialogKind::OpenTransferTarget, shell_,
-                    proposedSavePath(FileDialogKind::OpenTransferTarget, viewer_, shell_)))
+                    proposedSavePath(FileDialogKind::OpenTransferTarget, viewer_.doc, shell_)))
         return;
     const std::string targetPath = shell_.filePath;
     if (!chooseFile(this, FileDialogKind::SaveTransferredList, shell_,
-                    proposedSavePath(FileDialogKind::SaveTransferredList, viewer_, shell_)))
+                    proposedSavePath(FileDialogKind::SaveTransferredList, viewer_.doc, shell_)))
         return;
     const std::string listPath = shell_.filePath;
     const bool written = carry(context_, targetPath, listPath);
@@ -399,18 +409,18 @@ void MainWindow::carryListToAnotherMesh(CarryList carry) {
         return;
     setPivotMode(viewer_, viewer_.pivotMode);
     panel_->showCurrentSlot();
-    panel_->refreshPanel(kRefreshAfterObj);
-    panel_->refreshPanel(kRefreshAfterMt);
+    panel_->refreshPanel(0);
+    panel_->refreshPanel(1);
 }
 
 void MainWindow::wrapOntoAnotherCharacter() {
-    if (!canWrap(viewer_))
+    if (!canWrap(viewer_.doc))
         return; // the item is greyed then
     std::string paths[3];
     const FileDialogKind kinds[3] = {FileDialogKind::OpenWrapTarget, FileDialogKind::OpenLandmarks,
                                      FileDialogKind::SaveFitted};
     for (size_t k = 0; k < 3; ++k) {
-        if (!chooseFile(this, kinds[k], shell_, proposedSavePath(kinds[k], viewer_, shell_)))
+        if (!chooseFile(this, kinds[k], shell_, proposedSavePath(kinds[k], viewer_.doc, shell_)))
             return;
         paths[k] = shell_.filePath;
     }
@@ -420,7 +430,7 @@ void MainWindow::wrapOntoAnotherCharacter() {
 
 void MainWindow::showLandmarks() {
     if (!landmarks_)
-        landmarks_ = new LandmarkDialog(this, context_);
+        landmarks_ = new LandmarkDialog(this, context_, viewer_);
     landmarks_->show();
     landmarks_->raise();
     landmarks_->activateWindow();
@@ -444,12 +454,12 @@ void MainWindow::pickedInView() {
 void MainWindow::openStartupFiles(const std::vector<std::string>& paths) {
     const size_t logged = shell_.infoText.size();
     for (const StartupOpen& open : planStartupFiles(paths)) {
-        const int refreshMode = openStartupFile(open, context_);
-        if (open.kind == StartupKind::Obj && open.slot >= 0) {
+        const PanelRefresh refresh = openStartupFile(open, context_);
+        if (open.kind == StartupKind::Obj && open.slot) {
             setPivotMode(viewer_, viewer_.pivotMode);
             panel_->showCurrentSlot();
         }
-        refreshAfter(refreshMode);
+        refreshAfter(refresh);
     }
     showLogIfGrown(logged);
 }
@@ -475,7 +485,7 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
 }
 
 bool MainWindow::settleChangedList() {
-    if (!shell_.listModified || viewer_.MTList.empty())
+    if (!viewer_.doc.listSession.modified() || viewer_.doc.MTList.empty())
         return true;
     switch (context_.messages.ask({"MTリストの変更が保存されていません。保存しますか?", "確認"})) {
     case Answer::No:
@@ -488,7 +498,7 @@ bool MainWindow::settleChangedList() {
     // The command that asked goes on with its own path (a list load reads from it).
     const std::string path = shell_.filePath, title = shell_.fileTitle;
     saveMtDialog(this, context_, true);
-    const bool saved = !shell_.listModified;
+    const bool saved = !viewer_.doc.listSession.modified();
     shell_.filePath = path;
     shell_.fileTitle = title;
     return saved;

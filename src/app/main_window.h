@@ -3,12 +3,13 @@
 // control panel at (3, 3) and the view at (206, 3) kept sized to the client area, the file
 // dialogs, dropped files and the mouse wheel.
 
-#include "app/file_commands.h"
 #include "app/load_progress.h"
-#include "app/shell_state.h"
 #include "app/step_runner.h"
+#include "app/viewer_refresh.h"
+#include "shell/chosen_files.h"
+#include "shell/file_commands.h"
+#include "shell/shell_state.h"
 #include "view/viewer.h"
-#include "view/viewer_refresh.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -23,6 +24,7 @@ namespace kalvex {
 class ControlPanel;
 class LandmarkDialog;
 class MainMenu;
+enum class Command : int;
 class ViewWidget;
 
 class MainWindow final : public QMainWindow {
@@ -35,7 +37,7 @@ public:
     ~MainWindow() override;
 
     // Runs one menu command by its id.
-    void runCommand(int id);
+    void runCommand(Command id);
     // The files of the command line, in order (startup_files.h).
     void openStartupFiles(const std::vector<std::string>& paths);
     // As if the files had been dropped on the window.
@@ -60,12 +62,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void runMenuCommand(int id);
+    void runMenuCommand(Command id);
     // The commands of the menu "モーフ(&M)"; false for any other id.
-    bool runListEdit(int id);
+    bool runListEdit(Command id);
     void runEditStep(const char* text, const std::function<void(FileCommandContext&)>& edit);
     void layoutClientArea();
-    void refreshAfter(int refreshMode);
+    void refreshAfter(PanelRefresh refresh);
     void showAbout();
     void saveObjWithNotice();
     // The dialogs, the work and the question of "別の形状へ転送(&T)..." (the transfer) and

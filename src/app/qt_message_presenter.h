@@ -2,7 +2,7 @@
 // Message boxes as QMessageBox: the text as it stands, the caption as the window title, an OK
 // button, the owner window of the message, and the detail (file and reason) below the text.
 
-#include "app/message_presenter.h"
+#include "shell/message_presenter.h"
 
 class QWidget;
 

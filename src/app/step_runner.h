@@ -6,7 +6,7 @@
 // progress dialog. The view refreshes the step asks for are made on the window thread while the
 // worker waits; its redraw once the step has ended.
 
-#include "view/viewer_refresh.h"
+#include "shell/view_refresh.h"
 
 #include <QString>
 #include <functional>

@@ -4,10 +4,10 @@
 #include "cli/commands.h"
 #include "formats/file_result.h"
 #include "model/model.h"
-#include "morph/mirror.h"
 #include "morph/morph_document.h"
 #include "operations/checks.h"
 #include "operations/operation.h"
+#include "transfer/mirror.h"
 
 #include <string>
 #include <vector>

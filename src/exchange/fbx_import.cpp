@@ -1,6 +1,6 @@
-#include "exchange/fbx_import.h"
+#include "exchange/detail/fbx_import.h"
 
-#include "exchange/fbx_tree.h"
+#include "exchange/detail/fbx_tree.h"
 
 #include <algorithm>
 #include <array>

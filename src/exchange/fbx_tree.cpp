@@ -1,4 +1,4 @@
-#include "exchange/fbx_tree.h"
+#include "exchange/detail/fbx_tree.h"
 
 #include <algorithm>
 #include <charconv>

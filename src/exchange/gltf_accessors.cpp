@@ -1,4 +1,4 @@
-#include "exchange/gltf_accessors.h"
+#include "exchange/detail/gltf_accessors.h"
 
 #include <algorithm>
 #include <cstring>

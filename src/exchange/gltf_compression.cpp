@@ -1,4 +1,4 @@
-#include "exchange/gltf_compression.h"
+#include "exchange/detail/gltf_compression.h"
 
 #include <algorithm>
 #include <cstring>

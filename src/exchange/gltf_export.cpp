@@ -1,7 +1,7 @@
 #include "exchange/gltf_export.h"
 
-#include "exchange/gltf_mesh.h"
-#include "exchange/gltf_targets.h"
+#include "exchange/detail/gltf_mesh.h"
+#include "exchange/detail/gltf_targets.h"
 #include "formats/atomic_file.h"
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"

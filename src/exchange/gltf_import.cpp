@@ -1,8 +1,8 @@
-#include "exchange/gltf_import.h"
+#include "exchange/detail/gltf_import.h"
 
-#include "exchange/gltf_accessors.h"
+#include "exchange/detail/gltf_accessors.h"
+#include "exchange/detail/gltf_compression.h"
 #include "exchange/gltf_checks.h"
-#include "exchange/gltf_compression.h"
 #include "exchange/gltf_files.h"
 
 #include <algorithm>

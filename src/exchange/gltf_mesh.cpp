@@ -1,7 +1,7 @@
-#include "exchange/gltf_mesh.h"
+#include "exchange/detail/gltf_mesh.h"
 
+#include "base/parallel_for.h"
 #include "model/mesh_preparation.h"
-#include "model/parallel_for.h"
 #include "model/polygon_triangulation.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "exchange/gltf_targets.h"
+#include "exchange/detail/gltf_targets.h"
 
+#include "base/parallel_for.h"
 #include "model/mesh_preparation.h"
 #include "model/moved_part.h"
-#include "model/parallel_for.h"
 #include "morph/application.h"
 #include "morph/refusals.h"
 

@@ -1,8 +1,8 @@
 #include "exchange/scene_import.h"
 
-#include "exchange/fbx_import.h"
-#include "exchange/gltf_import.h"
-#include "exchange/scene_weld.h"
+#include "exchange/detail/fbx_import.h"
+#include "exchange/detail/gltf_import.h"
+#include "exchange/detail/scene_weld.h"
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
 

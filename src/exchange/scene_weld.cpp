@@ -1,4 +1,4 @@
-#include "exchange/scene_weld.h"
+#include "exchange/detail/scene_weld.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "formats/mtl_writer.h"
 
+#include "base/fixed_text.h"
 #include "formats/atomic_file.h"
 #include "formats/mtl_reader.h"
 #include "formats/name_text.h"
 #include "formats/obj_writer.h"
 #include "formats/text_scan.h"
-#include "model/fixed_text.h"
 
 #include <algorithm>
 #include <sys/stat.h>

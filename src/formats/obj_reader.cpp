@@ -1,8 +1,8 @@
 #include "formats/obj_reader.h"
 
+#include "base/parallel_for.h"
 #include "formats/mtl_reader.h"
 #include "formats/text_scan.h"
-#include "model/parallel_for.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
 #include "formats/obj_writer.h"
 
+#include "base/fixed_text.h"
+#include "base/parallel_for.h"
 #include "formats/atomic_file.h"
 #include "formats/name_text.h"
-#include "model/fixed_text.h"
-#include "model/parallel_for.h"
 
 #include <charconv>
 #include <cmath>

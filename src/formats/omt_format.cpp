@@ -1,8 +1,8 @@
 #include "formats/omt_format.h"
 
+#include "base/fixed_text.h"
 #include "formats/atomic_file.h"
 #include "formats/name_text.h"
-#include "model/fixed_text.h"
 
 #include <cctype>
 #include <charconv>

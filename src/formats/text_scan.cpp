@@ -1,6 +1,6 @@
 #include "formats/text_scan.h"
 
-#include "model/parallel_for.h"
+#include "base/parallel_for.h"
 
 #include <algorithm>
 #include <cerrno>

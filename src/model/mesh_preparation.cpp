@@ -1,6 +1,6 @@
 #include "model/mesh_preparation.h"
 
-#include "model/parallel_for.h"
+#include "base/parallel_for.h"
 
 #include <algorithm>
 #include <cmath>

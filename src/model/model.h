@@ -4,7 +4,7 @@
 // and per-vertex lists keep their usual few entries inline, so a large mesh makes no heap block
 // per face or vertex.
 
-#include "model/inline_list.h"
+#include "base/inline_list.h"
 
 #include <cstdint>
 #include <memory>

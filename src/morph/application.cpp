@@ -1,8 +1,8 @@
 #include "morph/application.h"
 
+#include "base/parallel_for.h"
 #include "model/mesh_preparation.h"
 #include "model/moved_part.h"
-#include "model/parallel_for.h"
 #include "morph/position_map.h"
 
 #include <algorithm>

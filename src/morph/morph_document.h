@@ -1,7 +1,7 @@
 #pragma once
 // The state that morph creation, application and the file commands work on: the two model slots,
-// the morph-target list and the flags between them. The viewer of the GUI extends it with the
-// slot shown, the picks, the camera and the display fields; the batch tool uses it alone.
+// the morph-target list and the flags between them. The window's document (window_document.h)
+// adds the slot shown, the picks and the list's session; the batch tool uses it alone.
 
 #include "model/model.h"
 #include "morph/application_cache.h"

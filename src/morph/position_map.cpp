@@ -1,6 +1,6 @@
 #include "morph/position_map.h"
 
-#include "model/parallel_for.h"
+#include "base/parallel_for.h"
 
 #include <algorithm>
 #include <atomic>

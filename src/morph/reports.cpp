@@ -1,6 +1,6 @@
 #include "morph/reports.h"
 
-#include "model/fixed_text.h"
+#include "base/fixed_text.h"
 
 namespace kalvex {
 namespace {

@@ -7,7 +7,7 @@
 // decimals) minus that, so that the two written records add up to the written record exactly.
 
 #include "model/model.h"
-#include "morph/mirror.h"
+#include "morph/axis.h"
 #include "morph/morph_target.h"
 
 namespace kalvex {

@@ -90,10 +90,10 @@ void checkRecordsFinite(const MorphTargetList& records, const std::string& label
 }
 
 void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std::string& label,
-                     const std::string& remedy) {
+                     const std::string& remedy, bool allowEmpty) {
     for (size_t k = 0; k < list.size(); ++k) {
         const NoMoveCause cause = noMoveCause(list[k], model);
-        if (cause == NoMoveCause::NoDisplacements)
+        if (cause == NoMoveCause::NoDisplacements && !allowEmpty)
             throw Refusal(noMoveReason(list[k], k, model, 0.0f, label) + "; leave it out");
         if (cause == NoMoveCause::OtherVertexCount)
             throw Refusal(noMoveReason(list[k], k, model, 0.0f, label) + "; " + remedy);

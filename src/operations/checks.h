@@ -29,9 +29,10 @@ void checkVertices(const CModel& model, const std::string& label);
 void checkRecordsFinite(const MorphTargetList& records, const std::string& label);
 // Records that cannot move anything whatever the weight, refused before any work with the core's
 // reasons (morph/refusals.h): no displacements, or by index with a basept other than the model's
-// vertex count; `remedy` ends the latter.
+// vertex count; `remedy` ends the latter. `allowEmpty`: records without displacements pass (they
+// are carried as they are).
 void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std::string& label,
-                     const std::string& remedy);
+                     const std::string& remedy, bool allowEmpty = false);
 // After a by-position application: a record that matched no vertex of model 1.
 void checkMatchesByPosition(const MorphDocument& doc, const std::string& label,
                             const Wording& wording);

@@ -177,7 +177,8 @@ ImportOutput importScene(const ImportInput& input) {
     ImportOutput out;
     passOn(importSceneFile(input.path, options, out.scene), out.warnings);
     const CModel& model = out.scene.model;
-    if (std::any_of(model.materials.begin(), model.materials.end(),
+    if (input.namesLibrary &&
+        std::any_of(model.materials.begin(), model.materials.end(),
                     [](const Material& material) { return material.name != kNoName; }))
         out.scene.model.mtlLib = input.objName.substr(0, input.objName.rfind('.')) + ".mtl";
     out.report = importReport(out.scene);

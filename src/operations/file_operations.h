@@ -94,6 +94,9 @@ struct ImportInput {
     std::string path{};
     std::string meshName{}; // empty: the first mesh with morph targets
     std::string objName{};  // the file name (no folder) the model is to be written as
+    // False: the model names no material library (the window's import, which writes nothing and
+    // whose model the user saves later under a name of their own).
+    bool namesLibrary = true;
 };
 struct ImportOutput {
     ImportedScene scene;

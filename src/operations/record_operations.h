@@ -3,9 +3,9 @@
 // split (operation.h has the pattern). Only the positions and name of a model take part.
 
 #include "model/model.h"
-#include "morph/mirror.h"
 #include "morph/morph_target.h"
 #include "operations/operation.h"
+#include "transfer/mirror.h"
 
 #include <string>
 #include <vector>

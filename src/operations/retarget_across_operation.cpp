@@ -2,11 +2,11 @@
 
 #include "morph/record_on_source.h"
 #include "morph/refusals.h"
-#include "morph/wrap_mesh.h"
 #include "operations/checks.h"
 #include "operations/retarget_operation.h"
 #include "operations/transfer_operation.h"
 #include "operations/wrap_operation.h"
+#include "wrap/wrap_mesh.h"
 
 #include <algorithm>
 

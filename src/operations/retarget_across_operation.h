@@ -7,9 +7,9 @@
 #include "model/model.h"
 #include "morph/landmark_pairs.h"
 #include "morph/morph_target.h"
-#include "morph/retarget.h"
-#include "morph/wrap.h"
 #include "operations/operation.h"
+#include "retarget/retarget.h"
+#include "wrap/wrap.h"
 
 #include <string>
 

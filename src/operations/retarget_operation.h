@@ -4,8 +4,8 @@
 
 #include "model/model.h"
 #include "morph/morph_target.h"
-#include "morph/retarget.h"
 #include "operations/operation.h"
+#include "retarget/retarget.h"
 
 #include <string>
 

@@ -18,7 +18,8 @@ void checkTransferSource(const TransferInput& input) {
     if (!input.options.byPosition)
         checkRecordsFit(input.records, input.source, input.sourceLabel,
                         "transfer it with " + input.wording.byPosition +
-                            " to match its vertices by position");
+                            " to match its vertices by position",
+                        input.keepRecordsWithoutDisplacements);
 }
 
 TransferOutput transfer(const TransferInput& input) {

@@ -3,8 +3,8 @@
 
 #include "model/model.h"
 #include "morph/morph_target.h"
-#include "morph/transfer.h"
 #include "operations/operation.h"
+#include "transfer/transfer.h"
 
 #include <string>
 
@@ -20,6 +20,9 @@ struct TransferInput {
     TransferOptions options{};
     const Wording& wording;
     TransferProgress progress = {};
+    // Records without displacements are carried as they are (each keeps no vertex, with its
+    // warning) instead of being refused: the window transfers its whole list.
+    bool keepRecordsWithoutDisplacements = false;
 };
 // The checks of a transfer's source before any work (the target is read after them).
 void checkTransferSource(const TransferInput& input);

@@ -3,8 +3,8 @@
 
 #include "model/model.h"
 #include "morph/landmark_pairs.h"
-#include "morph/wrap.h"
 #include "operations/operation.h"
+#include "wrap/wrap.h"
 
 #include <string>
 

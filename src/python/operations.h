@@ -8,12 +8,12 @@
 #include "exchange/gltf_export.h"
 #include "exchange/scene_import.h"
 #include "model/model.h"
-#include "morph/mirror.h"
 #include "morph/morph_target.h"
-#include "morph/retarget.h"
-#include "morph/transfer.h"
-#include "morph/wrap.h"
 #include "operations/operation.h"
+#include "retarget/retarget.h"
+#include "transfer/mirror.h"
+#include "transfer/transfer.h"
+#include "wrap/wrap.h"
 
 #include <stdexcept>
 #include <string>

@@ -237,7 +237,7 @@ Vector3 selectionPoint(const CViewer& viewer) {
     const int32_t corners = cornersOf(*face);
     const int32_t j = static_cast<int32_t>(std::min<uint32_t>(record.names[4], INT32_MAX));
     switch (record.kind()) {
-    case kPickFace: {
+    case PickKind::Face: {
         Vector3 sum;
         for (int32_t k = 0; k < corners; ++k) {
             const Vector3* p = cornerPosition(model, *face, k);
@@ -252,7 +252,7 @@ Vector3 selectionPoint(const CViewer& viewer) {
         const float n = static_cast<float>(corners);
         return Vector3{sum.x / n, sum.y / n, sum.z / n};
     }
-    case kPickLine: {
+    case PickKind::Line: {
         // Corner j first: once it exists, j + 1 cannot overflow.
         const Vector3* a = cornerPosition(model, *face, j);
         if (a == nullptr)
@@ -262,7 +262,7 @@ Vector3 selectionPoint(const CViewer& viewer) {
             return {};
         return Vector3{(a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f, (a->z + b->z) * 0.5f};
     }
-    case kPickPoint: {
+    case PickKind::Point: {
         const Vector3* a = cornerPosition(model, *face, j);
         if (a == nullptr)
             return {};

@@ -60,11 +60,11 @@ inline const Vector3* cornerPosition(const CModel& model, const Face& face, int3
 }
 
 inline size_t slotIndex(const CViewer& viewer) {
-    return viewer.currentSlot == 1 ? 1 : 0;
+    return slotIndex(viewer.doc.currentSlot);
 }
 
 inline const SelectionRecord& currentSelection(const CViewer& viewer) {
-    return viewer.selection[slotIndex(viewer)];
+    return viewer.doc.selection[slotIndex(viewer)];
 }
 
 // The face a selection names in the model, or null for a stale or empty selection.

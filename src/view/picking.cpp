@@ -1,6 +1,6 @@
 #include "view/picking.h"
 
-#include "model/fixed_text.h"
+#include "base/fixed_text.h"
 #include "morph/reports.h"
 #include "view/model_access.h"
 #include "view/pick_culling.h"
@@ -51,7 +51,7 @@ void forEachNamedFace(const CModel& model, const PickCulling& culling, bool fill
 }
 
 void selectFaces(const CModel& model, const PickCulling& culling) {
-    glPushName(kPickFace);
+    glPushName(pickName(PickKind::Face));
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     FaceFill fill;
     forEachNamedFace(model, culling, true, [&](const Face& face) {
@@ -65,7 +65,7 @@ void selectFaces(const CModel& model, const PickCulling& culling) {
 }
 
 void selectEdges(const CModel& model, const PickCulling& culling) {
-    glPushName(kPickLine);
+    glPushName(pickName(PickKind::Line));
     glLineWidth(2.0f);
     forEachNamedFace(model, culling, false, [&](const Face& face) {
         const int32_t corners = cornersOf(face);
@@ -85,7 +85,7 @@ void selectEdges(const CModel& model, const PickCulling& culling) {
 }
 
 void selectPoints(const CModel& model, const PickCulling& culling) {
-    glPushName(kPickPoint);
+    glPushName(pickName(PickKind::Point));
     glPointSize(5.0f);
     forEachNamedFace(model, culling, false, [&](const Face& face) {
         for (int32_t j = 0; j < cornersOf(face); ++j) {
@@ -192,7 +192,7 @@ int pickStartingWith(CViewer& viewer, int x, int y, size_t firstWords) {
         hits = selectPass(viewer, x, y, culling, buffer);
     }
     if (hits > 0)
-        viewer.selection[slotIndex(viewer)] = chooseHit(buffer, hits);
+        viewer.doc.selection[slotIndex(viewer)] = chooseHit(buffer, hits);
     return hits;
 }
 
@@ -238,11 +238,11 @@ bool pickAt(CViewer& viewer, ViewPoint point) {
 
 int selectionKind(const CViewer& viewer) {
     switch (currentSelection(viewer).kind()) {
-    case kPickFace:
+    case PickKind::Face:
         return 1;
-    case kPickLine:
+    case PickKind::Line:
         return 2;
-    case kPickPoint:
+    case PickKind::Point:
         return 3;
     default:
         return 0;
@@ -251,7 +251,7 @@ int selectionKind(const CViewer& viewer) {
 
 int32_t selectedPositionIndex(const CViewer& viewer) {
     const SelectionRecord& record = currentSelection(viewer);
-    if (record.kind() != kPickPoint)
+    if (record.kind() != PickKind::Point)
         return -1;
     const CModel& model = viewer.currentModel();
     const Face* face = selectedFace(model, record);
@@ -278,8 +278,8 @@ int32_t selectPositionByNumber(CViewer& viewer, int32_t number) {
             for (int32_t j = 0; j < cornersOf(*face); ++j) {
                 if (face->positionIndices[j] != target)
                     continue;
-                SelectionRecord& record = viewer.selection[slotIndex(viewer)];
-                record.names[1] = kPickPoint;
+                SelectionRecord& record = viewer.doc.selection[slotIndex(viewer)];
+                record.names[1] = pickName(PickKind::Point);
                 record.names[2] = static_cast<uint32_t>(g);
                 record.names[3] = static_cast<uint32_t>(f);
                 record.names[4] = static_cast<uint32_t>(j);
@@ -294,20 +294,20 @@ int32_t selectPositionByNumber(CViewer& viewer, int32_t number) {
 std::string selectionReport(const CViewer& viewer) {
     const SelectionRecord& selection = currentSelection(viewer);
     const CModel& model = viewer.currentModel();
-    uint32_t kind = selection.kind();
-    if (kind != kPickFace && kind != kPickLine && kind != kPickPoint)
+    const PickKind kind = selection.kind();
+    if (kind != PickKind::Face && kind != PickKind::Line && kind != PickKind::Point)
         return {};
     const Face* face = selectedFace(model, selection);
     if (!face)
         return {};
-    if (kind == kPickFace)
+    if (kind == PickKind::Face)
         return "*sel Face: " + std::to_string(selection.names[3]) + "\r\n";
     const auto& corners = face->positionIndices;
     uint32_t k = selection.names[4];
     if (corners.empty() || k >= corners.size())
         return {};
     int32_t v = corners[k];
-    if (kind == kPickLine)
+    if (kind == PickKind::Line)
         return "*sel Line: " + std::to_string(v) + "-" +
                std::to_string(corners[(k + 1) % corners.size()]) + "\r\n";
     if (v < 0 || static_cast<size_t>(v) >= model.positions.size())

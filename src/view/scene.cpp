@@ -180,17 +180,17 @@ struct KindDrawing {
     DisplayListKind kind;
     bool CViewer::*shown;
     void (*compile)(const CViewer&);
-    uint32_t highlightKind; // 0: none
+    PickKind highlightKind;
     void (*highlight)(const CViewer&);
 };
 
 // The render order of the scene.
 constexpr KindDrawing kRenderOrder[] = {
-    {kListFaces, &CViewer::drawFaces, compileFaces, kPickFace, highlightFace},
-    {kListLines, &CViewer::drawLines, compileLines, kPickLine, highlightEdge},
-    {kListPoints, &CViewer::drawPoints, compilePoints, kPickPoint, highlightPoint},
-    {kListMT, &CViewer::drawMT, compileMorphTarget, 0, nullptr},
-    {kListNormals, &CViewer::drawNormals, compileNormals, 0, nullptr},
+    {kListFaces, &CViewer::drawFaces, compileFaces, PickKind::Face, highlightFace},
+    {kListLines, &CViewer::drawLines, compileLines, PickKind::Line, highlightEdge},
+    {kListPoints, &CViewer::drawPoints, compilePoints, PickKind::Point, highlightPoint},
+    {kListMT, &CViewer::drawMT, compileMorphTarget, PickKind::None, nullptr},
+    {kListNormals, &CViewer::drawNormals, compileNormals, PickKind::None, nullptr},
 };
 
 void drawSceneRender(CViewer& viewer) {
@@ -339,7 +339,7 @@ bool CViewer::*flagMember(DisplayFlag flag) {
 void toggleDisplayFlag(CViewer& viewer, DisplayFlag flag) {
     // What can be picked changes with these, so an old pick would no longer mean the same.
     if (flag != DisplayFlag::drawNormals && flag != DisplayFlag::drawMT)
-        viewer.clearCurrentSelection();
+        viewer.doc.clearCurrentSelection();
     bool& value = viewer.*flagMember(flag);
     value = !value;
     requestRedraw(viewer);
@@ -352,10 +352,14 @@ bool displayFlag(const CViewer& viewer, DisplayFlag flag) {
 void setShadingMode(CViewer& viewer, ShadingMode mode) {
     // Applications in the other modes left model 2's clusters as they were.
     if (mode == ShadingMode::SmoothRecomputed && viewer.shadingMode != mode)
-        refreshModel2Clusters(viewer);
+        refreshModel2Clusters(viewer.doc);
     viewer.shadingMode = mode;
     deleteDisplayLists(viewer);
     requestRedraw(viewer);
+}
+
+ApplicationOptions applicationOptionsFor(const CViewer& viewer, bool rebuild) {
+    return {.rebuild = rebuild, .clusters = viewer.shadingMode == ShadingMode::SmoothRecomputed};
 }
 
 } // namespace kalvex

@@ -2,6 +2,7 @@
 // Painting the 3D view: axes, the five lazily built display lists of each slot, selection
 // highlights and the frame-time text for the status bar.
 
+#include "morph/application.h"
 #include "view/viewer.h"
 
 #include <cstdint>
@@ -48,5 +49,9 @@ bool displayFlag(const CViewer& viewer, DisplayFlag flag);
 // recomputed smooth shading first brings model 2's clusters in line with what applications in
 // the other modes moved.
 void setShadingMode(CViewer& viewer, ShadingMode mode);
+
+// How an application keeps model 2's normals for this view: the clusters only while the view
+// shades with them.
+ApplicationOptions applicationOptionsFor(const CViewer& viewer, bool rebuild = false);
 
 } // namespace kalvex

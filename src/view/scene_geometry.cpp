@@ -214,9 +214,9 @@ SegmentArrays buildNormalArrays(const CModel& model, ShadingMode shadingMode) {
 
 SegmentArrays buildMorphTargetArrays(const CViewer& viewer) {
     SegmentArrays arrays;
-    if (!viewer.hasSelectedMT())
+    if (!viewer.doc.hasSelectedMT())
         return arrays;
-    const MorphTarget& target = viewer.MTList[viewer.selectedMT];
+    const MorphTarget& target = viewer.doc.MTList[viewer.doc.selectedMT];
     const size_t count = std::min(target.vertices.size(), target.deltas.size());
     const float* low = viewer.deltaColourMin;
     const float* high = viewer.deltaColourMax;

@@ -1,11 +1,12 @@
 #pragma once
-// The one viewer of the run: the morph document (models, list, flags) plus the view's own state:
-// the slot shown, the last pick of each slot, the shading, the camera, lights, display lists and
-// display switches of the 3D view. Owned by the entry point, handed by reference.
+// The one viewer of the run: the window's document (models, list, flags, the slot shown and its
+// picks) beside the view's own state: the shading, the camera, lights, display lists and display
+// switches of the 3D view. Owned by the entry point, handed by reference; the shell's commands get
+// the document alone.
 // The GL context, the window and the status bar belong to the shell; the view reaches them only
 // through the callbacks it is given.
 
-#include "morph/morph_document.h"
+#include "morph/window_document.h"
 
 #include <array>
 #include <cstdint>
@@ -14,20 +15,6 @@
 #include <vector>
 
 namespace kalvex {
-
-inline constexpr uint32_t kPickPoint = 6912;
-inline constexpr uint32_t kPickLine = 6913;
-inline constexpr uint32_t kPickFace = 6914;
-
-// The name stack of the last pick of one slot: 0, kind, group, face in group, corner, unused.
-struct SelectionRecord {
-    std::array<uint32_t, 10> names{};
-
-    void clear() { names.fill(0); }
-    bool empty() const { return names[1] == 0; }
-    uint32_t kind() const { return names[1]; }
-    bool operator==(const SelectionRecord&) const = default;
-};
 
 // The normals the faces are lit with.
 enum class ShadingMode : int32_t {
@@ -72,15 +59,13 @@ enum DisplayListKind : int {
 
 struct PickTopology;
 
-struct CViewer : MorphDocument {
+struct CViewer {
     CViewer();
 
-    CModel& currentModel() { return currentSlot == 1 ? model2 : model1; }
-    const CModel& currentModel() const { return currentSlot == 1 ? model2 : model1; }
-    void clearCurrentSelection() { selection[currentSlot == 1 ? 1 : 0].clear(); }
+    CModel& currentModel() { return doc.currentModel(); }
+    const CModel& currentModel() const { return doc.currentModel(); }
 
-    std::array<SelectionRecord, 2> selection{};
-    int32_t currentSlot = 0; // 1: model 2, anything else: model 1
+    WindowDocument doc;
     ShadingMode shadingMode = ShadingMode::SmoothRecomputed;
 
     uint32_t axesList = 0;

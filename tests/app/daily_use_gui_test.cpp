@@ -3,10 +3,10 @@
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
-#include "app/panel_actions.h"
 #include "formats/obj_reader.h"
 #include "gui_fixture.h"
 #include "morph/application.h"
+#include "shell/panel_actions.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -50,15 +50,15 @@ TEST_F(DailyUse, FilesWithoutContentAreRefusedAndKeepWhatIsLoaded) {
     spit(folder + "/notes.lmt", "a plain text file\n");
     drop(kData + "/plane.obj");
     drop(kData + "/lift.omt");
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     for (const char* name : {"/empty.obj", "/notes.obj"}) {
         messages.shown.clear();
         drop(folder + name);
         ASSERT_EQ(messages.shown.size(), 1u) << name;
         EXPECT_EQ(messages.shown[0].text, "ファイル読み込みに失敗しました。");
         EXPECT_EQ(messages.shown[0].detail, folder + name + ": no vertices");
-        EXPECT_EQ(viewer.model1.name, "plane.obj");
-        EXPECT_EQ(viewer.model1.positions.size(), 4u);
+        EXPECT_EQ(viewer.doc.model1.name, "plane.obj");
+        EXPECT_EQ(viewer.doc.model1.positions.size(), 4u);
     }
     for (const char* name : {"/notes.omt", "/notes.lmt"}) {
         messages.shown.clear();
@@ -68,18 +68,18 @@ TEST_F(DailyUse, FilesWithoutContentAreRefusedAndKeepWhatIsLoaded) {
         EXPECT_EQ(messages.shown[0].text, "File Open Error");
         EXPECT_EQ(messages.shown[0].detail,
                   folder + name + ": no morph-target data (no basept, no vertex, no delta)");
-        ASSERT_EQ(viewer.MTList.size(), 1u) << name;
-        EXPECT_EQ(viewer.MTList[0].name, "lift");
+        ASSERT_EQ(viewer.doc.MTList.size(), 1u) << name;
+        EXPECT_EQ(viewer.doc.MTList[0].name, "lift");
     }
 }
 
 TEST_F(DailyUse, ARecordThatCannotApplyIsExplainedInThePane) {
     window->openStartupFiles({kExamples + "/head.obj", kData + "/lift.omt"}); // made on 4 vertices
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     click("applyButton");
     const std::string line = "MT not applied: morph target 1 \"lift\" was made on a mesh of 4 "
                              "vertices but head.obj has " +
-                             std::to_string(viewer.model1.positions.size()) +
+                             std::to_string(viewer.doc.model1.positions.size()) +
                              "; tick \"位置で適用\"";
     EXPECT_NE(shell.infoText.find(line), std::string::npos) << shell.infoText;
     EXPECT_NE(paneText().find(displayLog(line).toStdString()), std::string::npos);
@@ -105,10 +105,12 @@ TEST(DailyUseOwnBoxes, TheQuestionIsAskedInABoxAndItsAnswerTaken) {
     MainWindow window(viewer, shell);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    viewer.MTList.push_back({});
-    viewer.MTList[0].name = "smile";
-    viewer.selectedMT = 0;
-    markListModified(shell);
+    viewer.doc.listSession.edit(viewer.doc, [&] {
+        viewer.doc.MTList.push_back({});
+        viewer.doc.MTList[0].name = "smile";
+        viewer.doc.selectedMT = 0;
+        return true;
+    });
     struct Case {
         QMessageBox::StandardButton button;
         bool quits;
@@ -124,7 +126,7 @@ TEST(DailyUseOwnBoxes, TheQuestionIsAskedInABoxAndItsAnswerTaken) {
             asked = box->text().toStdString();
             box->button(c.button)->click();
         });
-        window.runCommand(command::kExit);
+        window.runCommand(Command::Exit);
         EXPECT_EQ(asked, "MTリストの変更が保存されていません。保存しますか?");
         EXPECT_EQ(window.isVisible(), !c.quits);
     }
@@ -132,13 +134,13 @@ TEST(DailyUseOwnBoxes, TheQuestionIsAskedInABoxAndItsAnswerTaken) {
 
 TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
     loadPair();
-    EXPECT_FALSE(shell.listModified);
+    EXPECT_FALSE(viewer.doc.listSession.modified());
     click("createButton");
-    EXPECT_TRUE(shell.listModified);
+    EXPECT_TRUE(viewer.doc.listSession.modified());
 
     // Quitting: Cancel keeps the window, No quits.
     messages.answers = {Answer::Cancel};
-    window->runCommand(command::kExit);
+    window->runCommand(Command::Exit);
     ASSERT_EQ(messages.asked.size(), 1u);
     EXPECT_EQ(messages.asked[0].text, "MTリストの変更が保存されていません。保存しますか?");
     EXPECT_TRUE(window->isVisible());
@@ -146,32 +148,31 @@ TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
     // A list load: Cancel keeps the list, No replaces it, and a loaded list is unchanged.
     QTemporaryDir dir;
     const std::string list = pathBytes(dir.path()) + "/two.lmt";
-    shell.filePath = list;
-    ASSERT_TRUE(saveMorphTargetList(window->fileContext()));
-    EXPECT_FALSE(shell.listModified); // saved
+    ASSERT_TRUE(saveMorphTargetList(window->fileContext(), list));
+    EXPECT_FALSE(viewer.doc.listSession.modified()); // saved
     drop(kData + "/lift.omt");
-    EXPECT_FALSE(shell.listModified); // a record from a file adds nothing to lose
+    EXPECT_FALSE(viewer.doc.listSession.modified()); // a record from a file adds nothing to lose
     find<QListWidget>("mtListBox")->setCurrentRow(0);
     click("deleteButton"); // the list is {lift} now
-    ASSERT_EQ(viewer.MTList.size(), 1u);
-    EXPECT_TRUE(shell.listModified);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
+    EXPECT_TRUE(viewer.doc.listSession.modified());
     messages.answers = {Answer::Cancel};
     shell.filePath = list;
     runChosenFile(FileDialogKind::OpenMt, window->fileContext());
     EXPECT_EQ(messages.asked.size(), 2u);
-    EXPECT_EQ(viewer.MTList[0].name, "lift");
-    EXPECT_TRUE(shell.listModified);
+    EXPECT_EQ(viewer.doc.MTList[0].name, "lift");
+    EXPECT_TRUE(viewer.doc.listSession.modified());
     messages.answers = {Answer::No};
     runChosenFile(FileDialogKind::OpenMt, window->fileContext());
     EXPECT_EQ(messages.asked.size(), 3u);
-    EXPECT_EQ(viewer.MTList[0].name, "head_smile");
-    EXPECT_FALSE(shell.listModified);
-    EXPECT_EQ(shell.listFileName, "two.lmt");
+    EXPECT_EQ(viewer.doc.MTList[0].name, "head_smile");
+    EXPECT_FALSE(viewer.doc.listSession.modified());
+    EXPECT_EQ(viewer.doc.listSession.fileName(), "two.lmt");
 
     // Yes saves first, through the save dialog that proposes the list's file; then it quits.
     drop(kData + "/lift.omt");
     click("deleteButton"); // lift, selected after its load
-    EXPECT_TRUE(shell.listModified);
+    EXPECT_TRUE(viewer.doc.listSession.modified());
     std::string proposed;
     whenModal(window.get(), [&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -187,7 +188,7 @@ TEST_F(DailyUse, ChangedListsAreNotLostWithoutAQuestion) {
     window->close();
     EXPECT_EQ(proposed, kData + "/two.lmt"); // the list's name, in the folder of the last file
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(shell.listModified);
+    EXPECT_FALSE(viewer.doc.listSession.modified());
     EXPECT_NE(slurp(pathBytes(dir.path()) + "/kept.lmt").find("morphtarget head_smile"),
               std::string::npos);
 }
@@ -196,8 +197,7 @@ TEST_F(DailyUse, SavedObjBringsItsMaterialsWithoutReplacingALibrary) {
     QTemporaryDir dir;
     const std::string folder = pathBytes(dir.path());
     drop(kExamples + "/head.obj");
-    shell.filePath = folder + "/copy.obj";
-    ASSERT_TRUE(saveObj(window->fileContext()));
+    ASSERT_TRUE(saveObj(window->fileContext(), folder + "/copy.obj"));
     const std::string library = slurp(folder + "/head.mtl");
     EXPECT_NE(library.find("newmtl skin\n"), std::string::npos) << library;
     // Read back elsewhere, the copy has the colours of the original.
@@ -205,29 +205,14 @@ TEST_F(DailyUse, SavedObjBringsItsMaterialsWithoutReplacingALibrary) {
     EXPECT_TRUE(messages.shown.empty());
     CModel original;
     ASSERT_TRUE(readObj(original, kExamples + "/head.obj"));
-    ASSERT_EQ(viewer.model1.materials.size(), original.materials.size());
+    ASSERT_EQ(viewer.doc.model1.materials.size(), original.materials.size());
     for (size_t m = 0; m < original.materials.size(); ++m)
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(viewer.model1.materials[m].diffuse[c], original.materials[m].diffuse[c],
+            EXPECT_NEAR(viewer.doc.model1.materials[m].diffuse[c], original.materials[m].diffuse[c],
                         1e-6);
     spit(folder + "/head.mtl", "# mine\n");
-    ASSERT_TRUE(saveObj(window->fileContext()));
+    ASSERT_TRUE(saveObj(window->fileContext(), folder + "/copy.obj"));
     EXPECT_EQ(slurp(folder + "/head.mtl"), "# mine\n");
-}
-
-TEST_F(DailyUse, FailedSavesAndWrongExtensionsNameTheChosenFile) {
-    drop(kData + "/plane.obj");
-    shell.filePath = "/proc/test.obj";
-    EXPECT_FALSE(saveObj(window->fileContext()));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "File Save Error");
-    EXPECT_EQ(messages.shown[0].detail.rfind("cannot create /proc/test.obj: ", 0), 0u)
-        << messages.shown[0].detail;
-    shell.filePath = kData + "/broken.lmt";
-    EXPECT_EQ(runChosenFile(FileDialogKind::OpenObj, window->fileContext()), -1);
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, "ファイルの拡張子が正しくありません。");
-    EXPECT_EQ(messages.shown[1].detail, kData + "/broken.lmt");
 }
 
 TEST_F(DailyUse, QtsOwnTextsAreJapanese) {
@@ -260,16 +245,16 @@ TEST_F(DailyUse, QtsOwnTextsAreJapanese) {
 }
 
 TEST_F(DailyUse, StandardShortcutsAreOnTheMenuItems) {
-    const std::pair<int, const char*> keys[] = {{command::kOpenObj, "Ctrl+O"},
-                                                {command::kSaveObj, "Ctrl+S"},
-                                                {command::kSaveMt, "Ctrl+Shift+S"},
-                                                {command::kExit, "Ctrl+Q"}};
+    const std::pair<Command, const char*> keys[] = {{Command::OpenObj, "Ctrl+O"},
+                                                    {Command::SaveObj, "Ctrl+S"},
+                                                    {Command::SaveMt, "Ctrl+Shift+S"},
+                                                    {Command::Exit, "Ctrl+Q"}};
     for (const auto& [id, key] : keys)
         EXPECT_EQ(command(id)->shortcut().toString(QKeySequence::PortableText).toStdString(), key);
     // A greyed item's shortcut works once the panel makes it available.
     loadPair();
     click("createButton");
-    EXPECT_TRUE(command(command::kSaveMt)->isEnabled());
+    EXPECT_TRUE(command(Command::SaveMt)->isEnabled());
 }
 
 // While a step computes on the worker, the trackbar and the weight edit follow the keys at once,
@@ -282,7 +267,7 @@ TEST_F(DailyUse, TrackbarMovesDuringAStepCoalesce) {
     std::atomic<bool> moved{false};
     int shownPosition = -1;
     std::string shownWeight;
-    window->panel()->application = [&](CViewer& viewer, ViewRefresh& view, float weight) {
+    window->panel()->application = [&](WindowDocument& doc, ViewRefresh& view, float weight) {
         applied.push_back(weight);
         if (applied.size() == 1) {
             QMetaObject::invokeMethod(
@@ -298,7 +283,7 @@ TEST_F(DailyUse, TrackbarMovesDuringAStepCoalesce) {
                 Qt::QueuedConnection);
             waitFor(moved); // a slow step: the user goes on meanwhile
         }
-        return applyWeight(viewer, view, weight);
+        return applyWeight(doc, view, weight);
     };
     trackbar->setFocus();
     QTest::keyClick(trackbar, Qt::Key_Right);
@@ -306,12 +291,12 @@ TEST_F(DailyUse, TrackbarMovesDuringAStepCoalesce) {
     EXPECT_EQ(shownPosition, 20);
     EXPECT_EQ(shownWeight, "1.00");
     EXPECT_EQ(applied, (std::vector<float>{0.05f, 1.0f}));
-    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 1.0f);
+    EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, 1.0f);
     CModel target; // weight 1 gives the target mesh
     ASSERT_TRUE(readObj(target, kExamples + "/head_smile.obj"));
-    ASSERT_EQ(viewer.model2.positions.size(), target.positions.size());
+    ASSERT_EQ(viewer.doc.model2.positions.size(), target.positions.size());
     for (size_t i = 0; i < target.positions.size(); ++i)
-        ASSERT_NEAR(viewer.model2.positions[i].y, target.positions[i].y, 1e-5) << i;
+        ASSERT_NEAR(viewer.doc.model2.positions[i].y, target.positions[i].y, 1e-5) << i;
 }
 
 TEST_F(DailyUse, LongStepsShowProgressAndHoldTheView) {

@@ -3,11 +3,11 @@
 // keys, a window that grows, hints and long steps on large meshes.
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
-#include "app/list_edits.h"
 #include "app/main_menu.h"
-#include "app/panel_actions.h"
 #include "gui_fixture.h"
 #include "morph/application.h"
+#include "shell/list_edits.h"
+#include "shell/panel_actions.h"
 
 #include <QDialogButtonBox>
 #include <QProgressDialog>
@@ -68,7 +68,7 @@ TEST_F(FirstHour, TheClickThatLeavesTheListActs) {
         auto* button = find<QAbstractButton>(name);
         std::atomic<bool> released{false};
         int steps = 0;
-        window->panel()->application = [&](CViewer& viewer, ViewRefresh& view, float weight) {
+        window->panel()->application = [&](WindowDocument& doc, ViewRefresh& view, float weight) {
             if (++steps == 1) {
                 QMetaObject::invokeMethod(
                     button,
@@ -79,7 +79,7 @@ TEST_F(FirstHour, TheClickThatLeavesTheListActs) {
                     Qt::QueuedConnection);
                 waitFor(released); // the user lets go while it computes
             }
-            return applyWeight(viewer, view, weight);
+            return applyWeight(doc, view, weight);
         };
         pressThroughWindow(button);
         EXPECT_TRUE(released) << name;
@@ -87,10 +87,10 @@ TEST_F(FirstHour, TheClickThatLeavesTheListActs) {
         settle();
         if (std::string(name) == "byPositionCheck") {
             EXPECT_TRUE(find<QCheckBox>(name)->isChecked());
-            ASSERT_EQ(viewer.MTList.size(), 1u);
-            EXPECT_TRUE(viewer.MTList[0].byPosition);
+            ASSERT_EQ(viewer.doc.MTList.size(), 1u);
+            EXPECT_TRUE(viewer.doc.MTList[0].byPosition);
         } else {
-            EXPECT_TRUE(viewer.MTList.empty());
+            EXPECT_TRUE(viewer.doc.MTList.empty());
         }
         window->panel()->application = plain;
     }
@@ -121,9 +121,9 @@ TEST_F(FirstHour, KeysPressedWhileAStepComputesActAfterIt) {
         },
         view);
     ASSERT_TRUE(pressed);
-    EXPECT_EQ(viewer.MTList.size(), 1u); // not yet
+    EXPECT_EQ(viewer.doc.MTList.size(), 1u); // not yet
     settle();
-    EXPECT_EQ(viewer.MTList.size(), 2u);
+    EXPECT_EQ(viewer.doc.MTList.size(), 2u);
     EXPECT_EQ(distance->text().toStdString(), "5");
 }
 
@@ -143,14 +143,14 @@ TEST_F(FirstHour, BlankNamesAreRefusedInTheDialog) {
         EXPECT_TRUE(ok->isEnabled());
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    window->runCommand(command::kRenameMT);
+    window->runCommand(Command::RenameMT);
     EXPECT_FALSE(okWhileBlank);
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(viewer.MTList[0].name, "head_smile");
+    EXPECT_EQ(viewer.doc.MTList[0].name, "head_smile");
     // Below the dialog too: no record takes an empty or blank name.
     for (const char* name : {"", " ", "\t "})
         EXPECT_FALSE(renameSelectedMT(window->fileContext(), name)) << "[" << name << "]";
-    EXPECT_EQ(viewer.MTList[0].name, "head_smile");
+    EXPECT_EQ(viewer.doc.MTList[0].name, "head_smile");
     EXPECT_TRUE(renameSelectedMT(window->fileContext(), " smile "));
 }
 
@@ -162,20 +162,20 @@ TEST_F(FirstHour, UndoAndRedoOfTheListActWhereverTheFocusIs) {
     auto* remove = find<QPushButton>("deleteButton");
     remove->setFocus();
     QTest::keyClick(remove, Qt::Key_Space);
-    ASSERT_TRUE(viewer.MTList.empty());
+    ASSERT_TRUE(viewer.doc.MTList.empty());
     EXPECT_TRUE(find<QListWidget>("mtListBox")->hasFocus());
     for (const char* name : {"distanceEdit", "weightEdit", "pointNumberEdit"}) {
         auto* edit = find<QLineEdit>(name);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(viewer.MTList.size(), 1u) << name;
+        EXPECT_EQ(viewer.doc.MTList.size(), 1u) << name;
         QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
-        EXPECT_TRUE(viewer.MTList.empty()) << name;
+        EXPECT_TRUE(viewer.doc.MTList.empty()) << name;
     }
     auto* log = find<QPlainTextEdit>("infoEdit");
     log->setFocus();
     QTest::keyClick(log, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.MTList.size(), 1u);
     // Typing not yet applied: Ctrl+Z takes it back in the edit, the list stays.
     auto* weight = find<QLineEdit>("weightEdit");
     weight->setFocus();
@@ -183,11 +183,11 @@ TEST_F(FirstHour, UndoAndRedoOfTheListActWhereverTheFocusIs) {
     QTest::keyClicks(weight, QStringLiteral("0.7"));
     QTest::keyClick(weight, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(weight->text().toStdString(), "0.7");
-    EXPECT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.MTList.size(), 1u);
     QTest::keyClicks(weight, QStringLiteral("1"));
     QTest::keyClick(weight, Qt::Key_Return); // applied: the keys are the list's again
     QTest::keyClick(weight, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(viewer.MTList.empty());
+    EXPECT_TRUE(viewer.doc.MTList.empty());
 }
 
 TEST_F(FirstHour, TheWeightEditAppliesOnEnterAndRefusesWhatIsNoNumber) {
@@ -198,11 +198,11 @@ TEST_F(FirstHour, TheWeightEditAppliesOnEnterAndRefusesWhatIsNoNumber) {
     weight->selectAll();
     QTest::keyClicks(weight, QStringLiteral("0.57"));
     QTest::keyClick(weight, Qt::Key_Return);
-    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 0.57f);
+    EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, 0.57f);
     EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 11);
-    const std::vector<Vector3> shape = viewer.model2.positions;
+    const std::vector<Vector3> shape = viewer.doc.model2.positions;
     for (const char* typed : {"abc", "", "inf", "nan", "1e39"}) {
-        viewer.currentSlot = 0;
+        viewer.doc.currentSlot = Slot::Model1;
         type("weightEdit", typed);
         if (std::string(typed).empty())
             find<QLineEdit>("weightEdit")->clear();
@@ -211,27 +211,27 @@ TEST_F(FirstHour, TheWeightEditAppliesOnEnterAndRefusesWhatIsNoNumber) {
         EXPECT_EQ(shell.infoText.substr(before), "MT値に数値ではない \"" + std::string(typed) +
                                                      "\" が入力されたため、使いませんでした。\r\n")
             << typed;
-        EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 0.57f) << typed;
-        EXPECT_EQ(viewer.currentSlot, 0) << typed; // nothing done at all
-        EXPECT_EQ(viewer.model2.positions, shape) << typed;
+        EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, 0.57f) << typed;
+        EXPECT_EQ(viewer.doc.currentSlot, Slot::Model1) << typed; // nothing done at all
+        EXPECT_EQ(viewer.doc.model2.positions, shape) << typed;
         EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 11) << typed;
     }
     type("weightEdit", "2x"); // the number at the front counts
     click("applyButton");
-    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 2.0f);
+    EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, 2.0f);
 }
 
 TEST_F(FirstHour, TheDistanceEditRefusesWhatIsNoNumber) {
     auto* distance = find<QLineEdit>("distanceEdit");
     distance->setFocus();
     type("distanceEdit", "0.001");
-    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f);
+    EXPECT_FLOAT_EQ(viewer.doc.distanceFactor, 0.001f);
     for (const char* typed : {"abc", "inf", ""}) {
         distance->selectAll();
         QTest::keyClicks(distance, QString::fromUtf8(typed));
         if (std::string(typed).empty())
             distance->clear();
-        EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f) << typed;
+        EXPECT_FLOAT_EQ(viewer.doc.distanceFactor, 0.001f) << typed;
         const size_t before = shell.infoText.size();
         QTest::keyClick(distance, Qt::Key_Return);
         EXPECT_EQ(shell.infoText.substr(before), "距離に数値ではない \"" + std::string(typed) +
@@ -239,12 +239,12 @@ TEST_F(FirstHour, TheDistanceEditRefusesWhatIsNoNumber) {
             << typed;
     }
     type("distanceEdit", "-1"); // a negative factor is ignored, as before
-    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f);
+    EXPECT_FLOAT_EQ(viewer.doc.distanceFactor, 0.001f);
 }
 
 TEST_F(FirstHour, TheListsKeysAreOnTheMenuAndDeleteActsInTheList) {
-    const std::pair<int, const char*> keys[] = {
-        {command::kRenameMT, "F2"}, {command::kDuplicateMT, "Ctrl+D"}, {command::kDeleteMT, "Del"}};
+    const std::pair<Command, const char*> keys[] = {
+        {Command::RenameMT, "F2"}, {Command::DuplicateMT, "Ctrl+D"}, {Command::DeleteMT, "Del"}};
     for (const auto& [id, key] : keys)
         EXPECT_EQ(command(id)->shortcut().toString(QKeySequence::PortableText).toStdString(), key);
     loadPair();
@@ -252,16 +252,16 @@ TEST_F(FirstHour, TheListsKeysAreOnTheMenuAndDeleteActsInTheList) {
     auto* list = find<QListWidget>("mtListBox");
     list->setFocus();
     QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier);
-    ASSERT_EQ(viewer.MTList.size(), 2u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 2u);
     EXPECT_EQ(list->count(), 2);
-    EXPECT_EQ(viewer.selectedMT, 1);
+    EXPECT_EQ(viewer.doc.selectedMT, 1);
     auto* distance = find<QLineEdit>("distanceEdit");
     distance->setFocus();
     QTest::keyClick(distance, Qt::Key_Delete); // the edit's own key
-    EXPECT_EQ(viewer.MTList.size(), 2u);
+    EXPECT_EQ(viewer.doc.MTList.size(), 2u);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     EXPECT_EQ(list->count(), 1);
     EXPECT_NE(shell.infoText.find("MTを削除しました: head_smile 2\r\n"), std::string::npos);
     std::string asked;
@@ -290,21 +290,21 @@ TEST_F(FirstHour, TheLogTellsWhatWasSavedAndUndoKnowsTheSavedList) {
         const std::string path = line.substr(line.find(": ") + 2);
         whenModal(window.get(), [&](QWidget* modal) { typeFileName(modal, path); });
         const size_t before = shell.infoText.size();
-        window->runCommand(kind == FileDialogKind::SaveObj  ? command::kSaveObj
-                           : kind == FileDialogKind::SaveMt ? command::kSaveMt
-                                                            : command::kExportGltf);
+        window->runCommand(kind == FileDialogKind::SaveObj  ? Command::SaveObj
+                           : kind == FileDialogKind::SaveMt ? Command::SaveMt
+                                                            : Command::ExportGltf);
         EXPECT_EQ(shell.infoText.substr(before), line + "\r\n");
         EXPECT_NE(paneText().find(displayLog(line).toStdString()), std::string::npos) << line;
     }
-    EXPECT_FALSE(shell.listModified); // a.lmt holds the list
-    window->runCommand(command::kDuplicateMT);
-    EXPECT_TRUE(shell.listModified);
-    window->runCommand(command::kUndoList);
-    EXPECT_FALSE(shell.listModified);
-    window->runCommand(command::kRedoList);
-    EXPECT_TRUE(shell.listModified);
-    window->runCommand(command::kUndoList);
-    window->runCommand(command::kExit);
+    EXPECT_FALSE(viewer.doc.listSession.modified()); // a.lmt holds the list
+    window->runCommand(Command::DuplicateMT);
+    EXPECT_TRUE(viewer.doc.listSession.modified());
+    window->runCommand(Command::UndoList);
+    EXPECT_FALSE(viewer.doc.listSession.modified());
+    window->runCommand(Command::RedoList);
+    EXPECT_TRUE(viewer.doc.listSession.modified());
+    window->runCommand(Command::UndoList);
+    window->runCommand(Command::Exit);
     EXPECT_TRUE(messages.asked.empty()); // quits without the question
     EXPECT_FALSE(window->isVisible());
 }
@@ -362,7 +362,7 @@ TEST_F(FirstHour, AnotherVertexOrderGetsAHint) {
     click("applyButton");
     EXPECT_EQ(shell.infoText.find(recordHint), std::string::npos);
     // The smile on the shuffled head, by index: spikes, and the hint once.
-    viewer.currentSlot = 0;
+    viewer.doc.currentSlot = Slot::Model1;
     drop(kExamples + "/head_shuffled.obj");
     find<QListWidget>("mtListBox")->setCurrentRow(0);
     type("weightEdit", "1");
@@ -373,9 +373,9 @@ TEST_F(FirstHour, AnotherVertexOrderGetsAHint) {
     click("byPositionCheck"); // the way: by position it fits, no hint
     EXPECT_EQ(shell.infoText.find(recordHint, hinted + 1), std::string::npos);
     // Creation from the head and its shuffled copy moves nearly every vertex in the same bounds.
-    viewer.currentSlot = 0;
+    viewer.doc.currentSlot = Slot::Model1;
     drop(kExamples + "/head.obj");
-    viewer.currentSlot = 1;
+    viewer.doc.currentSlot = Slot::Model2;
     drop(kExamples + "/head_shuffled.obj");
     click("createButton");
     EXPECT_NE(shell.infoText.find(pairHint), std::string::npos) << shell.infoText;
@@ -408,7 +408,7 @@ TEST_F(FirstHour, TheTrackbarFollowsTheMouseWhileAStepComputes) {
     int shownPosition = -1;
     std::string shownWeight;
     const auto plain = window->panel()->application;
-    window->panel()->application = [&](CViewer& viewer, ViewRefresh& view, float weight) {
+    window->panel()->application = [&](WindowDocument& doc, ViewRefresh& view, float weight) {
         applied.push_back(weight);
         if (applied.size() == 1) {
             QMetaObject::invokeMethod(
@@ -425,7 +425,7 @@ TEST_F(FirstHour, TheTrackbarFollowsTheMouseWhileAStepComputes) {
                 Qt::QueuedConnection);
             waitFor(moved);
         }
-        return applyWeight(viewer, view, weight);
+        return applyWeight(doc, view, weight);
     };
     QTest::mousePress(surface, Qt::LeftButton, {}, at);
     at += QPoint(stepWidth, 0);
@@ -437,7 +437,7 @@ TEST_F(FirstHour, TheTrackbarFollowsTheMouseWhileAStepComputes) {
     settle();
     ASSERT_GE(applied.size(), 2u);
     EXPECT_FLOAT_EQ(applied.back(), weightForTrackbarPos(trackbar->value()));
-    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
+    EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
     window->panel()->application = plain; // it refers to this test's locals
 }
 
@@ -470,7 +470,7 @@ TEST_F(FirstHour, ASlowViewPaintsAfterTheDragAndUnderTheProgressDialog) {
     EXPECT_EQ(paints, 0);
     QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }));
-    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
+    EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
 
     // Keys in quick succession: each applied, shown once they rest.
     const int paintsAfterDrag = paints;
@@ -479,7 +479,7 @@ TEST_F(FirstHour, ASlowViewPaintsAfterTheDragAndUnderTheProgressDialog) {
         QTest::keyClick(trackbar, Qt::Key_Right);
     settle();
     EXPECT_EQ(paints, paintsAfterDrag);
-    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
+    EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, weightForTrackbarPos(trackbar->value()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints > paintsAfterDrag; }, 2000));
     EXPECT_EQ(paints, paintsAfterDrag + 1);
 
@@ -505,7 +505,7 @@ TEST_F(FirstHour, ASlowViewPaintsAfterTheDragAndUnderTheProgressDialog) {
 // last drew; it must not turn black meanwhile.
 TEST_F(FirstHour, AHeldViewKeepsItsPicture) {
     loadPair();
-    window->runCommand(command::kFitWholeObject);
+    window->runCommand(Command::FitWholeObject);
     settle();
     ViewWidget* view = window->view();
     auto litSamples = [&] {
@@ -531,7 +531,7 @@ TEST_F(FirstHour, TheTransfersFirstDialogAsksForTheTargetMesh) {
     click("createButton");
     QTemporaryDir dir;
     shell.filePath = pathBytes(dir.path()) + "/smiles.lmt";
-    ASSERT_TRUE(saveMorphTargetList(window->fileContext()));
+    ASSERT_TRUE(saveMorphTargetList(window->fileContext(), shell.filePath));
     std::string title, name = "unset";
     whenModal(window.get(), [&](QWidget* modal) {
         title = modal->windowTitle().toStdString();
@@ -539,7 +539,7 @@ TEST_F(FirstHour, TheTransfersFirstDialogAsksForTheTargetMesh) {
             name = edit->text().toStdString();
         qobject_cast<QDialog*>(modal)->reject();
     });
-    window->runCommand(command::kTransferMT);
+    window->runCommand(Command::TransferMT);
     EXPECT_EQ(title, "転送先のOBJファイルを開く");
     EXPECT_EQ(name, "");
 }

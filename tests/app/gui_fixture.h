@@ -2,11 +2,11 @@
 // One real main window per test, with recorded message boxes, and helpers to find its widgets by
 // objectName and to load files the way the window's own commands do.
 
-#include "app/chosen_files.h"
 #include "app/control_panel.h"
 #include "app/main_window.h"
 #include "app/view_widget.h"
-#include "recorders.h"
+#include "shell/chosen_files.h"
+#include "support/recorders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,6 +115,7 @@ protected:
         return widget;
     }
     QAction* command(int id) { return find<QAction>(("command" + std::to_string(id)).c_str()); }
+    QAction* command(Command id) { return command(static_cast<int>(id)); }
     void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
     void type(const char* name, const char* text) {
         auto* edit = find<QLineEdit>(name);

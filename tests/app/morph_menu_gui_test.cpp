@@ -16,7 +16,7 @@ protected:
     void loadAndCreate() {
         loadPair();
         click("createButton");
-        ASSERT_EQ(viewer.MTList.size(), 1u);
+        ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     }
     std::vector<std::string> listBoxRows() {
         auto* box = find<QListWidget>("mtListBox");
@@ -49,10 +49,8 @@ TEST_F(MorphMenuGui, SitsBetweenViewAndHelpWithItsItemsInOrder) {
                                         "現在の形からMTを作成(&C)", "-", "別の形状へ転送(&T)...",
                                         "別のキャラクターへリターゲット(&G)...",
                                         "別のキャラクターへラップ(&L)...", "ランドマーク(&K)..."}));
-    for (int id = 32920; id <= 32929; ++id)
-        EXPECT_NE(command(id), nullptr) << id;
-    EXPECT_EQ(command(command::kUndoList)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_EQ(command(command::kRedoList)->shortcuts(),
+    EXPECT_EQ(command(Command::UndoList)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(command(Command::RedoList)->shortcuts(),
               (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
                                    QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
 }
@@ -63,38 +61,38 @@ TEST_F(MorphMenuGui, ItemsGreyUntilTheyCanAct) {
         EXPECT_FALSE(command(id)->isEnabled()) << id;
     loadAndCreate();
     // Undo is live at once, for its shortcut, without the menu being opened.
-    EXPECT_TRUE(command(command::kUndoList)->isEnabled());
+    EXPECT_TRUE(command(Command::UndoList)->isEnabled());
     openMorphMenu();
-    for (int id : {command::kUndoList, command::kRenameMT, command::kDuplicateMT,
-                   command::kMirrorMT, command::kSplitMT, command::kCombineMT})
-        EXPECT_TRUE(command(id)->isEnabled()) << id;
-    for (int id : {command::kRedoList, command::kMoveMTUp, command::kMoveMTDown})
-        EXPECT_FALSE(command(id)->isEnabled()) << id;
-    command(command::kDuplicateMT)->trigger();
-    EXPECT_TRUE(command(command::kMoveMTUp)->isEnabled());
-    EXPECT_FALSE(command(command::kMoveMTDown)->isEnabled());
+    for (Command id : {Command::UndoList, Command::RenameMT, Command::DuplicateMT,
+                       Command::MirrorMT, Command::SplitMT, Command::CombineMT})
+        EXPECT_TRUE(command(id)->isEnabled()) << static_cast<int>(id);
+    for (Command id : {Command::RedoList, Command::MoveMTUp, Command::MoveMTDown})
+        EXPECT_FALSE(command(id)->isEnabled()) << static_cast<int>(id);
+    command(Command::DuplicateMT)->trigger();
+    EXPECT_TRUE(command(Command::MoveMTUp)->isEnabled());
+    EXPECT_FALSE(command(Command::MoveMTDown)->isEnabled());
     find<QListWidget>("mtListBox")->setCurrentRow(0);
     openMorphMenu();
-    EXPECT_FALSE(command(command::kMoveMTUp)->isEnabled());
-    EXPECT_TRUE(command(command::kMoveMTDown)->isEnabled());
+    EXPECT_FALSE(command(Command::MoveMTUp)->isEnabled());
+    EXPECT_TRUE(command(Command::MoveMTDown)->isEnabled());
 }
 
 TEST_F(MorphMenuGui, CommandsRefreshThePanelAndThePane) {
     loadAndCreate();
-    command(command::kDuplicateMT)->trigger();
+    command(Command::DuplicateMT)->trigger();
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile", "head_smile 2"}));
     EXPECT_EQ(currentRow(), 1);
     EXPECT_EQ(text("nameLabel"), "head_smile 2");
     EXPECT_TRUE(paneEndsWith("*** Duplicate MT ***\nhead_smile 2: 274/2721\n\n"));
 
-    command(command::kMoveMTUp)->trigger();
+    command(Command::MoveMTUp)->trigger();
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile 2", "head_smile"}));
     EXPECT_EQ(currentRow(), 0);
-    command(command::kMoveMTDown)->trigger();
+    command(Command::MoveMTDown)->trigger();
     EXPECT_EQ(currentRow(), 1);
 
     find<QListWidget>("mtListBox")->setCurrentRow(0);
-    command(command::kMirrorMT)->trigger(); // after the selected record
+    command(Command::MirrorMT)->trigger(); // after the selected record
     EXPECT_EQ(listBoxRows(),
               (std::vector<std::string>{"head_smile", "head_smile_mirror", "head_smile 2"}));
     EXPECT_EQ(currentRow(), 1);
@@ -102,17 +100,17 @@ TEST_F(MorphMenuGui, CommandsRefreshThePanelAndThePane) {
                              "Mirror partners: 2721, by surface: 0, none: 0\n\n"));
 
     find<QSlider>("weightTrackbar")->setValue(10); // the mix shown now: half the mirrored smile
-    command(command::kCombineMT)->trigger();
+    command(Command::CombineMT)->trigger();
     EXPECT_EQ(listBoxRows().back(), "Mix");
     EXPECT_EQ(currentRow(), 3);
-    EXPECT_EQ(viewer.MTList[3].target, "Mix");
-    EXPECT_NEAR(viewer.MTList[3].deltas[0].y, viewer.MTList[1].deltas[0].y * 0.5f, 1e-6);
+    EXPECT_EQ(viewer.doc.MTList[3].target, "Mix");
+    EXPECT_NEAR(viewer.doc.MTList[3].deltas[0].y, viewer.doc.MTList[1].deltas[0].y * 0.5f, 1e-6);
     // The new record shows at weight 0, as a created one does: the shape now is model 1's.
-    command(command::kCombineMT)->trigger();
+    command(Command::CombineMT)->trigger();
     EXPECT_EQ(listBoxRows().size(), 4u);
     EXPECT_TRUE(paneEndsWith("*** Combine MT ***\nNothing kept; no record added\n\n"));
     find<QSlider>("weightTrackbar")->setValue(20);
-    command(command::kCombineMT)->trigger();
+    command(Command::CombineMT)->trigger();
     EXPECT_EQ(listBoxRows().back(), "Mix 2");
 }
 
@@ -128,15 +126,15 @@ TEST_F(MorphMenuGui, RenameAsksWithTheCurrentName) {
         edit->insert(QString::fromUtf8("左")); // the test keyboard types ASCII only
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    command(command::kRenameMT)->trigger();
+    command(Command::RenameMT)->trigger();
     EXPECT_EQ(shown, "head_smile");
-    EXPECT_EQ(viewer.MTList[0].name, "smile_左");
+    EXPECT_EQ(viewer.doc.MTList[0].name, "smile_左");
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"smile_左"}));
     EXPECT_EQ(text("nameLabel"), "smile_左");
 
     whenModal(window.get(), [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    command(command::kRenameMT)->trigger();
-    EXPECT_EQ(viewer.MTList[0].name, "smile_左");
+    command(Command::RenameMT)->trigger();
+    EXPECT_EQ(viewer.doc.MTList[0].name, "smile_左");
 }
 
 TEST_F(MorphMenuGui, SplitAsksForTheBandWidth) {
@@ -148,7 +146,7 @@ TEST_F(MorphMenuGui, SplitAsksForTheBandWidth) {
         offered = box->value();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    command(command::kSplitMT)->trigger();
+    command(Command::SplitMT)->trigger();
     EXPECT_DOUBLE_EQ(offered, 0.1);
     EXPECT_EQ(listBoxRows(),
               (std::vector<std::string>{"head_smile", "head_smile_L", "head_smile_R"}));
@@ -156,13 +154,13 @@ TEST_F(MorphMenuGui, SplitAsksForTheBandWidth) {
     EXPECT_NE(paneText().find("*** Split MT ***\nhead_smile_L: "), std::string::npos);
 
     whenModal(window.get(), [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    command(command::kSplitMT)->trigger();
-    EXPECT_EQ(viewer.MTList.size(), 3u);
+    command(Command::SplitMT)->trigger();
+    EXPECT_EQ(viewer.doc.MTList.size(), 3u);
 }
 
 TEST_F(MorphMenuGui, CtrlZAndCtrlYUndoAndRedo) {
     loadAndCreate();
-    command(command::kDuplicateMT)->trigger();
+    command(Command::DuplicateMT)->trigger();
     // Window shortcuts act in the active window only.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -182,8 +180,8 @@ TEST_F(MorphMenuGui, CtrlZAndCtrlYUndoAndRedo) {
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile"}));
     // The panel's own deletion is undone too.
     click("deleteButton");
-    EXPECT_TRUE(viewer.MTList.empty());
-    command(command::kUndoList)->trigger();
+    EXPECT_TRUE(viewer.doc.MTList.empty());
+    command(Command::UndoList)->trigger();
     EXPECT_EQ(listBoxRows(), (std::vector<std::string>{"head_smile"}));
 }
 

@@ -1,8 +1,8 @@
 #include "app/display_text.h"
-#include "app/panel_actions.h"
 #include "gui_fixture.h"
 #include "morph/application.h"
 #include "morph/reports.h"
+#include "shell/panel_actions.h"
 
 #include <limits>
 #include <new>
@@ -40,7 +40,7 @@ TEST_F(PanelGui, LoadFillsThePaneWithTheExactReport) {
     EXPECT_FALSE(enabled("applyButton"));  // no list
 
     find<QRadioButton>("model2Radio")->click();
-    EXPECT_EQ(viewer.currentSlot, 1);
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model2);
     drop(kData + "/plane.obj");
     EXPECT_TRUE(enabled("createButton"));
     EXPECT_FALSE(enabled("applyButton"));
@@ -54,20 +54,20 @@ TEST_F(PanelGui, LoadFillsThePaneWithTheExactReport) {
 TEST_F(PanelGui, CreateSwitchesToModelTwoAndGreysItself) {
     loadPair();
     find<QRadioButton>("model1Radio")->click();
-    ASSERT_EQ(viewer.currentSlot, 0);
+    ASSERT_EQ(viewer.doc.currentSlot, Slot::Model1);
     ASSERT_TRUE(enabled("createButton"));
     click("createButton");
-    EXPECT_EQ(viewer.currentSlot, 1);
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model2);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
-    ASSERT_EQ(viewer.MTList.size(), 1u);
-    const MorphTarget& record = viewer.MTList[0];
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
+    const MorphTarget& record = viewer.doc.MTList[0];
     const std::string added =
         "*** Add MT ***\r\nhead_smile: " + std::to_string(record.deltas.size()) +
         "/2721\r\n src <head.obj>\r\n tgt <head_smile.obj>\r\n\r\n";
     ASSERT_GE(shell.infoText.size(), added.size());
     EXPECT_EQ(shell.infoText.substr(shell.infoText.size() - added.size()), added);
     EXPECT_FALSE(enabled("createButton"));
-    EXPECT_TRUE(viewer.mtApplied);
+    EXPECT_TRUE(viewer.doc.mtApplied);
     EXPECT_EQ(text("nameLabel"), "head_smile");
     EXPECT_EQ(text("weightEdit"), "0.00");
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
@@ -81,7 +81,7 @@ TEST_F(PanelGui, WeightEditAndTrackbarKeepInStep) {
     loadPair();
     click("createButton");
     auto* trackbar = find<QSlider>("weightTrackbar");
-    const MorphTarget& record = viewer.MTList[0];
+    const MorphTarget& record = viewer.doc.MTList[0];
 
     type("weightEdit", "0.57");
     click("applyButton");
@@ -115,7 +115,7 @@ TEST_F(PanelGui, WeightEditAndTrackbarKeepInStep) {
 TEST_F(PanelGui, ANonFiniteWeightIsRefusedWithALineAndAppliesNothing) {
     loadPair();
     click("createButton");
-    const MorphTarget& record = viewer.MTList[0];
+    const MorphTarget& record = viewer.doc.MTList[0];
     type("weightEdit", "0.5");
     click("applyButton");
     for (const char* typed : {"inf", "nan", "1e39"}) {
@@ -128,17 +128,17 @@ TEST_F(PanelGui, ANonFiniteWeightIsRefusedWithALineAndAppliesNothing) {
     }
     type("distanceEdit", "0.001");
     find<QLineEdit>("distanceEdit")->setText("inf"); // pasted: one change
-    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f);
+    EXPECT_FLOAT_EQ(viewer.doc.distanceFactor, 0.001f);
 }
 
 TEST_F(PanelGui, CreateRefusesAModelWithAPositionThatIsNotFinite) {
     loadPair();
-    viewer.model2.positions[5].y = std::numeric_limits<float>::infinity();
+    viewer.doc.model2.positions[5].y = std::numeric_limits<float>::infinity();
     const std::string before = shell.infoText;
     click("createButton");
-    EXPECT_TRUE(viewer.MTList.empty());
+    EXPECT_TRUE(viewer.doc.MTList.empty());
     const std::string added = shell.infoText.substr(before.size());
-    EXPECT_EQ(added.rfind(viewer.model2.name + ": vertex 6 is not a finite point (", 0), 0u)
+    EXPECT_EQ(added.rfind(viewer.doc.model2.name + ": vertex 6 is not a finite point (", 0), 0u)
         << added;
     EXPECT_NE(added.find(" inf "), std::string::npos) << added;
     EXPECT_EQ(added.substr(added.size() - 27), "; no morph target is made\r\n");
@@ -150,7 +150,7 @@ TEST_F(PanelGui, AStepThatRunsOutOfMemoryShowsABoxAndKeepsTheLoadedState) {
     loadPair();
     click("createButton");
     const auto application = window->panel()->application;
-    window->panel()->application = [](CViewer&, ViewRefresh&, float) -> ApplicationOutcome {
+    window->panel()->application = [](WindowDocument&, ViewRefresh&, float) -> ApplicationOutcome {
         throw std::bad_alloc();
     };
     type("weightEdit", "1");
@@ -158,12 +158,12 @@ TEST_F(PanelGui, AStepThatRunsOutOfMemoryShowsABoxAndKeepsTheLoadedState) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "メモリが足りないため、操作を中止しました。");
     EXPECT_EQ(messages.shown[0].caption, "Error");
-    EXPECT_EQ(viewer.MTList.size(), 1u);
-    EXPECT_EQ(viewer.model1.positions.size(), 2721u);
+    EXPECT_EQ(viewer.doc.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.model1.positions.size(), 2721u);
     window->panel()->application = application;
     click("applyButton");
     EXPECT_EQ(messages.shown.size(), 1u);
-    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 1.0f);
+    EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, 1.0f);
 }
 
 TEST_F(PanelGui, ApplySwitchesToModelTwo) {
@@ -172,9 +172,9 @@ TEST_F(PanelGui, ApplySwitchesToModelTwo) {
     find<QRadioButton>("model1Radio")->click();
     type("weightEdit", "1");
     click("applyButton");
-    EXPECT_EQ(viewer.currentSlot, 1);
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model2);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
-    EXPECT_EQ(viewer.model2.positions.size(), 2721u);
+    EXPECT_EQ(viewer.doc.model2.positions.size(), 2721u);
 }
 
 TEST_F(PanelGui, PreviousAndNextWrap) {
@@ -204,31 +204,31 @@ TEST_F(PanelGui, DeletingTheLastRecordResetsThePanel) {
     type("weightEdit", "0.8");
     click("applyButton");
     click("deleteButton");
-    EXPECT_TRUE(viewer.MTList.empty());
+    EXPECT_TRUE(viewer.doc.MTList.empty());
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 0);
     EXPECT_EQ(text("weightEdit"), "0.00");
     EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 0);
     EXPECT_EQ(text("nameLabel"), "");
     for (const char* name : {"applyButton", "deleteButton", "byPositionCheck", "selectedOnlyCheck"})
         EXPECT_FALSE(enabled(name)) << name;
-    EXPECT_EQ(viewer.model2.name, "MT_Applied");
-    EXPECT_EQ(viewer.model2.positions, viewer.model1.positions);
+    EXPECT_EQ(viewer.doc.model2.name, "MT_Applied");
+    EXPECT_EQ(viewer.doc.model2.positions, viewer.doc.model1.positions);
 }
 
 TEST_F(PanelGui, ListSelectionShowsAndAppliesTheStoredWeight) {
     loadPair();
     click("createButton");
     shell.filePath = kData + "/lift.omt";
-    ASSERT_EQ(runChosenFile(FileDialogKind::OpenMt, window->fileContext()), 0);
+    ASSERT_TRUE(runChosenFile(FileDialogKind::OpenMt, window->fileContext()));
     window->panel()->refreshPanel(1);
     auto* list = find<QListWidget>("mtListBox");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(text("nameLabel"), "lift");
-    viewer.MTList[0].weight = 0.25f;
+    viewer.doc.MTList[0].weight = 0.25f;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(0)).center());
-    EXPECT_EQ(viewer.selectedMT, 0);
+    EXPECT_EQ(viewer.doc.selectedMT, 0);
     EXPECT_EQ(text("nameLabel"), "head_smile");
     EXPECT_EQ(text("weightEdit"), "0.25");
     EXPECT_EQ(find<QSlider>("weightTrackbar")->value(), 5);
@@ -236,27 +236,27 @@ TEST_F(PanelGui, ListSelectionShowsAndAppliesTheStoredWeight) {
 
 TEST_F(PanelGui, DistanceEditSetsTheFactor) {
     type("distanceEdit", "0.001");
-    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f);
+    EXPECT_FLOAT_EQ(viewer.doc.distanceFactor, 0.001f);
     find<QLineEdit>("distanceEdit")->clear();
-    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // empty: unchanged
+    EXPECT_FLOAT_EQ(viewer.doc.distanceFactor, 0.001f); // empty: unchanged
     type("distanceEdit", "-5");
-    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // "-" is no number yet, -5 is ignored
+    EXPECT_FLOAT_EQ(viewer.doc.distanceFactor, 0.001f); // "-" is no number yet, -5 is ignored
     type("distanceEdit", "abc");
-    EXPECT_FLOAT_EQ(viewer.distanceFactor, 0.001f); // no number: unchanged
+    EXPECT_FLOAT_EQ(viewer.doc.distanceFactor, 0.001f); // no number: unchanged
     type("distanceEdit", "0");
-    EXPECT_EQ(viewer.distanceFactor, 0.0f);
+    EXPECT_EQ(viewer.doc.distanceFactor, 0.0f);
 }
 
 TEST_F(PanelGui, FailedListLoadKeepsTheList) {
     loadPair();
     click("createButton");
     shell.filePath = kData + "/broken.lmt";
-    ASSERT_EQ(runChosenFile(FileDialogKind::OpenMt, window->fileContext()), 0);
+    ASSERT_TRUE(runChosenFile(FileDialogKind::OpenMt, window->fileContext()));
     window->panel()->refreshPanel(1);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "File Open Error");
     EXPECT_EQ(messages.shown[0].owner, MessageOwner::View);
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(text("nameLabel"), "head_smile");
     EXPECT_NE(shell.infoText.find("*** Load MTList ***\r\nNum MT: 1\r\n"), std::string::npos);
@@ -273,16 +273,16 @@ TEST_F(PanelGui, SwitchesApplyAgain) {
     click("createButton");
     type("weightEdit", "1");
     click("applyButton");
-    const Vector3 moved = viewer.model2.positions[viewer.MTList[0].indices[0]];
+    const Vector3 moved = viewer.doc.model2.positions[viewer.doc.MTList[0].indices[0]];
     click("byPositionCheck");
-    EXPECT_TRUE(viewer.MTList[0].byPosition);
+    EXPECT_TRUE(viewer.doc.MTList[0].byPosition);
     EXPECT_TRUE(find<QCheckBox>("byPositionCheck")->isChecked());
     // Same mesh, same places: by position moves the same vertices as by index.
-    EXPECT_EQ(viewer.model2.positions[viewer.MTList[0].indices[0]], moved);
+    EXPECT_EQ(viewer.doc.model2.positions[viewer.doc.MTList[0].indices[0]], moved);
     click("selectedOnlyCheck");
-    EXPECT_FALSE(viewer.selectedOnly);
+    EXPECT_FALSE(viewer.doc.selectedOnly);
     EXPECT_FALSE(find<QCheckBox>("selectedOnlyCheck")->isChecked());
-    EXPECT_EQ(viewer.model2.positions[viewer.MTList[0].indices[0]], moved);
+    EXPECT_EQ(viewer.doc.model2.positions[viewer.doc.MTList[0].indices[0]], moved);
 }
 
 } // namespace
@@ -296,7 +296,7 @@ TEST_F(PanelGui, MenusAndWindowActivationAreNoListNotification) {
     click("createButton");
     type("weightEdit", "0.57");
     click("applyButton");
-    viewer.MTList[0].weight = 0.25f; // what a real notification would show and apply
+    viewer.doc.MTList[0].weight = 0.25f; // what a real notification would show and apply
     auto* list = find<QListWidget>("mtListBox");
     for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason})
         for (QEvent::Type type : {QEvent::FocusOut, QEvent::FocusIn}) {
@@ -304,7 +304,7 @@ TEST_F(PanelGui, MenusAndWindowActivationAreNoListNotification) {
             QApplication::sendEvent(list, &event);
         }
     EXPECT_EQ(text("weightEdit"), "0.57");
-    EXPECT_FLOAT_EQ(viewer.MTList[0].weight, 0.25f);
+    EXPECT_FLOAT_EQ(viewer.doc.MTList[0].weight, 0.25f);
     QFocusEvent lost(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(list, &lost);
     EXPECT_EQ(text("weightEdit"), "0.25");
@@ -314,7 +314,7 @@ TEST_F(PanelGui, MenusAndWindowActivationAreNoListNotification) {
 TEST_F(PanelGui, ALoadThroughADialogLeavesNoMorphTargetsApplied) {
     loadPair();
     click("createButton");
-    ASSERT_TRUE(viewer.mtApplied);
+    ASSERT_TRUE(viewer.doc.mtApplied);
     // The dialog takes the activation from the list and gives it back after the load.
     auto* list = find<QListWidget>("mtListBox");
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
@@ -322,7 +322,7 @@ TEST_F(PanelGui, ALoadThroughADialogLeavesNoMorphTargetsApplied) {
     drop(kExamples + "/head_smile.obj");
     QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(list, &in);
-    EXPECT_FALSE(viewer.mtApplied);
+    EXPECT_FALSE(viewer.doc.mtApplied);
     EXPECT_TRUE(enabled("createButton"));
 }
 

@@ -19,7 +19,7 @@ protected:
     }
     void loadAndFit(const std::string& path) {
         drop(path);
-        window->runCommand(command::kFitWholeObject);
+        window->runCommand(Command::FitWholeObject);
         settle();
     }
     int paints = 0;
@@ -28,7 +28,7 @@ protected:
 TEST_F(ViewGui, RightClickOnAVertexOfAFlatModelReportsThePoint) {
     loadAndFit(kData + "/plane.obj");
     ASSERT_GT(viewer.viewportWidth, 0) << "no OpenGL context";
-    const QPoint at = widgetPointOf(viewer.model1.positions[2]);
+    const QPoint at = widgetPointOf(viewer.doc.model1.positions[2]);
     QTest::mouseClick(window->view(), Qt::RightButton, {}, at);
     const std::string line = "*sel Point: 2 (1.000000, 1.000000, 0.000000)\r\n";
     ASSERT_GE(shell.infoText.size(), line.size());
@@ -56,7 +56,7 @@ TEST_F(ViewGui, RightClickOnNothingRepeatsTheSelection) {
     QTest::mouseClick(window->view(), Qt::RightButton, {}, QPoint(2, 2));
     EXPECT_EQ(shell.infoText.size(), before); // nothing selected yet: no line
     QTest::mouseClick(window->view(), Qt::RightButton, {},
-                      widgetPointOf(viewer.model1.positions[1]));
+                      widgetPointOf(viewer.doc.model1.positions[1]));
     const std::string line = "*sel Point: 1 (1.000000, 0.000000, 0.000000)\r\n";
     QTest::mouseClick(window->view(), Qt::RightButton, {}, QPoint(2, 2));
     EXPECT_EQ(shell.infoText.substr(shell.infoText.size() - 2 * line.size()), line + line);

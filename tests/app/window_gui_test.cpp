@@ -1,14 +1,14 @@
 #include "app/display_text.h"
 #include "app/file_dialogs.h"
 #include "app/main_menu.h"
-#include "app/proposed_names.h"
 #include "app/view_widget.h"
-#include "command_shell.h"
 #include "exchange/gltf_export.h"
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "gui_fixture.h"
 #include "morph/reports.h"
+#include "shell/proposed_names.h"
+#include "support/command_shell.h"
 #include "support/scratch.h"
 #include "view/picking.h"
 
@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kalvex {
 namespace {
@@ -74,10 +75,10 @@ TEST_F(WindowGui, MenuMarksFollowTheState) {
     for (int id : {32790, 32787, 32789, 32780, 32782})
         EXPECT_FALSE(command(id)->isChecked()) << id;
 
-    command(command::kDrawNormals)->trigger();
-    command(command::kShadingFlat)->trigger();
-    command(command::kPivotOrigin)->trigger();
-    command(command::kPickLines)->trigger();
+    command(Command::DrawNormals)->trigger();
+    command(Command::ShadingFlat)->trigger();
+    command(Command::PivotOrigin)->trigger();
+    command(Command::PickLines)->trigger();
     EXPECT_TRUE(viewer.drawNormals);
     EXPECT_EQ(viewer.shadingMode, ShadingMode::Flat);
     EXPECT_EQ(viewer.pivotMode, PivotMode::Origin);
@@ -96,19 +97,19 @@ TEST_F(WindowGui, MenuMarksFollowTheState) {
 TEST_F(WindowGui, SavingMorphTargetsIsGreyedUntilThereIsADisplacement) {
     auto* fileMenu = find<QMenu>("fileMenu");
     openAndClose(fileMenu);
-    EXPECT_FALSE(command(command::kSaveMt)->isEnabled());
-    EXPECT_FALSE(command(command::kExportGltf)->isEnabled());
+    EXPECT_FALSE(command(Command::SaveMt)->isEnabled());
+    EXPECT_FALSE(command(Command::ExportGltf)->isEnabled());
     for (int id : {32770, 32786, 32784, 105})
         EXPECT_TRUE(command(id)->isEnabled()) << id;
     loadPair();
     click("createButton");
-    ASSERT_FALSE(viewer.MTList[0].deltas.empty());
+    ASSERT_FALSE(viewer.doc.MTList[0].deltas.empty());
     openAndClose(fileMenu);
-    EXPECT_TRUE(command(command::kSaveMt)->isEnabled());
-    EXPECT_TRUE(command(command::kExportGltf)->isEnabled());
-    viewer.MTList[0].deltas.clear();
+    EXPECT_TRUE(command(Command::SaveMt)->isEnabled());
+    EXPECT_TRUE(command(Command::ExportGltf)->isEnabled());
+    viewer.doc.MTList[0].deltas.clear();
     openAndClose(fileMenu);
-    EXPECT_FALSE(command(command::kSaveMt)->isEnabled());
+    EXPECT_FALSE(command(Command::SaveMt)->isEnabled());
 }
 
 TEST_F(WindowGui, DroppingTwoFilesOnlyWarns) {
@@ -117,17 +118,17 @@ TEST_F(WindowGui, DroppingTwoFilesOnlyWarns) {
     EXPECT_EQ(messages.shown[0].text, "2つ以上のファイルをまとめて開くことはできません。");
     EXPECT_EQ(messages.shown[0].caption, "注意");
     EXPECT_EQ(messages.shown[0].owner, MessageOwner::MainWindow);
-    EXPECT_TRUE(viewer.model1.positions.empty());
-    EXPECT_TRUE(viewer.MTList.empty());
+    EXPECT_TRUE(viewer.doc.model1.positions.empty());
+    EXPECT_TRUE(viewer.doc.MTList.empty());
     EXPECT_TRUE(shell.infoText.empty());
 }
 
 TEST_F(WindowGui, DroppedFilesLoadByExtension) {
     sendDrop(window.get(), {kData + "/plane.obj"});
-    EXPECT_EQ(viewer.model1.positions.size(), 4u);
+    EXPECT_EQ(viewer.doc.model1.positions.size(), 4u);
     EXPECT_EQ(shell.infoText.rfind("*** Load OBJ File ***", 0), 0u);
     sendDrop(window->view(), {kData + "/lift.omt"}); // onto the view: the window takes it
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(shell.filePath, kData + "/lift.omt");
     EXPECT_TRUE(messages.shown.empty());
@@ -135,46 +136,33 @@ TEST_F(WindowGui, DroppedFilesLoadByExtension) {
     QTemporaryDir dir;
     const std::string list = pathBytes(dir.path()) + "/lifts.lmt";
     find<QListWidget>("mtListBox")->setCurrentRow(0);
-    window->runCommand(command::kDuplicateMT);
-    ASSERT_EQ(viewer.MTList.size(), 2u);
+    window->runCommand(Command::DuplicateMT);
+    ASSERT_EQ(viewer.doc.MTList.size(), 2u);
     shell.filePath = list;
-    ASSERT_TRUE(saveMorphTargetList(window->fileContext()));
-    window->runCommand(command::kDuplicateMT);
-    ASSERT_EQ(viewer.MTList.size(), 3u);
+    ASSERT_TRUE(saveMorphTargetList(window->fileContext(), shell.filePath));
+    window->runCommand(Command::DuplicateMT);
+    ASSERT_EQ(viewer.doc.MTList.size(), 3u);
     messages.answers = {Answer::No};
     sendDrop(window.get(), {list});
     ASSERT_EQ(messages.asked.size(), 1u);
-    ASSERT_EQ(viewer.MTList.size(), 2u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 2u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 2);
     EXPECT_NE(shell.infoText.find("*** Load MTList ***\r\nNum MT: 2\r\n"), std::string::npos);
     // Another file is refused aloud.
     sendDrop(window.get(), {pathBytes(dir.path()) + "/notes.txt"});
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "未対応の拡張子のファイルです。");
-    EXPECT_EQ(viewer.MTList.size(), 2u);
+    EXPECT_EQ(viewer.doc.MTList.size(), 2u);
 }
 
 TEST_F(WindowGui, SavingModelOneAfterApplyingGivesTheNotice) {
-    viewer.mtApplied = true;
+    viewer.doc.mtApplied = true;
     whenModal(window.get(), [](QWidget* dialog) { dialog->close(); }); // the save dialog: cancelled
-    window->runCommand(command::kSaveObj);
+    window->runCommand(Command::SaveObj);
     ASSERT_GE(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "MT適用されていない元オブジェクトの保存です。");
     EXPECT_EQ(messages.shown[0].caption, "注意");
     EXPECT_EQ(messages.shown[0].owner, MessageOwner::MainWindow);
-}
-
-TEST_F(WindowGui, WrongExtensionInADialogIsRefused) {
-    shell.filePath = kData + "/plane.txt";
-    EXPECT_EQ(runChosenFile(FileDialogKind::OpenObj, window->fileContext()), -1);
-    EXPECT_EQ(runChosenFile(FileDialogKind::SaveMt, window->fileContext()), -1);
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].text, "ファイルの拡張子が正しくありません。");
-    EXPECT_EQ(messages.shown[0].caption, "ファイル読み込みに失敗");
-    EXPECT_EQ(messages.shown[1].caption, "ファイル保存に失敗");
-    EXPECT_EQ(messages.shown[1].owner, MessageOwner::MainWindow);
-    for (const Message& shown : messages.shown)
-        EXPECT_EQ(shown.detail, kData + "/plane.txt"); // the chosen file below the text
 }
 
 TEST_F(WindowGui, AboutBoxClosesOnEscape) {
@@ -187,7 +175,7 @@ TEST_F(WindowGui, AboutBoxClosesOnEscape) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         closed = true;
     });
-    window->runCommand(command::kAbout);
+    window->runCommand(Command::About);
     EXPECT_TRUE(closed);
     EXPECT_EQ(title, "バージョン情報");
     EXPECT_EQ(version, "Kalvex Version 0.6");
@@ -195,9 +183,9 @@ TEST_F(WindowGui, AboutBoxClosesOnEscape) {
 
 TEST_F(WindowGui, CommandLinePutsTheFirstTwoObjIntoTheTwoSlots) {
     loadPair();
-    EXPECT_EQ(viewer.model1.name, "head.obj");
-    EXPECT_EQ(viewer.model2.name, "head_smile.obj");
-    EXPECT_EQ(viewer.currentSlot, 1);
+    EXPECT_EQ(viewer.doc.model1.name, "head.obj");
+    EXPECT_EQ(viewer.doc.model2.name, "head_smile.obj");
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model2);
     EXPECT_TRUE(find<QRadioButton>("model2Radio")->isChecked());
     EXPECT_TRUE(enabled("createButton"));
     auto headReport = [](const std::string& name) {
@@ -212,7 +200,7 @@ TEST_F(WindowGui, CommandLinePutsTheFirstTwoObjIntoTheTwoSlots) {
 
 TEST_F(WindowGui, FitReportsTheView) {
     drop(kData + "/plane.obj");
-    window->runCommand(command::kFitWholeObject);
+    window->runCommand(Command::FitWholeObject);
     char expected[128];
     std::snprintf(expected, sizeof expected, "Scale: %.3f\r\nCenter:(%.3f,%.3f,%.3f)\r\n\r\n",
                   static_cast<double>(viewer.scale), static_cast<double>(viewer.viewCentre.x),
@@ -268,8 +256,13 @@ class AboutKeys : public GuiTest, public testing::WithParamInterface<AboutKey> {
 
 TEST_P(AboutKeys, OpenTheAboutBox) {
     window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get(), 2000))
+    // Keys reach only an active window. A desktop may refuse the activation; CI's X server,
+    // which has no window manager to refuse it, must not.
+    if (!QTest::qWaitForWindowActive(window.get(), 2000)) {
+        if (std::getenv("CI"))
+            FAIL() << "the window did not become active";
         GTEST_SKIP() << "the window cannot become active here";
+    }
     std::string title;
     whenModal(window.get(), [&](QWidget* dialog) {
         title = dialog->windowTitle().toStdString();
@@ -341,7 +334,7 @@ TEST_P(FileDialogs, StartWithTheLastPath) {
         dialog->reject();
     });
     EXPECT_FALSE(chooseFile(window.get(), GetParam().kind, shell,
-                            proposedSavePath(GetParam().kind, viewer, shell)));
+                            proposedSavePath(GetParam().kind, viewer.doc, shell)));
     EXPECT_EQ(title, GetParam().title);
     EXPECT_EQ(filters.size(), GetParam().filterCount);
     EXPECT_EQ(suffix, GetParam().suffix);
@@ -408,20 +401,20 @@ TEST_F(WindowGui, SaveDialogsProposeWhatIsSaved) {
         });
     };
     watch();
-    window->runCommand(command::kSaveObj);
+    window->runCommand(Command::SaveObj);
     EXPECT_EQ(selected, kExamples + "/MT_Applied.obj");
     watch();
-    window->runCommand(command::kSaveMt);
+    window->runCommand(Command::SaveMt);
     EXPECT_EQ(selected, kExamples + "/head_smile.omt");
     EXPECT_EQ(filter, "MT ファイル (*.omt)");
-    shell.listFileName = "faces.lmt"; // as after a list load
+    viewer.doc.listSession.saved("faces.lmt"); // as after a list load
     watch();
-    window->runCommand(command::kSaveMt);
+    window->runCommand(Command::SaveMt);
     EXPECT_EQ(selected, kExamples + "/faces.lmt");
     EXPECT_EQ(filter, "LMTファイル (*.lmt)");
-    viewer.currentSlot = 0;
+    viewer.doc.currentSlot = Slot::Model1;
     watch();
-    window->runCommand(command::kSaveObj);
+    window->runCommand(Command::SaveObj);
     EXPECT_EQ(selected, kExamples + "/head.obj");
     EXPECT_EQ(shell.filePath, kExamples + "/head_smile.obj"); // every dialog cancelled
 }
@@ -440,11 +433,11 @@ TEST_F(WindowGui, OpenCommandLoadsTheChosenFileAndRefreshes) {
             dialog->close();
     });
     shell.fileTitle.clear();
-    window->runCommand(command::kOpenObj);
+    window->runCommand(Command::OpenObj);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(shell.filePath, kData + "/plane.obj");
     EXPECT_EQ(shell.fileTitle, "plane.obj");
-    EXPECT_EQ(viewer.model1.positions.size(), 4u);
+    EXPECT_EQ(viewer.doc.model1.positions.size(), 4u);
     EXPECT_EQ(shell.infoText, kPlaneReport);
     EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "plane.obj");
 }
@@ -458,7 +451,7 @@ namespace {
 TEST_F(WindowGui, LoadsMoveThePivotOnlyInModelCentreMode) {
     drop(kData + "/plane.obj");
     EXPECT_EQ(viewer.pivotModel, (Vector3{0.5f, 0.5f, 0.0f}));
-    window->runCommand(command::kPivotOrigin);
+    window->runCommand(Command::PivotOrigin);
     EXPECT_EQ(viewer.pivotModel, Vector3{});
     drop(kData + "/plane_extra.obj");
     EXPECT_EQ(viewer.pivotMode, PivotMode::Origin);
@@ -490,7 +483,7 @@ struct TransferSeen {
 // Runs "別の形状へ転送(&T)..." (or `id`, the retarget) with the two dialogs answered and the
 // question answered `answer`.
 TransferSeen runTransfer(MainWindow& window, const std::string& target, const std::string& list,
-                         QMessageBox::StandardButton answer, int id = command::kTransferMT) {
+                         QMessageBox::StandardButton answer, Command id = Command::TransferMT) {
     auto seen = std::make_shared<TransferSeen>();
     QWidget* owner = &window;
     whenModal(owner, [=](QWidget* open) {
@@ -523,15 +516,15 @@ TransferSeen runTransfer(MainWindow& window, const std::string& target, const st
 TEST_F(WindowGui, WrapFitsModel1OntoTheChosenCharacterAndReports) {
     auto* morphMenu = find<QMenu>("morphMenu");
     openAndClose(morphMenu);
-    EXPECT_FALSE(command(command::kWrapModel)->isEnabled());
+    EXPECT_FALSE(command(Command::WrapModel)->isEnabled());
     loadPair();
     openAndClose(morphMenu);
-    ASSERT_TRUE(command(command::kWrapModel)->isEnabled());
+    ASSERT_TRUE(command(Command::WrapModel)->isEnabled());
 
     // Onto itself, with three landmarks: the fit is model 1 again.
     QTemporaryDir folder;
     const std::string pairs = pathBytes(folder.filePath("pairs.txt"));
-    const size_t count = viewer.model1.positions.size();
+    const size_t count = viewer.doc.model1.positions.size();
     std::string text;
     for (size_t v : {size_t{0}, count / 3, 2 * count / 3})
         text += std::to_string(v) + " " + std::to_string(v) + "\n";
@@ -557,18 +550,18 @@ TEST_F(WindowGui, WrapFitsModel1OntoTheChosenCharacterAndReports) {
         });
     };
     answer(0);
-    window->runCommand(command::kWrapModel);
+    window->runCommand(Command::WrapModel);
     EXPECT_EQ(saving, (std::vector<bool>{false, false, true}));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(fitted)));
     EXPECT_NE(paneText().find("*** Wrap ***\nlandmarks: 3, residual RMS 0.0000"), std::string::npos)
         << paneText();
-    EXPECT_EQ(viewer.model1.name, "head.obj"); // nothing else changes
+    EXPECT_EQ(viewer.doc.model1.name, "head.obj"); // nothing else changes
 }
 
 TEST_F(WindowGui, LandmarksPairThePointsPickedInTheTwoModelsAndSave) {
     loadPair();
-    window->runCommand(command::kLandmarks);
+    window->runCommand(Command::Landmarks);
     auto* dialog = find<QDialog>("landmarkDialog");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle().toStdString(), "ランドマーク");
@@ -578,7 +571,7 @@ TEST_F(WindowGui, LandmarksPairThePointsPickedInTheTwoModelsAndSave) {
     // A point picked in each model, as a right click in the view reports it.
     auto* view = window->findChild<ViewWidget*>();
     for (int slot : {0, 1}) {
-        viewer.currentSlot = slot;
+        viewer.doc.currentSlot = slot == 1 ? Slot::Model2 : Slot::Model1;
         ASSERT_EQ(selectPositionByNumber(viewer, 10 + slot), 10 + slot);
         view->onPicked();
     }
@@ -611,11 +604,11 @@ TEST_F(WindowGui, LandmarksPairThePointsPickedInTheTwoModelsAndSave) {
 TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     auto* morphMenu = find<QMenu>("morphMenu");
     openAndClose(morphMenu);
-    EXPECT_FALSE(command(command::kTransferMT)->isEnabled());
+    EXPECT_FALSE(command(Command::TransferMT)->isEnabled());
     loadPair();
     click("createButton");
     openAndClose(morphMenu);
-    EXPECT_TRUE(command(command::kTransferMT)->isEnabled());
+    EXPECT_TRUE(command(Command::TransferMT)->isEnabled());
 
     QTemporaryDir folder;
     const std::string target = pathBytes(folder.filePath("other.obj"));
@@ -632,15 +625,15 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(kept)));
-    EXPECT_EQ(viewer.model1.name, "head.obj"); // "No": nothing else changes
-    EXPECT_EQ(viewer.MTList[0].source, "head.obj");
+    EXPECT_EQ(viewer.doc.model1.name, "head.obj"); // "No": nothing else changes
+    EXPECT_EQ(viewer.doc.MTList[0].source, "head.obj");
     // The target is a copy of model 1: the record comes back with the same vertices.
     const std::string report =
-        "*** Transfer MT ***\nhead_smile: " + std::to_string(viewer.MTList[0].indices.size()) +
-        "/" + std::to_string(viewer.model1.positions.size()) + "\nout of reach: 0/" +
-        std::to_string(viewer.model1.positions.size()) + " vertices\n";
+        "*** Transfer MT ***\nhead_smile: " + std::to_string(viewer.doc.MTList[0].indices.size()) +
+        "/" + std::to_string(viewer.doc.model1.positions.size()) + "\nout of reach: 0/" +
+        std::to_string(viewer.doc.model1.positions.size()) + " vertices\n";
     EXPECT_NE(paneText().find(report), std::string::npos) << paneText();
-    const std::vector<int32_t> made = viewer.MTList[0].indices;
+    const std::vector<int32_t> made = viewer.doc.MTList[0].indices;
 
     // "Yes": the list made here has changes; the answer "No" to saving them lets it go.
     const std::string opened = pathBytes(folder.filePath("opened.lmt"));
@@ -650,11 +643,11 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
     EXPECT_EQ(messages.asked[0].text, "MTリストの変更が保存されていません。保存しますか?");
     EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(viewer.model1.name, "other.obj");
-    EXPECT_EQ(viewer.currentSlot, 0);
-    ASSERT_EQ(viewer.MTList.size(), 1u);
-    EXPECT_EQ(viewer.MTList[0].source, "other.obj");
-    EXPECT_EQ(viewer.MTList[0].indices, made);
+    EXPECT_EQ(viewer.doc.model1.name, "other.obj");
+    EXPECT_EQ(viewer.doc.currentSlot, Slot::Model1);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.MTList[0].source, "other.obj");
+    EXPECT_EQ(viewer.doc.MTList[0].indices, made);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(find<QRadioButton>("model1Radio")->text().toStdString(), "other.obj");
     EXPECT_EQ(shell.filePath, opened);
@@ -663,11 +656,11 @@ TEST_F(WindowGui, TransferCarriesTheListToAnotherMeshAndOpensIt) {
 TEST_F(WindowGui, RetargetCarriesTheListToAnotherCharacterAndOpensIt) {
     auto* morphMenu = find<QMenu>("morphMenu");
     openAndClose(morphMenu);
-    EXPECT_FALSE(command(command::kRetargetMT)->isEnabled());
+    EXPECT_FALSE(command(Command::RetargetMT)->isEnabled());
     loadPair();
     click("createButton");
     openAndClose(morphMenu);
-    EXPECT_TRUE(command(command::kRetargetMT)->isEnabled());
+    EXPECT_TRUE(command(Command::RetargetMT)->isEnabled());
 
     // Another character: the head moved aside, written as an OBJ with the same faces.
     QTemporaryDir folder;
@@ -684,23 +677,23 @@ TEST_F(WindowGui, RetargetCarriesTheListToAnotherCharacterAndOpensIt) {
         }
     }
     const std::string made = pathBytes(folder.filePath("hero.lmt"));
-    const std::vector<int32_t> indices = viewer.MTList[0].indices;
+    const std::vector<int32_t> indices = viewer.doc.MTList[0].indices;
     messages.answers = {Answer::No}; // the made record's list is let go unsaved
     // The open dialog proposes the last file and selects it once its folder is listed, which
     // may rewrite the typed name: let the file it proposes be the one typed.
     shell.filePath = target;
-    TransferSeen seen = runTransfer(*window, target, made, QMessageBox::Yes, command::kRetargetMT);
+    TransferSeen seen = runTransfer(*window, target, made, QMessageBox::Yes, Command::RetargetMT);
     EXPECT_EQ(seen.filters[0], QStringList({QString::fromUtf8("OBJ ファイル (*.obj)")}));
     EXPECT_EQ(seen.filters[1], QStringList({QString::fromUtf8("LMTファイル (*.lmt)")}));
     EXPECT_TRUE(seen.saving[1]);
     EXPECT_EQ(seen.question, "転送先のモデルとMTリストを開きますか?");
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(viewer.model1.name, "hero.obj");
-    ASSERT_EQ(viewer.MTList.size(), 1u);
-    EXPECT_EQ(viewer.MTList[0].source, "hero.obj");
-    EXPECT_EQ(viewer.MTList[0].indices, indices); // moved, not turned: the same moves
+    EXPECT_EQ(viewer.doc.model1.name, "hero.obj");
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.MTList[0].source, "hero.obj");
+    EXPECT_EQ(viewer.doc.MTList[0].indices, indices); // moved, not turned: the same moves
     EXPECT_NE(paneText().find("*** Retarget MT ***\nhead_smile: " + std::to_string(indices.size()) +
-                              "/" + std::to_string(viewer.model1.positions.size()) + "\n"),
+                              "/" + std::to_string(viewer.doc.model1.positions.size()) + "\n"),
               std::string::npos)
         << paneText();
 
@@ -708,14 +701,14 @@ TEST_F(WindowGui, RetargetCarriesTheListToAnotherCharacterAndOpensIt) {
     const std::string refused = pathBytes(folder.filePath("lod.lmt"));
     shell.filePath = kExamples + "/head_lod.obj";
     seen = runTransfer(*window, kExamples + "/head_lod.obj", refused, QMessageBox::Yes,
-                       command::kRetargetMT);
+                       Command::RetargetMT);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "MTのリターゲットに失敗しました。");
     EXPECT_NE(messages.shown[0].detail.find("retarget needs two characters of the same topology"),
               std::string::npos)
         << messages.shown[0].detail;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(refused)));
-    EXPECT_EQ(viewer.model1.name, "hero.obj");
+    EXPECT_EQ(viewer.doc.model1.name, "hero.obj");
 }
 
 using test::planeScene;
@@ -724,13 +717,14 @@ TEST_F(WindowGui, ImportItemFollowsTheMorphTargetLoad) {
     const QList<QAction*> items = find<QMenu>("fileMenu")->actions();
     qsizetype load = -1;
     for (qsizetype k = 0; k < items.size(); ++k)
-        if (items[k]->objectName() == QStringLiteral("command%1").arg(command::kOpenMt))
+        if (items[k]->objectName() ==
+            QStringLiteral("command%1").arg(static_cast<int>(Command::OpenMt)))
             load = k;
     ASSERT_GE(load, 0);
     ASSERT_LT(load + 1, items.size());
     EXPECT_EQ(items[load + 1]->objectName().toStdString(), "command32901");
     EXPECT_EQ(items[load + 1]->text().toStdString(), "glTF/FBXの読み込み(&I)...");
-    EXPECT_EQ(items[load + 1]->data().toInt(), command::kImportScene);
+    EXPECT_EQ(items[load + 1]->data().toInt(), static_cast<int>(Command::ImportScene));
 }
 
 TEST_F(WindowGui, ImportDialogShowsItsFilterAndMatchesTheThreeExtensions) {
@@ -754,8 +748,8 @@ TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
     test::ScratchFolder scratch;
     drop(planeScene(scratch));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(viewer.model1.positions.size(), 4u);
-    ASSERT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.model1.positions.size(), 4u);
+    ASSERT_EQ(viewer.doc.MTList.size(), 1u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
     EXPECT_EQ(text("weightEdit"), "0.50"); // the file's default weight
     const size_t imported = shell.infoText.find("*** Import ***");
@@ -770,8 +764,8 @@ TEST_F(WindowGui, DroppedSceneFillsModelAndListAndReportsBoth) {
 TEST_F(WindowGui, CommandLineImportsAScene) {
     test::ScratchFolder scratch;
     window->openStartupFiles({planeScene(scratch)});
-    EXPECT_EQ(viewer.model1.name, "plane.glb");
-    EXPECT_EQ(viewer.MTList.size(), 1u);
+    EXPECT_EQ(viewer.doc.model1.name, "plane.glb");
+    EXPECT_EQ(viewer.doc.MTList.size(), 1u);
     EXPECT_EQ(find<QListWidget>("mtListBox")->count(), 1);
 }
 

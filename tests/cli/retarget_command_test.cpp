@@ -1,7 +1,7 @@
 // End-to-end runs of the built kalvex-cli retarget.
 #include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
-#include "morph/retarget.h"
+#include "retarget/retarget.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ using test::kCli;
 using test::slurp;
 using test::spit;
 
-const std::string kSuzanne = std::string(KALVEX_TEST_DATA) + "/../../morph/data/retarget/";
+const std::string kSuzanne = std::string(KALVEX_TEST_DATA) + "/../../retarget/data/retarget/";
 
 struct Retarget : test::ScratchTest {
     test::RunResult run(const std::vector<std::string>& args) const {

@@ -161,7 +161,7 @@ TEST_F(Wrap, RefusesBadInputWithoutWritingAnything) {
 namespace kalvex {
 namespace {
 
-const std::string kWrapData = std::string(KALVEX_EXAMPLES) + "/../tests/morph/data/wrap";
+const std::string kWrapData = std::string(KALVEX_EXAMPLES) + "/../tests/wrap/data/wrap";
 
 struct RetargetAcross : test::ScratchTest {
     test::RunResult run(const std::vector<std::string>& args) const {
@@ -233,8 +233,9 @@ float closedGapRatio(const CModel& model, const std::vector<Vector3>& deltas, si
 // voxel-remeshed, against the warp of the blink carried to the remeshed vertices. `--scale`: on
 // a larger head the lid must come down farther to close the eye.
 TEST_F(RetargetAcross, ChainedBlinkClosesTheRemeshedEye) {
-    const std::string retargetData = kWrapData + "/../retarget";
-    const std::string blinkData = kWrapData + "/../blink";
+    const std::string retargetData =
+        std::string(KALVEX_EXAMPLES) + "/../tests/retarget/data/retarget";
+    const std::string blinkData = std::string(KALVEX_EXAMPLES) + "/../tests/morph/data/blink";
     const test::RunResult r =
         run({"retarget", retargetData + "/suzanne.obj", retargetData + "/suzanne_expressions.lmt",
              "--to", blinkData + "/remeshed.obj", "--landmarks", blinkData + "/pairs.txt",

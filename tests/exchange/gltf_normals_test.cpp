@@ -1,7 +1,7 @@
 // Normals in the glTF export: the file's normals made unit, smooth normals where a corner has
 // none, and the NORMAL deltas of the morph targets.
+#include "exchange/detail/gltf_mesh.h"
 #include "exchange/gltf_export.h"
-#include "exchange/gltf_mesh.h"
 #include "gltf_test_support.h"
 #include "model/mesh_preparation.h"
 

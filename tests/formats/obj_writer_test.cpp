@@ -1,8 +1,8 @@
+#include "base/fixed_text.h"
 #include "formats/mtl_reader.h"
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 #include "formats/text_scan.h"
-#include "model/fixed_text.h"
 #include "support/scratch.h"
 
 #include <cmath>

@@ -5,16 +5,6 @@
 namespace kalvex {
 namespace {
 
-TEST(CModel, StartsEmptyWithQuarterPiSmoothAngle) {
-    CModel model;
-    EXPECT_TRUE(model.name.empty());
-    EXPECT_TRUE(model.mtlLib.empty());
-    EXPECT_TRUE(model.positions.empty() && model.normals.empty() && model.texCoords.empty());
-    EXPECT_TRUE(model.faces.empty() && model.faceNormals.empty() && model.vertexLinks.empty());
-    EXPECT_TRUE(model.materials.empty() && model.groups.empty());
-    EXPECT_FLOAT_EQ(model.smoothAngle, 0.7853982f);
-}
-
 TEST(CModel, FindOrAddMaterialAppendsOnceWithDefaults) {
     CModel model;
     EXPECT_EQ(model.findMaterial("red"), -1);

@@ -3,9 +3,10 @@
 #include "morph/combine.h"
 #include "morph/creation.h"
 #include "morph/list_history.h"
-#include "morph/mirror.h"
+#include "morph/list_session.h"
 #include "morph/split.h"
 #include "test_models.h"
+#include "transfer/mirror.h"
 
 #include <cmath>
 #include <cstdio>
@@ -437,6 +438,54 @@ TEST(ListHistory, KeepsTheNewestStepsOnly) {
         ++undone;
     EXPECT_EQ(undone, ListHistory::kMaxSteps);
     EXPECT_EQ(list[0].name, "1"); // step 0 went first
+}
+
+// Each way the list changes, and what it leaves of the history and the saved point.
+TEST(ListSession, EveryChangeMovesTheHistoryAndTheSavedPointAsItShould) {
+    MorphDocument doc;
+    ListSession session;
+    const auto rename = [&](const char* name) {
+        return session.edit(doc, [&] {
+            doc.MTList[0].name = name;
+            return true;
+        });
+    };
+    session.replace(doc, namedList({"a", "b"}), "ab.lmt");
+    EXPECT_FALSE(session.modified());
+    EXPECT_EQ(session.fileName(), "ab.lmt");
+    EXPECT_TRUE(session.canUndo()); // back to the empty list
+
+    // A change that alters nothing leaves no step and no change.
+    EXPECT_FALSE(session.edit(doc, [] { return false; }));
+    EXPECT_FALSE(session.modified());
+    EXPECT_TRUE(rename("c"));
+    EXPECT_TRUE(session.modified());
+    session.saved();
+    EXPECT_FALSE(session.modified());
+    EXPECT_EQ(session.fileName(), "ab.lmt"); // a single file keeps the list's name
+
+    MorphTarget read;
+    read.name = "read";
+    session.append(doc, read);
+    EXPECT_EQ(doc.selectedMT, 2);
+    EXPECT_FALSE(session.modified()); // the file holds what was added
+
+    ASSERT_TRUE(session.undo(doc));
+    EXPECT_EQ(doc.MTList, namedList({"c", "b"}));
+    EXPECT_FALSE(session.modified()); // the list the file holds
+    ASSERT_TRUE(session.undo(doc));
+    EXPECT_EQ(doc.MTList, namedList({"a", "b"}));
+    EXPECT_TRUE(session.modified()); // another list than the one saved
+    ASSERT_TRUE(session.redo(doc));
+    EXPECT_EQ(doc.MTList, namedList({"c", "b"}));
+    EXPECT_FALSE(session.modified());
+
+    session.forgetHistory();
+    EXPECT_FALSE(session.canUndo());
+    EXPECT_FALSE(session.undo(doc));
+    session.replace(doc, namedList({"x"}), {}); // an import: no list file holds it
+    EXPECT_EQ(session.fileName(), "");
+    EXPECT_EQ(doc.selectedMT, 0);
 }
 
 } // namespace

@@ -228,6 +228,31 @@ TEST(TransferOperation, ChecksTheSourceBeforeTheTargetIsNeeded) {
     EXPECT_EQ(refusalOf([&] { transfer(byPosition); }).sentence, "target.obj: no vertices");
 }
 
+// The window carries its whole list; the other callers are told to leave an empty record out.
+TEST(TransferOperation, ARecordWithoutDisplacementsIsRefusedUnlessKept) {
+    const CModel source = cube("source.obj");
+    const CModel target = cube("target.obj");
+    MorphTarget empty;
+    empty.name = "empty";
+    empty.basept = 8;
+    const MorphTargetList records{lift(1), empty};
+    TransferInput input{.source = source,
+                        .sourceLabel = "source.obj",
+                        .records = records,
+                        .target = target,
+                        .targetLabel = "target.obj",
+                        .options = {},
+                        .wording = windowWording()};
+    EXPECT_EQ(refusalOf([&] { transfer(input); }).sentence,
+              "morph target 2 \"empty\" has no displacements; leave it out");
+    input.keepRecordsWithoutDisplacements = true;
+    const TransferOutput out = transfer(input);
+    ASSERT_EQ(out.records.size(), 2u);
+    EXPECT_FALSE(out.records[0].indices.empty());
+    EXPECT_TRUE(out.records[1].indices.empty());
+    EXPECT_EQ(out.records[1].name, "empty");
+}
+
 TEST(TransferOperation, GivesTheCountsOfItsReport) {
     const CModel source = cube("source.obj");
     CModel target = cube("target.obj");

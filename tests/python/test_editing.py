@@ -54,7 +54,7 @@ def test_transfer_by_position_from_a_renumbered_source(examples, head, records, 
     assert all(r.source == "head_lod.obj" for r in moved)
 
 
-RETARGET_DATA = pathlib.Path(__file__).resolve().parents[1] / "morph" / "data" / "retarget"
+RETARGET_DATA = pathlib.Path(__file__).resolve().parents[1] / "retarget" / "data" / "retarget"
 
 
 @pytest.mark.parametrize("options, keywords", [
@@ -154,7 +154,7 @@ def test_import_scene_reads_the_mesh_it_is_given(examples, records, tmp_path):
         kalvex.import_scene(tmp_path / "head.glb", mesh="nose")
 
 
-WRAP_DATA = pathlib.Path(__file__).resolve().parents[1] / "morph" / "data" / "wrap"
+WRAP_DATA = pathlib.Path(__file__).resolve().parents[1] / "wrap" / "data" / "wrap"
 
 
 def test_wrap_gives_the_mesh_of_the_batch_tool(tmp_path):

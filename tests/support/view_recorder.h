@@ -2,7 +2,7 @@
 // A stand-in for the view: records every follow-up call that the core or the shell makes, in
 // order.
 
-#include "view/viewer_refresh.h"
+#include "shell/view_refresh.h"
 
 #include <algorithm>
 #include <string>

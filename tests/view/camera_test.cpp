@@ -1,5 +1,4 @@
 #include "view/camera.h"
-#include "view/viewer_refresh.h"
 #include "view_test_support.h"
 
 #include <cmath>
@@ -79,7 +78,7 @@ TEST(RotateDrag, MoveToThePressPointComposesNothing) {
 
 TEST(RotateDrag, TurnsAboutThePivotAndKeepsTheInvariant) {
     CViewer viewer = sizedViewer();
-    addFaces(viewer.model1, {{4, 0, 0}, {6, 0, 0}, {6, 2, 0}, {4, 2, 0}}, {{0, 1, 2, 3}});
+    addFaces(viewer.doc.model1, {{4, 0, 0}, {6, 0, 0}, {6, 2, 0}, {4, 2, 0}}, {{0, 1, 2, 3}});
     setPivotMode(viewer, PivotMode::ModelCentre);
     const Vector3 pivotImage = rotated(viewer, viewer.pivotModel);
     beginRotate(viewer, {200, 150});
@@ -155,7 +154,7 @@ TEST(ToEye, IsTheImageUnderRotationThroughThePivotPair) {
 
 TEST(SetPivotMode, ModesAndThePictureStays) {
     CViewer viewer = sizedViewer();
-    addFaces(viewer.model1, {{2, 2, 2}, {4, 2, 2}, {4, 6, 2}, {2, 6, 2}}, {{0, 1, 2, 3}});
+    addFaces(viewer.doc.model1, {{2, 2, 2}, {4, 2, 2}, {4, 6, 2}, {2, 6, 2}}, {{0, 1, 2, 3}});
     setPivotMode(viewer, PivotMode::ModelCentre);
     expectNear(viewer.pivotModel, {3, 4, 2});
     rotateView(viewer, 40.0f, 0.3f, 1.0f, 0.2f);
@@ -179,31 +178,35 @@ TEST(SetPivotMode, ModesAndThePictureStays) {
 
 TEST(SelectionPoint, ByKindAndForStaleSelections) {
     CViewer viewer = sizedViewer();
-    addFaces(viewer.model1, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3}});
+    addFaces(viewer.doc.model1, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3}});
     struct Case {
         uint32_t kind, group, face, corner;
         Vector3 expected;
     };
     const Case cases[] = {
-        {kPickFace, 0, 0, 0, {2, 1, 0}},
-        {kPickLine, 0, 0, 3, {0, 1, 0}}, // edge 3 wraps to 0
-        {kPickLine, 0, 0, 1, {4, 1, 0}},
-        {kPickPoint, 0, 0, 2, {4, 2, 0}},
-        {kPickPoint, 0, 0, 4, {0, 0, 0}},
-        {kPickPoint, 1, 0, 0, {0, 0, 0}}, // no corner, no group
-        {kPickFace, 0, 5, 0, {0, 0, 0}},
+        {pickName(PickKind::Face), 0, 0, 0, {2, 1, 0}},
+        {pickName(PickKind::Line), 0, 0, 3, {0, 1, 0}}, // edge 3 wraps to 0
+        {pickName(PickKind::Line), 0, 0, 1, {4, 1, 0}},
+        {pickName(PickKind::Point), 0, 0, 2, {4, 2, 0}},
+        {pickName(PickKind::Point), 0, 0, 4, {0, 0, 0}},
+        {pickName(PickKind::Point), 1, 0, 0, {0, 0, 0}}, // no corner, no group
+        {pickName(PickKind::Face), 0, 5, 0, {0, 0, 0}},
         {0, 0, 0, 0, {0, 0, 0}},
-        {kPickLine, 0, 0, 0x7FFFFFFF, {0, 0, 0}}, // an edge from a corner far beyond the face
-        {kPickLine, 0, 0, 0xFFFFFFFF, {0, 0, 0}},
+        {pickName(PickKind::Line),
+         0,
+         0,
+         0x7FFFFFFF,
+         {0, 0, 0}}, // an edge from a corner far beyond the face
+        {pickName(PickKind::Line), 0, 0, 0xFFFFFFFF, {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        viewer.selection[0].names = {0, c.kind, c.group, c.face, c.corner, 0, 0, 0, 0, 0};
+        viewer.doc.selection[0].names = {0, c.kind, c.group, c.face, c.corner, 0, 0, 0, 0, 0};
         const Vector3 p = selectionPoint(viewer);
         EXPECT_EQ(p, c.expected) << c.kind << " " << c.group << " " << c.face << " " << c.corner;
     }
     // The other slot's selection is not used.
-    viewer.selection[0].names = {0, kPickPoint, 0, 0, 1};
-    viewer.currentSlot = 1;
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Point), 0, 0, 1};
+    viewer.doc.currentSlot = Slot::Model2;
     EXPECT_EQ(selectionPoint(viewer), Vector3{});
 }
 
@@ -228,7 +231,7 @@ TEST(FitWholeObject, EmptyModelUsesTheMeanSizeAndTheOriginsImage) {
 
 TEST(FitWholeObject, TwoUnitBoxIn400By300) {
     CViewer viewer = sizedViewer();
-    addSquare(viewer.model1, 1, 1, 3, 2, 0.5f);
+    addSquare(viewer.doc.model1, 1, 1, 3, 2, 0.5f);
     fitWholeObject(viewer);
     EXPECT_NEAR(viewer.scale, 145.8333f, 1e-3f);
     EXPECT_FLOAT_EQ(viewer.viewCentre.x, 2.0f);
@@ -239,27 +242,6 @@ TEST(FitWholeObject, WithoutAViewSizeKeepsTheScale) {
     CViewer viewer = sizedViewer(0, 0);
     fitWholeObject(viewer);
     EXPECT_EQ(viewer.scale, 10.0f);
-}
-
-TEST(ViewerRefresh, FollowsTheCentreOnlyInModeOne) {
-    CViewer viewer = sizedViewer();
-    addSquare(viewer.model1, 2, 2, 4, 4, 0);
-    ViewerRefresh refresh(viewer);
-    viewer.pivotMode = PivotMode::Origin;
-    refresh.followModelCentre();
-    expectNear(viewer.pivotModel, {0, 0, 0});
-    viewer.pivotMode = PivotMode::ModelCentre;
-    refresh.followModelCentre();
-    expectNear(viewer.pivotModel, {3, 3, 0});
-    viewer.pivotMode = PivotMode::Origin;
-    refresh.reapplyPivotMode();
-    expectNear(viewer.pivotModel, {0, 0, 0});
-    int redraws = 0;
-    viewer.redrawRequest = [&] {
-        ++redraws;
-    };
-    refresh.redraw();
-    EXPECT_EQ(redraws, 1);
 }
 
 } // namespace

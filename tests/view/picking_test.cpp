@@ -27,45 +27,46 @@ SelectionRecord record(uint32_t kind, uint32_t group, uint32_t face, uint32_t co
 }
 
 TEST_F(PickingTest, AtEqualDepthPointThenEdgeThenFace) {
-    addSquare(viewer.model1, -8, -8, 8, 8, 0);
+    addSquare(viewer.doc.model1, -8, -8, 8, 8, 0);
     struct Case {
         bool pickPoints, pickLines;
         SelectionRecord expected;
     };
     const Case cases[] = {
-        {true, true, record(kPickPoint, 0, 0, 2)},
-        {false, true, record(kPickLine, 0, 0, 1)}, // the first of the two edges through corner 2
-        {false, false, record(kPickFace, 0, 0, 0)},
+        {true, true, record(pickName(PickKind::Point), 0, 0, 2)},
+        {false, true,
+         record(pickName(PickKind::Line), 0, 0, 1)}, // the first of the two edges through corner 2
+        {false, false, record(pickName(PickKind::Face), 0, 0, 0)},
     };
     for (const Case& c : cases) {
         viewer.pickPoints = c.pickPoints;
         viewer.pickLines = c.pickLines;
-        viewer.selection[0].clear();
+        viewer.doc.selection[0].clear();
         EXPECT_GT(pick(viewer, pixelX(8), pixelY(8)), 0);
-        EXPECT_EQ(viewer.selection[0], c.expected) << c.pickPoints << c.pickLines;
+        EXPECT_EQ(viewer.doc.selection[0], c.expected) << c.pickPoints << c.pickLines;
     }
 }
 
 TEST_F(PickingTest, FaceInFrontWinsOverAVertexBehindIt) {
-    addSquare(viewer.model1, 0, 0, 8, 8, 0, "back");
+    addSquare(viewer.doc.model1, 0, 0, 8, 8, 0, "back");
     // Covers the pick region with every corner far outside it.
-    addSquare(viewer.model1, -5, -5, 5, 5, 5, "front");
+    addSquare(viewer.doc.model1, -5, -5, 5, 5, 5, "front");
     ASSERT_GT(pick(viewer, pixelX(0), pixelY(0)), 0);
-    EXPECT_EQ(viewer.selection[0], record(kPickFace, 1, 0, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Face), 1, 0, 0));
 }
 
 // The notch of a dart is not part of it: a pick there misses, one inside hits the face.
 TEST_F(PickingTest, AConcaveFaceIsPickedOnlyInsideItself) {
-    addFaces(viewer.model1, {{-8, -8, 0}, {0, -3, 0}, {8, -8, 0}, {0, 8, 0}}, {{0, 1, 2, 3}});
+    addFaces(viewer.doc.model1, {{-8, -8, 0}, {0, -3, 0}, {8, -8, 0}, {0, 8, 0}}, {{0, 1, 2, 3}});
     viewer.pickPoints = false;
     viewer.pickLines = false;
     EXPECT_EQ(pick(viewer, pixelX(0), pixelY(-6)), 0);
     EXPECT_GT(pick(viewer, pixelX(0), pixelY(2)), 0);
-    EXPECT_EQ(viewer.selection[0], record(kPickFace, 0, 0, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Face), 0, 0, 0));
 }
 
 TEST_F(PickingTest, HiddenOrUnpickableFacesAreNotPicked) {
-    addSquare(viewer.model1, -8, -8, 8, 8, 0);
+    addSquare(viewer.doc.model1, -8, -8, 8, 8, 0);
     struct Case {
         bool drawFaces, pickFaces;
         int hits;
@@ -73,44 +74,44 @@ TEST_F(PickingTest, HiddenOrUnpickableFacesAreNotPicked) {
     for (const Case& c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
         viewer.drawFaces = c.drawFaces;
         viewer.pickFaces = c.pickFaces;
-        viewer.selection[0] = record(kPickPoint, 0, 0, 3);
+        viewer.doc.selection[0] = record(pickName(PickKind::Point), 0, 0, 3);
         EXPECT_EQ(pick(viewer, pixelX(3), pixelY(3)), c.hits) << c.drawFaces << c.pickFaces;
-        const SelectionRecord expected =
-            c.hits > 0 ? record(kPickFace, 0, 0, 0) : record(kPickPoint, 0, 0, 3);
-        EXPECT_EQ(viewer.selection[0], expected);
+        const SelectionRecord expected = c.hits > 0 ? record(pickName(PickKind::Face), 0, 0, 0)
+                                                    : record(pickName(PickKind::Point), 0, 0, 3);
+        EXPECT_EQ(viewer.doc.selection[0], expected);
     }
 }
 
 TEST_F(PickingTest, DenseMeshOverflowsTheFirstBufferAndStillFindsAHit) {
     // 0.5 pixel between vertices: hundreds of point, edge and face hits in the 10-pixel region.
-    addGrid(viewer.model1, 200, -5, -5, 0.05f);
+    addGrid(viewer.doc.model1, 200, -5, -5, 0.05f);
     const int hits = pick(viewer, pixelX(0), pixelY(0));
     EXPECT_GT(hits, 64) << "more hits than 512 words hold";
-    EXPECT_EQ(viewer.selection[0].kind(), kPickPoint);
-    const SelectionRecord chosen = viewer.selection[0];
+    EXPECT_EQ(viewer.doc.selection[0].kind(), PickKind::Point);
+    const SelectionRecord chosen = viewer.doc.selection[0];
     // Starting from the 512 words that overflow, the buffer grows until the same hits fit.
-    viewer.selection[0].clear();
+    viewer.doc.selection[0].clear();
     EXPECT_EQ(pickStartingWith(viewer, pixelX(0), pixelY(0), 512), hits);
-    EXPECT_EQ(viewer.selection[0], chosen);
+    EXPECT_EQ(viewer.doc.selection[0], chosen);
 }
 
 TEST_F(PickingTest, RotatedViewPicksTheProjectedVertex) {
-    addSquare(viewer.model1, -8, -8, 8, 8, 0);
+    addSquare(viewer.doc.model1, -8, -8, 8, 8, 0);
     rotateView(viewer, 60.0f, 0.0f, 1.0f, 0.0f);
     // Corner 2 (8, 8, 0) lands at x = 8 cos 60 = 4.
     ASSERT_GT(pick(viewer, pixelX(4), pixelY(8)), 0);
-    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 2));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 2));
 }
 
 TEST_F(PickingTest, PickAtFollowsThePivotInModeTwoAndKeepsTheSelectionOnAMiss) {
-    addSquare(viewer.model1, -8, -8, 8, 8, 0);
+    addSquare(viewer.doc.model1, -8, -8, 8, 8, 0);
     setPivotMode(viewer, PivotMode::Selection);
     int redraws = 0;
     viewer.redrawRequest = [&] {
         ++redraws;
     };
     EXPECT_TRUE(pickAt(viewer, makeViewPoint(pixelX(8), pixelY(-8))));
-    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 1));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 1));
     EXPECT_EQ(viewer.pivotModel, (Vector3{8, -8, 0}));
     EXPECT_EQ(viewer.pivotEye, toEye(viewer, viewer.pivotModel));
     EXPECT_EQ(redraws, 1);
@@ -118,17 +119,17 @@ TEST_F(PickingTest, PickAtFollowsThePivotInModeTwoAndKeepsTheSelectionOnAMiss) {
     EXPECT_EQ(selectedPositionIndex(viewer), 1);
 
     EXPECT_FALSE(pickAt(viewer, makeViewPoint(5, 5)));
-    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 1));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 1));
     EXPECT_EQ(redraws, 1);
 }
 
 TEST_F(PickingTest, PickStoresIntoTheCurrentSlotOnly) {
-    addSquare(viewer.model2, -8, -8, 8, 8, 0);
-    viewer.currentSlot = 1;
-    viewer.selection[0] = record(kPickFace, 3, 3, 3);
+    addSquare(viewer.doc.model2, -8, -8, 8, 8, 0);
+    viewer.doc.currentSlot = Slot::Model2;
+    viewer.doc.selection[0] = record(pickName(PickKind::Face), 3, 3, 3);
     ASSERT_GT(pick(viewer, pixelX(8), pixelY(8)), 0);
-    EXPECT_EQ(viewer.selection[1], record(kPickPoint, 0, 0, 2));
-    EXPECT_EQ(viewer.selection[0], record(kPickFace, 3, 3, 3));
+    EXPECT_EQ(viewer.doc.selection[1], record(pickName(PickKind::Point), 0, 0, 2));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Face), 3, 3, 3));
 }
 
 // The selection pass with every primitive and no pre-test: what the pick must agree with.
@@ -176,9 +177,9 @@ int pickEverything(CViewer& viewer, int x, int y, SelectionRecord& chosen) {
         }
         glPopName();
     };
-    each(GL_POLYGON, kPickFace, false);
-    each(GL_LINES, kPickLine, true);
-    each(GL_POINTS, kPickPoint, true);
+    each(GL_POLYGON, pickName(PickKind::Face), false);
+    each(GL_LINES, pickName(PickKind::Line), true);
+    each(GL_POINTS, pickName(PickKind::Point), true);
     const int hits = glRenderMode(GL_RENDER);
     if (hits > 0)
         chosen = chooseHit(buffer, hits);
@@ -202,17 +203,17 @@ TEST_F(PickingTest, PreTestNeverChangesTheHits) {
             faces.push_back({a, a + 1, a + side + 1, a + side});
         }
     faces.push_back({0, side - 1, side * side - 1}); // one large triangle over everything
-    addFaces(viewer.model1, positions, faces);
+    addFaces(viewer.doc.model1, positions, faces);
     rotateView(viewer, 25.0f, 1.0f, 0.5f, 0.0f);
     int compared = 0;
     for (int y = 10; y < kHeight; y += 23)
         for (int x = 10; x < kWidth; x += 29) {
             SelectionRecord expected;
             const int expectedHits = pickEverything(viewer, x, y, expected);
-            viewer.selection[0].clear();
+            viewer.doc.selection[0].clear();
             ASSERT_EQ(pick(viewer, x, y), expectedHits) << x << ", " << y;
             if (expectedHits > 0) {
-                EXPECT_EQ(viewer.selection[0], expected) << x << ", " << y;
+                EXPECT_EQ(viewer.doc.selection[0], expected) << x << ", " << y;
                 ++compared;
             }
         }
@@ -224,17 +225,17 @@ TEST(ChooseHit, DepthKeyKindRuleAndMalformedRecords) {
     const uint32_t far = 0x20000000;
     // count, min, max, names...
     const std::vector<uint32_t> buffer = {
-        4, 0, far, 0, kPickFace, 0, 0,             // face, far
-        5, 0, near + 1, 0, kPickLine, 0, 0, 3,     // edge, near (equal key: +1 is below float
-                                                   // precision)
-        5, 0, near, 0, kPickPoint, 0, 0, 1,        // point, near: wins on kind
+        4, 0, far, 0, pickName(PickKind::Face), 0, 0,         // face, far
+        5, 0, near + 1, 0, pickName(PickKind::Line), 0, 0, 3, // edge, near (equal key: +1 is below
+                                                              // float precision)
+        5, 0, near, 0, pickName(PickKind::Point), 0, 0, 1,    // point, near: wins on kind
         11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // too many names: skipped despite depth 0
-        5, 0, near, 0, kPickPoint, 0, 0, 2,        // equal to the choice: the first stays
+        5, 0, near, 0, pickName(PickKind::Point), 0, 0, 2, // equal to the choice: the first stays
     };
-    EXPECT_EQ(chooseHit(buffer, 5), record(kPickPoint, 0, 0, 1));
-    EXPECT_EQ(chooseHit(buffer, 2), record(kPickLine, 0, 0, 3));
+    EXPECT_EQ(chooseHit(buffer, 5), record(pickName(PickKind::Point), 0, 0, 1));
+    EXPECT_EQ(chooseHit(buffer, 2), record(pickName(PickKind::Line), 0, 0, 3));
     // A count beyond the buffer, or a record cut short, ends the walk.
-    EXPECT_EQ(chooseHit(std::span(buffer).first(10), 9), record(kPickFace, 0, 0, 0));
+    EXPECT_EQ(chooseHit(std::span(buffer).first(10), 9), record(pickName(PickKind::Face), 0, 0, 0));
     EXPECT_EQ(chooseHit({}, 3), SelectionRecord{});
 }
 
@@ -271,11 +272,11 @@ TEST(PickCulling, SkipsOnlyWhatLiesBeyondOneEdge) {
 }
 
 TEST_F(PickingTest, MovedPositionsAreNoticedWithoutDroppingTheLists) {
-    addSquare(viewer.model1, 2, 2, 8, 8, 0);
+    addSquare(viewer.doc.model1, 2, 2, 8, 8, 0);
     EXPECT_EQ(pick(viewer, pixelX(-8), pixelY(-8)), 0);
-    viewer.model1.positions[0] = {-8, -8, 0};
+    viewer.doc.model1.positions[0] = {-8, -8, 0};
     ASSERT_GT(pick(viewer, pixelX(-8), pixelY(-8)), 0);
-    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 0));
 }
 
 TEST(PositionsDigest, DependsOnValuesAndOrder) {
@@ -286,20 +287,20 @@ TEST(PositionsDigest, DependsOnValuesAndOrder) {
 }
 
 TEST_F(PickingTest, ChangedModelIsPickedAfterTheListsWereDropped) {
-    addFaces(viewer.model1, {{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}, {-8, -8, 0}},
+    addFaces(viewer.doc.model1, {{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}, {-8, -8, 0}},
              {{0, 1, 2, 3}});
     EXPECT_EQ(pick(viewer, pixelX(-8), pixelY(-8)), 0);
     // The same table sizes, but the face now reaches the unused position 4.
-    viewer.model1.faces[0].positionIndices[0] = 4;
+    viewer.doc.model1.faces[0].positionIndices[0] = 4;
     deleteDisplayLists(viewer);
     ASSERT_GT(pick(viewer, pixelX(-8), pixelY(-8)), 0);
-    EXPECT_EQ(viewer.selection[0], record(kPickPoint, 0, 0, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Point), 0, 0, 0));
 }
 
 TEST(SelectPositionByNumber, WrapsAroundAndSkipsUnusedPositions) {
     CViewer viewer;
     addFaces(
-        viewer.model1,
+        viewer.doc.model1,
         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
         {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
     struct Case {
@@ -307,31 +308,33 @@ TEST(SelectPositionByNumber, WrapsAroundAndSkipsUnusedPositions) {
         SelectionRecord expected;
     };
     const Case cases[] = {
-        {0, 0, record(kPickPoint, 0, 0, 0)}, {-1, 7, record(kPickPoint, 0, 1, 3)},
-        {8, 0, record(kPickPoint, 0, 0, 0)}, {5, 5, record(kPickPoint, 0, 1, 1)},
-        {2, 2, record(kPickPoint, 0, 0, 2)},
+        {0, 0, record(pickName(PickKind::Point), 0, 0, 0)},
+        {-1, 7, record(pickName(PickKind::Point), 0, 1, 3)},
+        {8, 0, record(pickName(PickKind::Point), 0, 0, 0)},
+        {5, 5, record(pickName(PickKind::Point), 0, 1, 1)},
+        {2, 2, record(pickName(PickKind::Point), 0, 0, 2)},
     };
     int redraws = 0;
     viewer.redrawRequest = [&] {
         ++redraws;
     };
     for (const Case& c : cases) {
-        viewer.selection[0].names.fill(9);
+        viewer.doc.selection[0].names.fill(9);
         EXPECT_EQ(selectPositionByNumber(viewer, c.number), c.result) << c.number;
         SelectionRecord expected = c.expected;
         expected.names[0] = 9; // names 0 and 5..9 are not touched
         for (size_t k = 5; k < 10; ++k)
             expected.names[k] = 9;
-        EXPECT_EQ(viewer.selection[0], expected) << c.number;
+        EXPECT_EQ(viewer.doc.selection[0], expected) << c.number;
     }
     EXPECT_EQ(redraws, 5);
 
-    viewer.model1.positions.push_back({5, 5, 5}); // used by no face
-    viewer.selection[0] = record(kPickFace, 0, 2, 0);
+    viewer.doc.model1.positions.push_back({5, 5, 5}); // used by no face
+    viewer.doc.selection[0] = record(pickName(PickKind::Face), 0, 2, 0);
     EXPECT_EQ(selectPositionByNumber(viewer, 8), -1);
-    EXPECT_EQ(viewer.selection[0], record(kPickFace, 0, 2, 0));
+    EXPECT_EQ(viewer.doc.selection[0], record(pickName(PickKind::Face), 0, 2, 0));
 
-    viewer.currentSlot = 1; // an empty model
+    viewer.doc.currentSlot = Slot::Model2; // an empty model
     EXPECT_EQ(selectPositionByNumber(viewer, 0), -1);
     EXPECT_EQ(selectPositionByNumber(viewer, -1), -1);
     EXPECT_EQ(selectedPositionIndex(viewer), -1);
@@ -339,19 +342,22 @@ TEST(SelectPositionByNumber, WrapsAroundAndSkipsUnusedPositions) {
 
 TEST(SelectionQueries, KindAndPositionIndex) {
     CViewer viewer;
-    addSquare(viewer.model1, 0, 0, 1, 1, 0);
+    addSquare(viewer.doc.model1, 0, 0, 1, 1, 0);
     struct Case {
         SelectionRecord selection;
         int kind;
         int32_t position;
     };
     const Case cases[] = {
-        {record(kPickFace, 0, 0, 0), 1, -1},  {record(kPickLine, 0, 0, 2), 2, -1},
-        {record(kPickPoint, 0, 0, 3), 3, 3},  {record(kPickPoint, 0, 0, 4), 3, -1},
-        {record(kPickPoint, 0, 1, 0), 3, -1}, {SelectionRecord{}, 0, -1},
+        {record(pickName(PickKind::Face), 0, 0, 0), 1, -1},
+        {record(pickName(PickKind::Line), 0, 0, 2), 2, -1},
+        {record(pickName(PickKind::Point), 0, 0, 3), 3, 3},
+        {record(pickName(PickKind::Point), 0, 0, 4), 3, -1},
+        {record(pickName(PickKind::Point), 0, 1, 0), 3, -1},
+        {SelectionRecord{}, 0, -1},
     };
     for (const Case& c : cases) {
-        viewer.selection[0] = c.selection;
+        viewer.doc.selection[0] = c.selection;
         EXPECT_EQ(selectionKind(viewer), c.kind);
         EXPECT_EQ(selectedPositionIndex(viewer), c.position);
     }

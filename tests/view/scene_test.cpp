@@ -1,5 +1,4 @@
 #include "view/scene.h"
-#include "view/viewer_refresh.h"
 #include "view_test_support.h"
 
 #include <GL/gl.h>
@@ -58,7 +57,7 @@ TEST_F(SceneTest, NothingIsDrawnBeforeTheContextStateExists) {
 }
 
 TEST_F(SceneTest, SelectedFaceIsYellowOverTheLitFace) {
-    addSquare(viewer.model1, -8, -8, 8, 8, 0);
+    addSquare(viewer.doc.model1, -8, -8, 8, 8, 0);
     const int x = pixelX(3);
     const int y = pixelY(-2);
     RgbImage image = paint();
@@ -66,11 +65,11 @@ TEST_F(SceneTest, SelectedFaceIsYellowOverTheLitFace) {
     EXPECT_GT(brightness(lit), 100);
     EXPECT_LT(std::abs(lit[0] - lit[2]), 10) << "the default material is grey";
 
-    viewer.selection[0].names = {0, kPickFace, 0, 0, 0};
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Face), 0, 0, 0};
     image = paint();
     expectPixel(image, x, y, {255, 255, 0}, 2, "face-highlight");
     // A stale selection draws no highlight.
-    viewer.selection[0].names = {0, kPickFace, 0, 7, 0};
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Face), 0, 7, 0};
     image = paint();
     expectPixel(image, x, y, {lit[0], lit[1], lit[2]}, 2, "face-stale-highlight");
 }
@@ -78,24 +77,25 @@ TEST_F(SceneTest, SelectedFaceIsYellowOverTheLitFace) {
 // A dart (its corner 1 pointing inwards) is drawn and highlighted as itself: the notch below its
 // inner corner stays background, where the fan from corner 0 would fill it.
 TEST_F(SceneTest, AConcaveFaceLeavesItsNotchEmpty) {
-    test::addFaces(viewer.model1, {{-8, -8, 0}, {0, -3, 0}, {8, -8, 0}, {0, 8, 0}}, {{0, 1, 2, 3}});
+    test::addFaces(viewer.doc.model1, {{-8, -8, 0}, {0, -3, 0}, {8, -8, 0}, {0, 8, 0}},
+                   {{0, 1, 2, 3}});
     const int x = pixelX(0);
     RgbImage image = paint();
     EXPECT_GT(brightness(image.at(x, pixelY(2))), 100);
     expectPixel(image, x, pixelY(-6), {0, 0, 0}, 0, "dart-notch");
-    viewer.selection[0].names = {0, kPickFace, 0, 0, 0};
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Face), 0, 0, 0};
     image = paint();
     expectPixel(image, x, pixelY(2), {255, 255, 0}, 2, "dart-highlight");
     expectPixel(image, x, pixelY(-6), {0, 0, 0}, 0, "dart-highlight-notch");
 }
 
 TEST_F(SceneTest, SelectedEdgeAndPointHighlights) {
-    addSquare(viewer.model1, -8, -8.05f, 8, 8.05f, 0);
+    addSquare(viewer.doc.model1, -8, -8.05f, 8, 8.05f, 0);
     viewer.drawFaces = false;
-    viewer.selection[0].names = {0, kPickLine, 0, 0, 0}; // bottom edge
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Line), 0, 0, 0}; // bottom edge
     RgbImage image = paint();
     expectPixel(image, pixelX(0), pixelY(-8.05f), {0, 255, 255}, 40, "edge-highlight");
-    viewer.selection[0].names = {0, kPickPoint, 0, 0, 2}; // top right corner
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Point), 0, 0, 2}; // top right corner
     image = paint();
     expectPixel(image, pixelX(8) + 3, pixelY(8.05f) - 3, {255, 0, 255}, 2, "point-highlight");
 }
@@ -115,7 +115,7 @@ void halfCylinder(CModel& model, int segments) {
 }
 
 TEST_F(SceneTest, FlatAndSmoothShadingDifferOnACurvedMesh) {
-    halfCylinder(viewer.model1, 8);
+    halfCylinder(viewer.doc.model1, 8);
     viewer.drawLines = false;
     viewer.drawPoints = false;
     // Two pixels inside the face left of the middle (x from about -3.8 to 0).
@@ -139,7 +139,7 @@ TEST_F(SceneTest, FlatAndSmoothShadingDifferOnACurvedMesh) {
 }
 
 TEST_F(SceneTest, ExistingNormalsModeWithoutFileNormalsLightsByFaceNormals) {
-    halfCylinder(viewer.model1, 8);
+    halfCylinder(viewer.doc.model1, 8);
     viewer.drawLines = false;
     viewer.drawPoints = false;
     setShadingMode(viewer, ShadingMode::Flat);
@@ -152,11 +152,11 @@ TEST_F(SceneTest, ExistingNormalsModeWithoutFileNormalsLightsByFaceNormals) {
 }
 
 TEST_F(SceneTest, SwitchingThePivotModeDoesNotMoveThePicture) {
-    halfCylinder(viewer.model1, 8);
-    viewer.model1.positions[3].x += 3.0f; // off-centre box
+    halfCylinder(viewer.doc.model1, 8);
+    viewer.doc.model1.positions[3].x += 3.0f; // off-centre box
     setPivotMode(viewer, PivotMode::ModelCentre);
     rotateView(viewer, 35.0f, 0.4f, 1.0f, 0.1f);
-    viewer.selection[0].names = {0, kPickPoint, 0, 2, 1};
+    viewer.doc.selection[0].names = {0, pickName(PickKind::Point), 0, 2, 1};
     const RgbImage before = paint();
     for (PivotMode mode : {PivotMode::Origin, PivotMode::Selection, PivotMode::ModelCentre}) {
         setPivotMode(viewer, mode);
@@ -168,10 +168,10 @@ TEST_F(SceneTest, SwitchingThePivotModeDoesNotMoveThePicture) {
 }
 
 TEST_F(SceneTest, ShadingChangeRebuildsOnlyTheCurrentSlot) {
-    halfCylinder(viewer.model1, 8);
-    halfCylinder(viewer.model2, 8);
+    halfCylinder(viewer.doc.model1, 8);
+    halfCylinder(viewer.doc.model2, 8);
     paint();
-    viewer.currentSlot = 1;
+    viewer.doc.currentSlot = Slot::Model2;
     paint();
     const uint32_t slot0Faces = viewer.displayLists[kListFaces][0];
     const uint32_t slot1Faces = viewer.displayLists[kListFaces][1];
@@ -187,12 +187,11 @@ TEST_F(SceneTest, ShadingChangeRebuildsOnlyTheCurrentSlot) {
 }
 
 TEST_F(SceneTest, DeletingListsNeedsNoContextAndTheNextPaintRebuilds) {
-    addSquare(viewer.model1, -5, -5, 5, 5, 0);
+    addSquare(viewer.doc.model1, -5, -5, 5, 5, 0);
     paint();
     const uint32_t points = viewer.displayLists[kListPoints][0];
     ASSERT_NE(points, 0u);
-    ViewerRefresh refresh(viewer);
-    refresh.deleteDisplayLists();
+    deleteDisplayLists(viewer);
     for (const auto& perSlot : viewer.displayLists)
         EXPECT_EQ(perSlot[0], 0u);
     EXPECT_FALSE(viewer.retiredLists.empty());
@@ -203,8 +202,8 @@ TEST_F(SceneTest, DeletingListsNeedsNoContextAndTheNextPaintRebuilds) {
 }
 
 TEST_F(SceneTest, PointsAreBrighterWhereMarked) {
-    addSquare(viewer.model1, -5, -5, 5, 5, 0);
-    viewer.model1.vertexLinks[0].marked = true;
+    addSquare(viewer.doc.model1, -5, -5, 5, 5, 0);
+    viewer.doc.model1.vertexLinks[0].marked = true;
     viewer.drawFaces = false;
     viewer.drawLines = false;
     const RgbImage image = paint();
@@ -218,7 +217,7 @@ TEST_F(SceneTest, MorphTargetLinesRunFromGreenToRedByLength) {
     target.vertices = {{-15, -5.05f, 0}, {-15, 4.95f, 0}, {-15, -9.95f, 0}};
     target.deltas = {{10, 0, 0}, {5, 0, 0}, {1, 0, 0}};
     target.maxDelta = 10;
-    viewer.MTList.push_back(target);
+    viewer.doc.MTList.push_back(target);
     const RgbImage image = paint();
     struct Case {
         float y;
@@ -232,7 +231,7 @@ TEST_F(SceneTest, MorphTargetLinesRunFromGreenToRedByLength) {
     const auto shortLine = brightestNear(image, pixelX(-14.5f), pixelY(-9.95f));
     EXPECT_GT(shortLine[1], shortLine[0] + 60) << "a short displacement is green";
     // Without a selected target nothing is drawn.
-    viewer.selectedMT = 5;
+    viewer.doc.selectedMT = 5;
     deleteDisplayLists(viewer);
     const RgbImage none = paint();
     EXPECT_EQ(brightness(brightestNear(none, pixelX(-13), pixelY(-5.05f))), 0);
@@ -245,7 +244,7 @@ TEST_F(SceneTest, MorphTargetWithoutMaxDeltaIsAllMinimumColour) {
     target.vertices = {{-15, -5.05f, 0}};
     target.deltas = {{10, 0, 0}};
     target.maxDelta = 0;
-    viewer.MTList.push_back(target);
+    viewer.doc.MTList.push_back(target);
     const RgbImage image = paint();
     const auto got = brightestNear(image, pixelX(-13), pixelY(-5.05f));
     EXPECT_NEAR(got[0], 128, 40);
@@ -256,8 +255,8 @@ TEST_F(SceneTest, MorphTargetWithoutMaxDeltaIsAllMinimumColour) {
 }
 
 TEST_F(SceneTest, BadIndicesAreLeftOutOfTheDrawing) {
-    addSquare(viewer.model1, -5, -5, 5, 5, 0);
-    CModel& model = viewer.model1;
+    addSquare(viewer.doc.model1, -5, -5, 5, 5, 0);
+    CModel& model = viewer.doc.model1;
     Face broken = model.faces[0];
     broken.positionIndices[1] = 99;
     broken.faceNormalIndex = 42;
@@ -284,24 +283,24 @@ TEST_F(SceneTest, DrawTogglesClearTheSelectionExceptNormalsAndMorphTargets) {
                           {DisplayFlag::drawFaces, true},  {DisplayFlag::drawNormals, false},
                           {DisplayFlag::drawMT, false},    {DisplayFlag::pickPoints, true},
                           {DisplayFlag::pickLines, true},  {DisplayFlag::pickFaces, true}};
-    addSquare(viewer.model1, -5, -5, 5, 5, 0);
+    addSquare(viewer.doc.model1, -5, -5, 5, 5, 0);
     paint();
     const auto lists = viewer.displayLists;
     for (const Case& c : cases) {
-        viewer.selection[0].names = {0, kPickPoint, 0, 0, 1};
-        viewer.selection[1].names = {0, kPickFace, 0, 0, 0};
+        viewer.doc.selection[0].names = {0, pickName(PickKind::Point), 0, 0, 1};
+        viewer.doc.selection[1].names = {0, pickName(PickKind::Face), 0, 0, 0};
         const bool before = displayFlag(viewer, c.flag);
         toggleDisplayFlag(viewer, c.flag);
         EXPECT_EQ(displayFlag(viewer, c.flag), !before);
-        EXPECT_EQ(viewer.selection[0].empty(), c.clears) << static_cast<int>(c.flag);
-        EXPECT_FALSE(viewer.selection[1].empty()) << "the other slot keeps its selection";
+        EXPECT_EQ(viewer.doc.selection[0].empty(), c.clears) << static_cast<int>(c.flag);
+        EXPECT_FALSE(viewer.doc.selection[1].empty()) << "the other slot keeps its selection";
         toggleDisplayFlag(viewer, c.flag);
     }
     EXPECT_EQ(viewer.displayLists, lists) << "no toggle deletes a list";
 }
 
 TEST_F(SceneTest, ReleaseDeletesEveryListAndStopsPainting) {
-    addSquare(viewer.model1, -5, -5, 5, 5, 0);
+    addSquare(viewer.doc.model1, -5, -5, 5, 5, 0);
     paint();
     const uint32_t axes = viewer.axesList;
     const uint32_t faces = viewer.displayLists[kListFaces][0];
@@ -314,13 +313,13 @@ TEST_F(SceneTest, ReleaseDeletesEveryListAndStopsPainting) {
 }
 
 TEST_F(SceneTest, GeometryBeyondTheFarPlaneIsClipped) {
-    addSquare(viewer.model1, -5, -5, 5, 5, -520);
+    addSquare(viewer.doc.model1, -5, -5, 5, 5, -520);
     viewer.drawLines = false;
     viewer.drawPoints = false;
     RgbImage image = paint();
     expectPixel(image, pixelX(2), pixelY(2), {0, 0, 0}, 0, "far-clipped");
-    viewer.model1.clear();
-    addSquare(viewer.model1, -5, -5, 5, 5, -480);
+    viewer.doc.model1.clear();
+    addSquare(viewer.doc.model1, -5, -5, 5, 5, -480);
     deleteDisplayLists(viewer);
     image = paint();
     EXPECT_GT(brightness(image.at(pixelX(2), pixelY(2))), 100);
