@@ -81,10 +81,12 @@ inline void typeFileName(QWidget* modal, const std::string& path) {
     if (auto* model = modal->findChild<QFileSystemModel*>()) {
         const auto* dialog = qobject_cast<QFileDialog*>(modal);
         const QModelIndex folder = model->index(dialog ? dialog->directory().absolutePath() : "");
-        (void)QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }, 500);
+        (void)QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }, 2000);
     }
+    // A loaded machine (the sanitizer builds) may select the proposed file late: the field must
+    // keep the name for 100 ms.
     const QString text = QString::fromStdString(path);
-    for (int kept = 0, tries = 0; kept < 3 && tries < 100; ++tries) {
+    for (int kept = 0, tries = 0; kept < 10 && tries < 300; ++tries) {
         kept = name->text() == text ? kept + 1 : 0;
         if (kept == 0)
             name->setText(text);

@@ -550,9 +550,13 @@ TEST_F(WindowGui, WrapFitsModel1OntoTheChosenCharacterAndReports) {
         });
     };
     answer(0);
+    // The open dialog proposes the last file and may select it over the typed name (see the
+    // retarget test): let the proposed file be the one typed.
+    shell.filePath = chosen[0];
     window->runCommand(Command::WrapModel);
     EXPECT_EQ(saving, (std::vector<bool>{false, false, true}));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown.empty())
+        << messages.shown.front().text << " " << messages.shown.front().detail;
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(fitted)));
     EXPECT_NE(paneText().find("*** Wrap ***\nlandmarks: 3, residual RMS 0.0000"), std::string::npos)
         << paneText();
