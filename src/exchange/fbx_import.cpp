@@ -1,6 +1,7 @@
 #include "exchange/detail/fbx_import.h"
 
 #include "exchange/detail/fbx_tree.h"
+#include "exchange/detail/scene_transform.h"
 
 #include <algorithm>
 #include <array>
@@ -15,18 +16,8 @@
 namespace kalvex {
 namespace {
 
-using Matrix = std::array<double, 16>; // column-major
-
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-Matrix multiply(const Matrix& a, const Matrix& b) {
-    Matrix out{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                out[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
-    return out;
-}
+using Matrix = SceneMatrix;
+constexpr Matrix kIdentity = kIdentityMatrix;
 
 Matrix product(std::initializer_list<Matrix> factors) {
     Matrix out = kIdentity;
@@ -96,45 +87,8 @@ Matrix transposed3(const Matrix& m) {
     return out;
 }
 
-// A stored double as a float: beyond a float's range it becomes infinite (which the weld
-// refuses in positions) instead of the undefined result of a plain cast.
-float narrowed(double value) {
-    constexpr double kMax = std::numeric_limits<float>::max();
-    if (value > kMax)
-        return std::numeric_limits<float>::infinity();
-    if (value < -kMax)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value); // NaN stays NaN
-}
-
 Vector3 apply(const Matrix& m, double x, double y, double z, double w) {
-    return {narrowed(m[0] * x + m[4] * y + m[8] * z + m[12] * w),
-            narrowed(m[1] * x + m[5] * y + m[9] * z + m[13] * w),
-            narrowed(m[2] * x + m[6] * y + m[10] * z + m[14] * w)};
-}
-
-// The cofactor matrix of the linear part (the inverse transpose up to a positive factor, the
-// length being restored afterwards); identity for a flat or broken transform.
-Matrix normalMatrix(const Matrix& m) {
-    const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
-                 i = m[10];
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
-        return kIdentity;
-    Matrix n = kIdentity;
-    n[0] = e * i - f * h;
-    n[4] = -(d * i - f * g);
-    n[8] = d * h - e * g;
-    n[1] = -(b * i - c * h);
-    n[5] = a * i - c * g;
-    n[9] = -(a * h - b * g);
-    n[2] = b * f - c * e;
-    n[6] = -(a * f - c * d);
-    n[10] = a * e - b * d;
-    if (det < 0)
-        for (int k = 0; k < 11; ++k)
-            n[static_cast<size_t>(k)] = -n[static_cast<size_t>(k)];
-    return n;
+    return transformed(m, x, y, z, w);
 }
 
 struct FbxObject {

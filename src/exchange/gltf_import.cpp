@@ -2,6 +2,7 @@
 
 #include "exchange/detail/gltf_accessors.h"
 #include "exchange/detail/gltf_compression.h"
+#include "exchange/detail/scene_transform.h"
 #include "exchange/gltf_checks.h"
 #include "exchange/gltf_files.h"
 
@@ -17,18 +18,8 @@
 namespace kalvex {
 namespace {
 
-using Matrix = std::array<double, 16>; // column-major, as glTF stores it
-
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-Matrix multiply(const Matrix& a, const Matrix& b) {
-    Matrix out{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                out[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
-    return out;
-}
+using Matrix = SceneMatrix;
+constexpr Matrix kIdentity = kIdentityMatrix;
 
 Matrix localMatrix(const tinygltf::Node& node) {
     if (node.matrix.size() == 16) {
@@ -93,35 +84,7 @@ int firstNodeOf(const tinygltf::Model& gltf, int mesh) {
 }
 
 Vector3 transformPoint(const Matrix& m, const Vector3& p, bool translate) {
-    const double x = p.x, y = p.y, z = p.z, w = translate ? 1.0 : 0.0;
-    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12] * w),
-            static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13] * w),
-            static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14] * w)};
-}
-
-// Normals go through the inverse transpose of the linear part, then back to unit length.
-Matrix normalMatrix(const Matrix& m) {
-    const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
-                 i = m[10];
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
-        return kIdentity;
-    // Cofactors (the inverse transpose times det; the length is restored afterwards).
-    Matrix n = kIdentity;
-    n[0] = e * i - f * h;
-    n[4] = -(d * i - f * g);
-    n[8] = d * h - e * g;
-    n[1] = -(b * i - c * h);
-    n[5] = a * i - c * g;
-    n[9] = -(a * h - b * g);
-    n[2] = b * f - c * e;
-    n[6] = -(a * f - c * d);
-    n[10] = a * e - b * d;
-    if (det < 0)
-        for (double& v : n)
-            v = -v;
-    n[15] = 1;
-    return n;
+    return transformed(m, p.x, p.y, p.z, translate ? 1.0 : 0.0);
 }
 
 std::vector<Vector3> asVectors(const std::vector<float>& f, int components) {
