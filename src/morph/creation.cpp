@@ -21,7 +21,7 @@ MorphTarget morphTargetBetween(const CModel& sourceModel, const CModel& targetMo
         const float dx = target[i].x - source[i].x;
         const float dy = target[i].y - source[i].y;
         const float dz = target[i].z - source[i].z;
-        if (!(std::fabs(dx) > tolerance || std::fabs(dy) > tolerance || std::fabs(dz) > tolerance))
+        if (!exceedsTolerance({dx, dy, dz}, tolerance))
             continue;
         Vector3 vertex = source[i];
         record.indices.push_back(static_cast<int32_t>(i));

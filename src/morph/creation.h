@@ -4,6 +4,7 @@
 #include "morph/application.h"
 #include "morph/morph_document.h"
 
+#include <cmath>
 #include <string>
 
 namespace kalvex {
@@ -25,6 +26,11 @@ CreationOutcome createMorphTarget(MorphDocument& doc, ApplicationOptions options
 // count) that moved from `source` to `target` by more than matchTolerance(source, factor) on some
 // axis, named after the target, basept the source's vertex count.
 MorphTarget morphTargetBetween(const CModel& source, const CModel& target, float distanceFactor);
+
+// The rule of what a record keeps: a displacement beyond the tolerance on some axis (strictly).
+inline bool exceedsTolerance(const Vector3& d, float tolerance) {
+    return std::fabs(d.x) > tolerance || std::fabs(d.y) > tolerance || std::fabs(d.z) > tolerance;
+}
 
 // The record name for a target model name: up to its first "." (the whole name without one).
 std::string morphTargetNameFor(const std::string& modelName);

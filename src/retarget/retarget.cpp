@@ -1,6 +1,7 @@
 #include "retarget/retarget.h"
 
 #include "base/parallel_for.h"
+#include "morph/creation.h"
 #include "morph/record_on_source.h"
 #include "morph/refusals.h"
 #include "morph/reports.h"
@@ -24,10 +25,6 @@ RetargetResult failure(std::string message) {
     return result;
 }
 
-bool exceeds(const Vector3& d, float tolerance) {
-    return std::fabs(d.x) > tolerance || std::fabs(d.y) > tolerance || std::fabs(d.z) > tolerance;
-}
-
 std::string cornersText(const Face& face) {
     std::string text;
     for (int32_t c : face.positionIndices) {
@@ -48,7 +45,7 @@ MorphTarget recordOnTarget(const MorphTarget& record, const CModel& target,
     out.target = record.target;
     out.basept = static_cast<int32_t>(target.positions.size());
     for (size_t v = 0; v < displacements.size(); ++v)
-        if (exceeds(displacements[v], tolerance)) {
+        if (exceedsTolerance(displacements[v], tolerance)) {
             out.indices.push_back(static_cast<int32_t>(v));
             out.vertices.push_back(target.positions[v]);
             out.deltas.push_back(displacements[v]);

@@ -4,28 +4,19 @@
 #include "formats/obj_reader.h"
 #include "formats/omt_format.h"
 #include "operations/retarget_operation.h"
+#include "shell/transfer_command.h"
 
 namespace kalvex {
 
 bool canRetarget(const MorphDocument& doc) {
-    return !doc.model1.positions.empty() && !doc.MTList.empty();
+    return canTransfer(doc);
 }
 
 bool retargetListToFile(FileCommandContext& context, const std::string& targetPath,
                         const std::string& listPath) {
     const MorphDocument& doc = context.doc;
-    if (!canRetarget(doc)) {
-        showError(context, "No Data Exist.");
+    if (!mayCarryList(context, targetPath, listPath))
         return false;
-    }
-    if (!hasExtension(targetPath, ".obj")) {
-        showWrongExtension(context, "ファイル読み込みに失敗", targetPath);
-        return false;
-    }
-    if (!hasExtension(listPath, ".lmt")) {
-        showWrongExtension(context, "ファイル保存に失敗", listPath);
-        return false;
-    }
     CModel target;
     FileResult read;
     operations::RetargetOutput result;

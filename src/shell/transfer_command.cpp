@@ -15,10 +15,9 @@ bool canTransfer(const MorphDocument& doc) {
     return !doc.model1.positions.empty() && !doc.MTList.empty();
 }
 
-bool transferListToFile(FileCommandContext& context, const std::string& targetPath,
-                        const std::string& listPath) {
-    const MorphDocument& doc = context.doc;
-    if (!canTransfer(doc)) {
+bool mayCarryList(FileCommandContext& context, const std::string& targetPath,
+                  const std::string& listPath) {
+    if (!canTransfer(context.doc)) {
         showError(context, "No Data Exist.");
         return false;
     }
@@ -30,6 +29,14 @@ bool transferListToFile(FileCommandContext& context, const std::string& targetPa
         showWrongExtension(context, "ファイル保存に失敗", listPath);
         return false;
     }
+    return true;
+}
+
+bool transferListToFile(FileCommandContext& context, const std::string& targetPath,
+                        const std::string& listPath) {
+    const MorphDocument& doc = context.doc;
+    if (!mayCarryList(context, targetPath, listPath))
+        return false;
     // The operation's refusals, under the caption of the step that failed.
     const char* failure = "MTの転送に失敗しました。";
     std::string detail;

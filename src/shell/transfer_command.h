@@ -11,6 +11,12 @@ namespace kalvex {
 // Model 1 has positions and the list is not empty.
 bool canTransfer(const MorphDocument& doc);
 
+// The refusals both carries of the list (this transfer and the retarget) make before reading:
+// nothing to carry, a target that is not an OBJ, a list path that is not an .lmt. False after
+// its box.
+bool mayCarryList(FileCommandContext& context, const std::string& targetPath,
+                  const std::string& listPath);
+
 // Reads the OBJ at targetPath, transfers every record of the list from model 1 to it (by index,
 // or by position where the record's "位置で適用" is on; the panel's 距離 as the tolerance
 // factor), writes the result to listPath (.lmt) and appends the report to the information log.

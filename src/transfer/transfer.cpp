@@ -1,6 +1,7 @@
 #include "transfer/transfer.h"
 
 #include "base/parallel_for.h"
+#include "morph/creation.h"
 #include "morph/record_on_source.h"
 #include "morph/refusals.h"
 #include "transfer/harmonic_fill.h"
@@ -18,10 +19,6 @@ TransferResult failure(std::string message) {
     TransferResult result;
     result.error = std::move(message);
     return result;
-}
-
-bool exceeds(const Vector3& d, float tolerance) {
-    return std::fabs(d.x) > tolerance || std::fabs(d.y) > tolerance || std::fabs(d.z) > tolerance;
 }
 
 struct Pass {
@@ -88,7 +85,7 @@ void keepMoved(MorphTarget& out, const CModel& target, float tolerance, int thre
         const size_t end = std::min(count, blocks * (r + 1) / ranges * 64);
         for (size_t v = begin; v < end; ++v) {
             Vector3 d;
-            if (displacement(v, d) && exceeds(d, tolerance)) {
+            if (displacement(v, d) && exceedsTolerance(d, tolerance)) {
                 indices[r].push_back(static_cast<int32_t>(v));
                 deltas[r].push_back(d);
             }
