@@ -100,6 +100,18 @@ void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std
     }
 }
 
+void checkRecordsOnSource(const MorphTargetList& records, const CModel& source,
+                          const std::string& label, bool byIndex, const std::string& remedy,
+                          bool allowEmpty) {
+    if (records.empty())
+        throw Refusal("no morph target given");
+    checkVertices(source, label);
+    checkRecordsFinite(records, "the morph targets");
+    // By position, the record's basept names the mesh it was made on, not the source.
+    if (byIndex)
+        checkRecordsFit(records, source, label, remedy, allowEmpty);
+}
+
 void checkMatchesByPosition(const MorphDocument& doc, const std::string& label,
                             const Wording& wording) {
     for (size_t k = 0; k < doc.MTList.size(); ++k)

@@ -33,6 +33,12 @@ void checkRecordsFinite(const MorphTargetList& records, const std::string& label
 // are carried as they are).
 void checkRecordsFit(const MorphTargetList& list, const CModel& model, const std::string& label,
                      const std::string& remedy, bool allowEmpty = false);
+// What the operations that carry records from a source need (mirror, split, transfer, retarget):
+// some records, finite numbers in the source and the records, and by index (`byIndex`) records
+// that fit the source as checkRecordsFit says.
+void checkRecordsOnSource(const MorphTargetList& records, const CModel& source,
+                          const std::string& label, bool byIndex, const std::string& remedy,
+                          bool allowEmpty = false);
 // After a by-position application: a record that matched no vertex of model 1.
 void checkMatchesByPosition(const MorphDocument& doc, const std::string& label,
                             const Wording& wording);

@@ -53,11 +53,8 @@ MorphDocument mixDocument(MixInput& input, const std::string& verb, Warnings& wa
 // What mirror and split need of their input.
 void checkEditInput(const CModel& source, const std::string& label, const MorphTargetList& records,
                     const std::string& verb) {
-    if (records.empty())
-        throw Refusal("no morph target given");
-    checkVertices(source, label);
-    checkRecordsFinite(records, "the morph targets");
-    checkRecordsFit(records, source, label, "a record is " + verb + " on the mesh it was made on");
+    checkRecordsOnSource(records, source, label, true,
+                         "a record is " + verb + " on the mesh it was made on");
 }
 
 std::vector<const MorphTarget*> pointers(const MorphTargetList& records) {

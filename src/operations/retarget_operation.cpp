@@ -8,15 +8,9 @@ void checkRetargetSource(const RetargetInput& input) {
     // The options first, as the batch tool checks them when it reads its command line.
     checkFactor(input.options.distanceFactor, input.wording.distance);
     checkFactor(input.options.radius, input.wording.radius);
-    if (input.records.empty())
-        throw Refusal("no morph target given");
-    checkVertices(input.source, input.sourceLabel);
-    checkRecordsFinite(input.records, "the morph targets");
-    // By position, the record's basept names the mesh it was made on, not the source.
-    if (!input.options.byPosition)
-        checkRecordsFit(input.records, input.source, input.sourceLabel,
-                        "retarget it with " + input.wording.byPosition +
-                            " to match its vertices by position");
+    checkRecordsOnSource(input.records, input.source, input.sourceLabel, !input.options.byPosition,
+                         "retarget it with " + input.wording.byPosition +
+                             " to match its vertices by position");
 }
 
 RetargetOutput retarget(const RetargetInput& input) {

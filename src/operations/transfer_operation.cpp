@@ -10,16 +10,10 @@ void checkTransferSource(const TransferInput& input) {
     if (input.options.maxDistance)
         checkFactor(*input.options.maxDistance, input.wording.maxDistance);
     checkAngle(input.options.maxAngleDegrees, input.wording.maxAngle);
-    if (input.records.empty())
-        throw Refusal("no morph target given");
-    checkVertices(input.source, input.sourceLabel);
-    checkRecordsFinite(input.records, "the morph targets");
-    // By position, the record's basept names the mesh it was made on, not the source.
-    if (!input.options.byPosition)
-        checkRecordsFit(input.records, input.source, input.sourceLabel,
-                        "transfer it with " + input.wording.byPosition +
-                            " to match its vertices by position",
-                        input.keepRecordsWithoutDisplacements);
+    checkRecordsOnSource(input.records, input.source, input.sourceLabel, !input.options.byPosition,
+                         "transfer it with " + input.wording.byPosition +
+                             " to match its vertices by position",
+                         input.keepRecordsWithoutDisplacements);
 }
 
 TransferOutput transfer(const TransferInput& input) {
