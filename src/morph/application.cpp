@@ -286,15 +286,30 @@ ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
     // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
     if (outcome.moves > 0 || restored)
         refreshNormals(doc, options.clusters);
+    if (outcome.changed)
+        ++doc.applicationCache.steps;
     return outcome;
+}
+
+Model2Moves model2Moves(const MorphDocument& doc) {
+    const ApplicationCache& cache = doc.applicationCache;
+    Model2Moves moves{.generation = cache.generation, .steps = cache.steps};
+    if (cacheMatches(cache, doc.model2) && cache.movedPart.fits(doc.model2) &&
+        cache.verticesInPart == cache.changedVertices.size()) {
+        moves.vertices = &cache.changedVertices;
+        moves.part = &cache.movedPart;
+    }
+    return moves;
 }
 
 void refreshModel2Clusters(MorphDocument& doc) {
     const ApplicationCache& cache = doc.applicationCache;
     // Applications keep the moved part and the face normals current in every case.
     if (cacheMatches(cache, doc.model2) && cache.faceNormalsFresh &&
-        cache.movedPart.fits(doc.model2))
+        cache.movedPart.fits(doc.model2)) {
         computeSmoothNormals(doc.model2, cache.movedPart.vertices());
+        ++doc.applicationCache.steps;
+    }
 }
 
 ApplicationOutcome applyEveryMorphTarget(MorphDocument& doc) {
