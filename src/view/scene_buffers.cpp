@@ -1,11 +1,23 @@
 #include "view/scene_buffers.h"
 
+#include "base/parallel_for.h"
 #include "view/gl_buffers.h"
 
 #include <algorithm>
 
 namespace kalvex {
 namespace {
+
+// Below this many faces per thread a step's faces are gathered on one.
+constexpr size_t kMinFacesPerThread = 16384;
+
+// Consecutive dirty spans [begin, end), and where their data starts in the gathered arrays.
+struct SpanRange {
+    size_t begin = 0;
+    size_t end = 0;
+    size_t vertexOffset = 0;
+    size_t indexOffset = 0;
+};
 
 // Clean stretches up to this long between dirty ones are written with them: one call for a few
 // more bytes is cheaper than two.
@@ -121,36 +133,65 @@ bool update(const CModel& model, const Model2Moves& moves, const BufferFunctions
                 b.dirtySpans[static_cast<size_t>(b.spanOfFace[face])] = 1;
         }
     }
-    FaceArrays scratch;
-    PolygonTriangulator triangulator;
-    std::vector<Vector3> drawnPositions;
-    std::vector<int32_t> slots;
-    bool fits = true;
-    forEachDirtyRange(b.dirtySpans, [&](size_t begin, size_t end) {
-        scratch.positions.clear();
-        scratch.normals.clear();
-        scratch.triangles.clear();
-        for (size_t k = begin; k < end; ++k)
-            appendFaceCorners(model, b.spans[k].faceIndex, b.shadingMode, b.spans[k].firstVertex,
-                              scratch, triangulator, drawnPositions, slots);
-        const FaceSpan& first = b.spans[begin];
-        const FaceSpan& next = b.spans[end];
-        if (scratch.positions.size() != 3 * size_t{next.firstVertex - first.firstVertex} ||
-            scratch.triangles.size() != next.firstIndex - first.firstIndex) {
-            fits = false;
-            return;
-        }
-        uploadRange(gl, GL_ARRAY_BUFFER, b.names[ModelBuffers::cornerPositions],
-                    3 * size_t{first.firstVertex}, scratch.positions.data(),
-                    scratch.positions.size());
-        uploadRange(gl, GL_ARRAY_BUFFER, b.names[ModelBuffers::cornerNormals],
-                    3 * size_t{first.firstVertex}, scratch.normals.data(), scratch.normals.size());
-        uploadRange(gl, GL_ELEMENT_ARRAY_BUFFER, b.names[ModelBuffers::triangles], first.firstIndex,
-                    scratch.triangles.data(), scratch.triangles.size());
+    std::vector<SpanRange> ranges;
+    forEachDirtyRange(b.dirtySpans, [&ranges](size_t begin, size_t end) {
+        ranges.push_back({begin, end});
     });
+    // The faces are gathered side by side, each piece of ranges into its own arrays, and written
+    // in order.
+    size_t faces = 0;
+    for (const SpanRange& range : ranges)
+        faces += range.end - range.begin;
+    const size_t pieces =
+        std::clamp<size_t>(faces / kMinFacesPerThread, 1,
+                           std::min(ranges.size(), static_cast<size_t>(defaultThreadCount())));
+    std::vector<FaceArrays> gathered(pieces);
+    std::vector<uint8_t> fitted(pieces, 1);
+    forEachIndex(pieces, static_cast<int>(pieces), [&](size_t piece) {
+        PolygonTriangulator triangulator;
+        std::vector<Vector3> drawnPositions;
+        std::vector<int32_t> slots;
+        FaceArrays& out = gathered[piece];
+        for (size_t r = piece * ranges.size() / pieces; r < (piece + 1) * ranges.size() / pieces;
+             ++r) {
+            SpanRange& range = ranges[r];
+            range.vertexOffset = out.positions.size() / 3;
+            range.indexOffset = out.triangles.size();
+            for (size_t k = range.begin; k < range.end; ++k)
+                appendFaceCorners(model, b.spans[k].faceIndex, b.shadingMode,
+                                  b.spans[k].firstVertex, out, triangulator, drawnPositions, slots);
+            const FaceSpan& first = b.spans[range.begin];
+            const FaceSpan& next = b.spans[range.end];
+            if (out.positions.size() / 3 - range.vertexOffset !=
+                    next.firstVertex - first.firstVertex ||
+                out.triangles.size() - range.indexOffset != next.firstIndex - first.firstIndex)
+                fitted[piece] = 0;
+        }
+    });
+    if (std::find(fitted.begin(), fitted.end(), uint8_t{0}) != fitted.end())
+        return false;
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        const FaceArrays& in = gathered[piece];
+        for (size_t r = piece * ranges.size() / pieces; r < (piece + 1) * ranges.size() / pieces;
+             ++r) {
+            const SpanRange& range = ranges[r];
+            const FaceSpan& first = b.spans[range.begin];
+            const FaceSpan& next = b.spans[range.end];
+            const size_t vertices = next.firstVertex - first.firstVertex;
+            uploadRange(gl, GL_ARRAY_BUFFER, b.names[ModelBuffers::cornerPositions],
+                        3 * size_t{first.firstVertex}, in.positions.data() + 3 * range.vertexOffset,
+                        3 * vertices);
+            uploadRange(gl, GL_ARRAY_BUFFER, b.names[ModelBuffers::cornerNormals],
+                        3 * size_t{first.firstVertex}, in.normals.data() + 3 * range.vertexOffset,
+                        3 * vertices);
+            uploadRange(gl, GL_ELEMENT_ARRAY_BUFFER, b.names[ModelBuffers::triangles],
+                        first.firstIndex, in.triangles.data() + range.indexOffset,
+                        next.firstIndex - first.firstIndex);
+        }
+    }
     gl.bindBuffer(GL_ARRAY_BUFFER, 0);
     gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    return fits;
+    return true;
 }
 
 void deleteNames(const BufferFunctions& gl, ModelBuffers& b) {
