@@ -3,6 +3,7 @@
 #include "morph/application.h"
 #include "morph/reports.h"
 #include "shell/panel_actions.h"
+#include "view/scene.h"
 
 #include <limits>
 #include <new>
@@ -110,6 +111,32 @@ TEST_F(PanelGui, WeightEditAndTrackbarKeepInStep) {
 
     type("weightEdit", "0.3"); // typing alone applies nothing
     EXPECT_FLOAT_EQ(record.weight, -1.0f);
+}
+
+// The window's own context gives model 2 buffers; a step redraws from the same buffers, updated
+// where it moved, and the picture is the one display lists made afresh give.
+TEST_F(PanelGui, AStepRedrawsModelTwoFromTheBuffersItUpdated) {
+    loadPair();
+    click("createButton");
+    ViewWidget* view = window->view();
+    const QImage created = view->grabFramebuffer();
+    ASSERT_NE(viewer.bufferFunctions, nullptr) << "the window's context has no buffer objects";
+    const ModelBuffers* made = viewer.model2Buffers.get();
+    ASSERT_NE(made, nullptr);
+
+    auto* trackbar = find<QSlider>("weightTrackbar");
+    trackbar->setFocus();
+    QTest::keyClick(trackbar, Qt::Key_Right);
+    // Keys show the model once they rest.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !find<ControlPanel>("panelWindow")->holdsView(); }));
+    settle();
+    const QImage stepped = view->grabFramebuffer();
+    EXPECT_EQ(viewer.model2Buffers.get(), made) << "made again instead of updated";
+    EXPECT_NE(stepped, created);
+
+    viewer.model2FromBuffers = false;
+    deleteDisplayLists(viewer);
+    EXPECT_EQ(view->grabFramebuffer(), stepped);
 }
 
 TEST_F(PanelGui, ANonFiniteWeightIsRefusedWithALineAndAppliesNothing) {
