@@ -105,12 +105,9 @@ bool build(const CModel& model, ShadingMode shadingMode, const BufferFunctions& 
     return glGetError() != GL_OUT_OF_MEMORY;
 }
 
-// Writes again the positions and colours of the moved vertices, and the face data of every face
-// with a corner whose position, normal or cut may have changed: the faces around each vertex of
-// the moved part (its clusters were computed again, and its faces' normals). False when a face's
-// data no longer fits its span.
-bool update(const CModel& model, const Model2Moves& moves, const BufferFunctions& gl,
-            ModelBuffers& b) {
+// Writes again the positions and colours of the moved vertices.
+void updatePositions(const CModel& model, const Model2Moves& moves, const BufferFunctions& gl,
+                     ModelBuffers& b) {
     for (const int32_t v : *moves.vertices)
         if (v >= 0 && static_cast<size_t>(v) < b.dirtyPositions.size())
             b.dirtyPositions[static_cast<size_t>(v)] = 1;
@@ -123,7 +120,13 @@ bool update(const CModel& model, const Model2Moves& moves, const BufferFunctions
         uploadRange(gl, GL_ARRAY_BUFFER, b.names[ModelBuffers::colours], 3 * begin, colours.data(),
                     colours.size());
     });
+}
 
+// Writes again the face data of every face with a corner whose position, normal or cut may have
+// changed: the faces around each vertex of the moved part (its clusters were computed again, and
+// its faces' normals). False when a face's data no longer fits its span.
+bool updateFaces(const CModel& model, const Model2Moves& moves, const BufferFunctions& gl,
+                 ModelBuffers& b) {
     for (const int32_t v : moves.part->vertices()) {
         if (v < 0 || static_cast<size_t>(v) >= model.vertexLinks.size())
             continue;
@@ -137,6 +140,8 @@ bool update(const CModel& model, const Model2Moves& moves, const BufferFunctions
     forEachDirtyRange(b.dirtySpans, [&ranges](size_t begin, size_t end) {
         ranges.push_back({begin, end});
     });
+    if (ranges.empty())
+        return true;
     // The faces are gathered side by side, each piece of ranges into its own arrays, and written
     // in order.
     size_t faces = 0;
@@ -189,9 +194,16 @@ bool update(const CModel& model, const Model2Moves& moves, const BufferFunctions
                         next.firstIndex - first.firstIndex);
         }
     }
+    return true;
+}
+
+bool update(const CModel& model, const Model2Moves& moves, const BufferFunctions& gl,
+            ModelBuffers& b) {
+    updatePositions(model, moves, gl, b);
+    const bool fitted = updateFaces(model, moves, gl, b);
     gl.bindBuffer(GL_ARRAY_BUFFER, 0);
     gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    return true;
+    return fitted;
 }
 
 void deleteNames(const BufferFunctions& gl, ModelBuffers& b) {
@@ -216,6 +228,7 @@ bool refreshModelBuffers(CViewer& viewer, const CModel& model) {
     if (sameDrawing && buffers->incremental && moves.vertices != nullptr &&
         update(model, moves, gl, *buffers)) {
         buffers->steps = moves.steps;
+        ++buffers->updates;
         return true;
     }
     if (buffers)

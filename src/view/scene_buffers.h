@@ -43,6 +43,7 @@ struct ModelBuffers {
     std::vector<FaceSpan> spans;         // the face arrays' layout
     std::vector<int32_t> spanOfFace;     // face index -> its span, -1: not drawn
     bool incremental = true;             // no face drawn twice: a face's data lies in one span
+    uint64_t updates = 0;                // steps followed by rewriting only what moved
     std::vector<uint8_t> dirtyPositions; // scratch of the steps, all zero between them
     std::vector<uint8_t> dirtySpans;
 };

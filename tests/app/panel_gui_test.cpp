@@ -4,6 +4,7 @@
 #include "morph/reports.h"
 #include "shell/panel_actions.h"
 #include "view/scene.h"
+#include "view/scene_buffers.h"
 
 #include <limits>
 #include <new>
@@ -121,8 +122,7 @@ TEST_F(PanelGui, AStepRedrawsModelTwoFromTheBuffersItUpdated) {
     ViewWidget* view = window->view();
     const QImage created = view->grabFramebuffer();
     ASSERT_NE(viewer.bufferFunctions, nullptr) << "the window's context has no buffer objects";
-    const ModelBuffers* made = viewer.model2Buffers.get();
-    ASSERT_NE(made, nullptr);
+    ASSERT_NE(viewer.model2Buffers, nullptr);
 
     auto* trackbar = find<QSlider>("weightTrackbar");
     trackbar->setFocus();
@@ -131,7 +131,8 @@ TEST_F(PanelGui, AStepRedrawsModelTwoFromTheBuffersItUpdated) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !find<ControlPanel>("panelWindow")->holdsView(); }));
     settle();
     const QImage stepped = view->grabFramebuffer();
-    EXPECT_EQ(viewer.model2Buffers.get(), made) << "made again instead of updated";
+    ASSERT_NE(viewer.model2Buffers, nullptr);
+    EXPECT_EQ(viewer.model2Buffers->updates, 1u) << "made again instead of updated";
     EXPECT_NE(stepped, created);
 
     viewer.model2FromBuffers = false;

@@ -126,6 +126,8 @@ protected:
         return buffered;
     }
 
+    void checkOddTables(bool drawnTwice);
+
     std::shared_ptr<const BufferFunctions> functions;
     CViewer lists;
 };
@@ -176,14 +178,60 @@ TEST_F(BufferDrawingTest, StepsDrawTheListsPictureInEveryModeAndDisplay) {
             }
             step(0.2f, true);
             EXPECT_GT(litPixels(expectSamePicture(name + "-rebuilt")), 500u) << name;
-            const ModelBuffers* made = viewer.model2Buffers.get();
             // Full weight makes the dart convex (another cut); 0 puts everything back.
             for (const float weight : {0.6f, 1.0f, 0.0f, 0.45f}) {
                 step(weight);
                 expectSamePicture(name + "-step" + std::to_string(weight));
             }
-            EXPECT_EQ(viewer.model2Buffers.get(), made) << name << ": rebuilt instead of updated";
+            ASSERT_NE(viewer.model2Buffers, nullptr);
+            EXPECT_EQ(viewer.model2Buffers->updates, 4u) << name << ": made again, not updated";
         }
+}
+
+// Tables as hostile files leave them: faces the arrays leave out in part or whole and, when
+// `drawnTwice`, a face drawn from two groups (its data in two places: the buffers are made again
+// at each step).
+void BufferDrawingTest::checkOddTables(bool drawnTwice) {
+    for (CViewer* v : {&viewer, &lists}) {
+        CModel& m = v->doc.model1;
+        Face outside = m.faces[45];
+        outside.positionIndices[2] = 99999; // a corner without a position
+        Face noMaterial = m.faces[46];
+        noMaterial.materialIndex = 7; // lines and points only
+        Face badNormal = m.faces[47];
+        badNormal.normalIndices = {0, 0, 5, 0}; // one corner without a file normal
+        m.normals = {{0, 0, 1}};
+        for (const Face& face : {outside, noMaterial, badNormal}) {
+            m.groups[0]->faceIndices.push_back(static_cast<int32_t>(m.faces.size()));
+            m.faces.push_back(face);
+        }
+        if (drawnTwice)
+            m.groups[0]->faceIndices.push_back(44);
+        computeFaceNormals(m);
+        buildVertexLinks(m);
+        computeSmoothNormals(m, false);
+    }
+    for (const ShadingMode mode : {ShadingMode::SmoothRecomputed, ShadingMode::SmoothFromFile}) {
+        const std::string name = "odd-mode" + std::to_string(static_cast<int>(mode));
+        for (CViewer* v : {&viewer, &lists})
+            setShadingMode(*v, mode);
+        step(0.4f, true);
+        expectSamePicture(name + "-rebuilt");
+        for (const float weight : {1.0f, 0.7f}) {
+            step(weight);
+            expectSamePicture(name + "-step" + std::to_string(weight));
+        }
+        ASSERT_NE(viewer.model2Buffers, nullptr);
+        EXPECT_EQ(viewer.model2Buffers->updates, drawnTwice ? 0u : 2u) << name;
+    }
+}
+
+TEST_F(BufferDrawingTest, FacesLeftOutDrawTheSame) {
+    checkOddTables(false);
+}
+
+TEST_F(BufferDrawingTest, AFaceDrawnTwiceDrawsTheSame) {
+    checkOddTables(true);
 }
 
 TEST_F(BufferDrawingTest, HighlightsAndPicksAfterAStepAreTheLists) {
