@@ -39,9 +39,8 @@ void rescanChangedFlags(MorphDocument& doc) {
     cache.faceCount = m2.faces.size();
 }
 
-// Restores every vertex that an application moved since the rebuild, mark included. False when
-// the cache disagrees with the flags (someone else touched them); nothing is changed then.
-bool undoFromCache(MorphDocument& doc) {
+// Whether every vertex the cache lists still has its `changed` flag (nobody else touched them).
+bool cacheAgreesWithFlags(const MorphDocument& doc) {
     const std::vector<int32_t>& changed = doc.applicationCache.changedVertices;
     const auto& links = doc.model2.vertexLinks;
     std::atomic<bool> agree{true};
@@ -50,25 +49,14 @@ bool undoFromCache(MorphDocument& doc) {
             if (!links[static_cast<size_t>(changed[k])].changed)
                 agree = false;
     });
-    if (!agree)
-        return false;
-    // The listed vertices are distinct: ranges of them are restored side by side.
-    const auto& marks = doc.model1.vertexLinks;
-    forEachRange(changed.size(), kMinMovesPerThread, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            const auto j = static_cast<size_t>(changed[k]);
-            doc.model2.positions[j] = doc.model1.positions[j];
-            doc.model2.vertexLinks[j].marked = j < marks.size() && marks[j].marked;
-        }
-    });
-    return true;
+    return agree;
 }
 
-void undoPreviousResult(MorphDocument& doc) {
-    if (!cacheMatches(doc.applicationCache, doc.model2) || !undoFromCache(doc)) {
+// Makes the cache list exactly the vertices whose flag is set: those an application moved since
+// the rebuild, which the next moves restore first.
+void followChangedFlags(MorphDocument& doc) {
+    if (!cacheMatches(doc.applicationCache, doc.model2) || !cacheAgreesWithFlags(doc))
         rescanChangedFlags(doc);
-        undoFromCache(doc);
-    }
 }
 
 // position += weight * delta, formed in double and rounded to float once.
@@ -113,12 +101,15 @@ std::vector<RecordMoves> recordMoves(MorphDocument& doc, size_t selected) {
     return parts;
 }
 
-// Adds every part's displacements to model 2 and flags the moved vertices. Each vertex takes its
+// Restores every vertex an earlier application moved (the cache's list), mark included, then adds
+// every part's displacements to model 2 and flags the moved vertices. Each vertex takes its
 // displacements in list and entry order, as one pass would give them; a large application is
 // split by vertex number, each range of vertices on its own thread, so no two threads touch one
 // vertex. Returns the number of moves.
 int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) {
-    size_t entries = 0;
+    const std::vector<int32_t>& restored = doc.applicationCache.changedVertices;
+    const auto& marks = doc.model1.vertexLinks;
+    size_t entries = restored.size();
     for (const RecordMoves& part : parts)
         entries += part.count;
     const size_t vertexCount = doc.model2.positions.size();
@@ -131,6 +122,13 @@ int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) 
     forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
         const auto low = static_cast<int64_t>(r * step);
         const auto high = static_cast<int64_t>(std::min(vertexCount, (r + 1) * step));
+        for (const int32_t earlier : restored) {
+            if (earlier < low || earlier >= high)
+                continue;
+            const auto j = static_cast<size_t>(earlier);
+            doc.model2.positions[j] = doc.model1.positions[j];
+            doc.model2.vertexLinks[j].marked = j < marks.size() && marks[j].marked;
+        }
         for (const RecordMoves& part : parts) {
             const int32_t* targets = part.targets->data();
             for (size_t m = 0; m < part.count; ++m) {
@@ -272,8 +270,8 @@ ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
     }
     const auto selected = static_cast<size_t>(doc.selectedMT);
     doc.MTList[selected].weight = weight;
-    undoPreviousResult(doc);
-    // Vertices an earlier application moved are back at model 1's positions now.
+    followChangedFlags(doc);
+    // Vertices an earlier application moved go back to model 1's positions first.
     const bool restored = !doc.applicationCache.changedVertices.empty();
 
     outcome.moves = moveVertices(doc, recordMoves(doc, selected));
@@ -283,7 +281,7 @@ ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
     // Moving nothing is a failed application, but a model 2 that was rebuilt or restored must
     // not keep the normals and the picture of the previous result.
     outcome.changed = outcome.moves > 0 || rebuilt || restored;
-    // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
+    // The cache lists exactly the vertices whose flag is set (followChangedFlags made sure).
     if (outcome.moves > 0 || restored)
         refreshNormals(doc, options.clusters);
     if (outcome.changed)
