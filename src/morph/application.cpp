@@ -101,6 +101,21 @@ std::vector<RecordMoves> recordMoves(MorphDocument& doc, size_t selected) {
     return parts;
 }
 
+// Where the entries of vertices [low, high) lie in a list of vertex numbers: for a list in
+// ascending order its stretch of them, for any other the whole list.
+struct Stretch {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+Stretch stretchOf(const int32_t* list, size_t count, bool sorted, int64_t low, int64_t high) {
+    if (!sorted)
+        return {0, count};
+    const int32_t* first = std::lower_bound(list, list + count, low);
+    const int32_t* last = std::lower_bound(first, list + count, high);
+    return {static_cast<size_t>(first - list), static_cast<size_t>(last - list)};
+}
+
 // Restores every vertex an earlier application moved (the cache's list), mark included, then adds
 // every part's displacements to model 2 and flags the moved vertices. Each vertex takes its
 // displacements in list and entry order, as one pass would give them; a large application is
@@ -119,19 +134,31 @@ int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) 
     const size_t step = (vertexCount + ranges - 1) / ranges;
     std::vector<std::vector<int32_t>> newlyChanged(ranges);
     std::vector<int64_t> moved(ranges, 0);
+    // A list in ascending order (as records usually keep their vertices, and as the restored list
+    // then comes out) gives each range its own stretch; any other is read whole by every range.
+    const bool restoredSorted = std::is_sorted(restored.begin(), restored.end());
+    std::vector<uint8_t> partSorted(parts.size());
+    for (size_t k = 0; k < parts.size(); ++k)
+        partSorted[k] =
+            std::is_sorted(parts[k].targets->data(), parts[k].targets->data() + parts[k].count);
     forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
         const auto low = static_cast<int64_t>(r * step);
         const auto high = static_cast<int64_t>(std::min(vertexCount, (r + 1) * step));
-        for (const int32_t earlier : restored) {
+        const Stretch earlierStretch =
+            stretchOf(restored.data(), restored.size(), restoredSorted, low, high);
+        for (size_t k = earlierStretch.begin; k < earlierStretch.end; ++k) {
+            const int32_t earlier = restored[k];
             if (earlier < low || earlier >= high)
                 continue;
             const auto j = static_cast<size_t>(earlier);
             doc.model2.positions[j] = doc.model1.positions[j];
             doc.model2.vertexLinks[j].marked = j < marks.size() && marks[j].marked;
         }
-        for (const RecordMoves& part : parts) {
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const RecordMoves& part = parts[p];
             const int32_t* targets = part.targets->data();
-            for (size_t m = 0; m < part.count; ++m) {
+            const Stretch stretch = stretchOf(targets, part.count, partSorted[p] != 0, low, high);
+            for (size_t m = stretch.begin; m < stretch.end; ++m) {
                 const int32_t target = targets[m];
                 if (target < low || target >= high)
                     continue; // another range's, or no vertex at all
