@@ -6,7 +6,6 @@
 #include "morph/position_map.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace kalvex {
 namespace {
@@ -43,13 +42,8 @@ void rescanChangedFlags(MorphDocument& doc) {
 bool cacheAgreesWithFlags(const MorphDocument& doc) {
     const std::vector<int32_t>& changed = doc.applicationCache.changedVertices;
     const auto& links = doc.model2.vertexLinks;
-    std::atomic<bool> agree{true};
-    forEachRange(changed.size(), kMinMovesPerThread, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end && agree.load(std::memory_order_relaxed); ++k)
-            if (!links[static_cast<size_t>(changed[k])].changed)
-                agree = false;
-    });
-    return agree;
+    return std::all_of(changed.begin(), changed.end(),
+                       [&links](int32_t v) { return links[static_cast<size_t>(v)].changed; });
 }
 
 // Makes the cache list exactly the vertices whose flag is set: those an application moved since
