@@ -1,5 +1,6 @@
 #include "exchange/detail/fbx_import.h"
 
+#include "base/parallel_for.h"
 #include "exchange/detail/fbx_tree.h"
 #include "exchange/detail/scene_transform.h"
 
@@ -393,6 +394,12 @@ private:
         materials.indices = nullptr; // the values are the indices
         const bool hasNormals = normals.values != nullptr;
         const bool hasUvs = uvs.values != nullptr;
+        out_.positions.resize(controlPoints_);
+        forEachRange(controlPoints_, size_t{1} << 15, [&](size_t begin, size_t end) {
+            for (size_t p = begin; p < end; ++p)
+                out_.positions[p] =
+                    apply(transform_, points[3 * p], points[3 * p + 1], points[3 * p + 2], 1);
+        });
         SceneFace face;
         size_t polygon = 0;
         std::vector<size_t> corners; // control points of the polygon being read
@@ -409,17 +416,16 @@ private:
             if (corners.size() < 3) {
                 ++out_.skippedFaces;
             } else {
-                if (out_.positions.size() + corners.size() >
+                if (out_.pointOf.size() + corners.size() >
                     static_cast<size_t>(std::numeric_limits<int32_t>::max()))
                     return fail("the mesh is too large");
-                face.vertices.clear();
+                face.first = out_.corners.size();
+                face.count = static_cast<uint32_t>(corners.size());
                 const size_t first = corner + 1 - corners.size();
                 for (size_t k = 0; k < corners.size(); ++k) {
                     const size_t p = corners[k];
-                    face.vertices.push_back(static_cast<uint32_t>(out_.positions.size()));
-                    cornerPoint_.push_back(p);
-                    out_.positions.push_back(
-                        apply(transform_, points[3 * p], points[3 * p + 1], points[3 * p + 2], 1));
+                    out_.corners.push_back(static_cast<uint32_t>(out_.pointOf.size()));
+                    out_.pointOf.push_back(static_cast<uint32_t>(p));
                     size_t at = 0;
                     if (hasNormals) {
                         if (!element(normals, first + k, p, polygon, at))
@@ -479,9 +485,7 @@ private:
         SceneTarget target;
         target.name = name;
         target.weight = weight;
-        target.displacement.reserve(cornerPoint_.size());
-        for (size_t p : cornerPoint_)
-            target.displacement.push_back(byPoint[p]);
+        target.displacement = std::move(byPoint);
         out_.targets.push_back(std::move(target));
         return true;
     }
@@ -501,7 +505,7 @@ private:
                                                " has no shape; it moves nothing");
                     SceneTarget empty;
                     empty.name = channel->name;
-                    empty.displacement.resize(cornerPoint_.size());
+                    empty.displacement.resize(controlPoints_);
                     out_.targets.push_back(std::move(empty));
                     continue;
                 }
@@ -572,7 +576,6 @@ private:
     Matrix transform_ = kIdentity;
     Matrix normalTransform_ = kIdentity;
     size_t controlPoints_ = 0;
-    std::vector<size_t> cornerPoint_; // control point per file vertex
 };
 
 bool hasShapes(const Document& doc, const FbxObject& model) {
