@@ -406,7 +406,8 @@ std::string asGiven(const std::string& path, void*) {
 } // namespace
 
 FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& where,
-                        const std::string& folder, const std::string& meshName, SceneMesh& out) {
+                        const std::string& folder, const std::string& meshName, SceneMesh& out,
+                        std::string* owner) {
     if (bytes.size() > std::numeric_limits<unsigned int>::max())
         return FileResult::failure(where + ": the file is too large");
     std::string_view json = bytes;
@@ -449,6 +450,11 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
     } catch (const std::exception& failure) {
         error = failure.what();
     }
+    // The library has its copy of the buffers: the file's bytes are not read again.
+    const size_t fileSize = bytes.size();
+    if (owner)
+        std::string().swap(*owner);
+    std::string().swap(rewritten);
     if (!files.failure().empty())
         return FileResult::failure(where + ": " + files.failure());
     if (!loaded) {
@@ -469,7 +475,7 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
     // The values read, a multiple of what the files hold (decoded data included): the mesh's a
     // few times its bytes (an accessor several primitives share is read again), the morph
     // targets' more, as sparse and empty ones expand beyond the bytes that give them.
-    size_t held = bytes.size() + files.bytesRead();
+    size_t held = fileSize + files.bytesRead();
     const size_t decodeLimit = (size_t{16} << 20) + 64 * held;
     size_t decodedBytes = decodeLimit;
     if (FileResult decoded = decodeCompressedGltf(gltf, compressed, mesh.mesh, where, decodedBytes);

@@ -158,28 +158,62 @@ std::vector<int32_t> weldPoints(const SceneMesh& mesh, const std::vector<uint32_
 
 // Table index per file vertex of one distinct value each (exact floats, non-finite components
 // as 0), in order of first use, so that corners keep their own values without a copy per corner.
+// The values sit in the open-addressing table itself: one memory access per corner.
 std::vector<int32_t> valueTable(const std::vector<Vector3>& values,
                                 const std::vector<uint32_t>& fileVertices,
                                 std::vector<Vector3>& table) {
-    std::vector<Vector3> used(fileVertices.size());
-    std::vector<uint64_t> hashes(fileVertices.size());
-    forEachRange(fileVertices.size(), kMinRange, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            used[k] = finiteOrZero(values[fileVertices[k]]);
-            hashes[k] = finished(vectorHash(0, used[k]));
-        }
-    });
-    auto same = [&](uint32_t firstItem, size_t item) {
-        return sameFloats(used[firstItem], used[item]);
+    struct Slot {
+        Vector3 value;
+        int32_t number = -1;
     };
-    std::vector<uint32_t> firsts;
-    const std::vector<int32_t> numbers = numberByFirst(hashes, same, firsts);
-    table.reserve(table.size() + firsts.size());
-    for (uint32_t k : firsts)
-        table.push_back(used[k]);
+    const size_t n = fileVertices.size();
+    std::vector<uint64_t> hashes(n);
+    forEachRange(n, kMinRange, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            hashes[k] = finished(vectorHash(0, finiteOrZero(values[fileVertices[k]])));
+    });
+    const size_t first = table.size();
+    // Sized for the distinct values, which are often far fewer than the corners, and doubled
+    // while they come: at most half full.
+    size_t mask = 0;
+    std::vector<Slot> slots;
+    auto place = [&](const Slot& slot, uint64_t hash) {
+        size_t at = hash & mask;
+        while (slots[at].number >= 0)
+            at = (at + 1) & mask;
+        slots[at] = slot;
+    };
+    auto grow = [&](size_t capacity) {
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(capacity, Slot{});
+        mask = capacity - 1;
+        for (const Slot& slot : old)
+            if (slot.number >= 0)
+                place(slot, finished(vectorHash(0, slot.value)));
+    };
+    grow(std::bit_ceil(std::max<size_t>(1024, n / 8)));
     std::vector<int32_t> indexOf(values.size(), -1);
-    for (size_t k = 0; k < fileVertices.size(); ++k)
-        indexOf[fileVertices[k]] = numbers[k];
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n)
+            __builtin_prefetch(&slots[hashes[k + kAhead] & mask]);
+        const Vector3 value = finiteOrZero(values[fileVertices[k]]);
+        for (size_t at = hashes[k] & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots[at];
+            if (slot.number < 0) {
+                slot = {value, static_cast<int32_t>(table.size())};
+                table.push_back(value);
+                indexOf[fileVertices[k]] = slot.number;
+                if (2 * (table.size() - first) > slots.size())
+                    grow(2 * slots.size());
+                break;
+            }
+            if (sameFloats(slot.value, value)) {
+                indexOf[fileVertices[k]] = slot.number;
+                break;
+            }
+        }
+    }
     return indexOf;
 }
 
