@@ -34,10 +34,11 @@ public:
     }
 
     // The compressed arrays are inflated once the tree is read, in parallel; the first that is
-    // not a sound stream is reported, also when the tree failed after it.
+    // not a sound stream is reported, also when the tree failed after it. After a failure the
+    // nodes being read are gone: the streams are then only checked.
     FileResult read(FbxNode& root) {
         const FileResult parsed = parse(root);
-        if (FileResult inflated = inflateAll(); !inflated)
+        if (FileResult inflated = inflateAll(static_cast<bool>(parsed)); !inflated)
             return inflated;
         return parsed;
     }
@@ -68,7 +69,7 @@ private:
         return FileResult::success();
     }
 
-    FileResult inflateAll() {
+    FileResult inflateAll(bool keep) {
         std::vector<size_t> largestFirst(inflations_.size());
         for (size_t k = 0; k < largestFirst.size(); ++k)
             largestFirst[k] = k;
@@ -77,7 +78,7 @@ private:
         });
         std::vector<char> sound(inflations_.size(), 0);
         forEachIndex(largestFirst.size(), defaultThreadCount(), [&](size_t k) {
-            sound[largestFirst[k]] = inflate(inflations_[largestFirst[k]]);
+            sound[largestFirst[k]] = inflate(inflations_[largestFirst[k]], keep);
         });
         for (size_t k = 0; k < inflations_.size(); ++k)
             if (!sound[k])
@@ -88,7 +89,7 @@ private:
         return FileResult::success();
     }
 
-    static bool inflate(const Inflation& job) {
+    static bool inflate(const Inflation& job, bool keep) {
         const size_t size = elementSize(job.type);
         const size_t bytes = size_t{job.count} * size;
         std::string inflated(bytes, '\0');
@@ -97,7 +98,8 @@ private:
                        reinterpret_cast<const Bytef*>(job.data), job.stored) != Z_OK ||
             length != bytes)
             return false;
-        convert(inflated.data(), job.type, job.count, job.values);
+        if (keep)
+            convert(inflated.data(), job.type, job.count, job.values);
         return true;
     }
 

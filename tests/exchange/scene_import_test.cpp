@@ -6,7 +6,6 @@
 #include "gltf_test_support.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -470,15 +469,20 @@ Connections:  {
     }
 }
 
-// A binary FBX 7.4 file of top-level nodes, each with one 'd' array property: its count,
-// encoding (1 zlib) and stored bytes; a node of count 0 is cut short (it ends past the file).
-std::string binaryFbx(const std::vector<std::array<std::string, 2>>& nodes) {
+struct FbxTestNode {
+    std::string name;
+    std::string properties; // as stored
+    uint32_t count = 1;     // properties declared
+};
+
+// A binary FBX 7.4 file of top-level nodes without children.
+std::string binaryFbx(const std::vector<FbxTestNode>& nodes) {
     std::string file("Kaydara FBX Binary  \0\x1a\0", 23);
     const uint32_t version = 7400;
     file.append(reinterpret_cast<const char*>(&version), 4);
-    for (const auto& [name, body] : nodes) {
+    for (const auto& [name, body, count] : nodes) {
         const auto end = static_cast<uint32_t>(file.size() + 13 + name.size() + body.size());
-        for (uint32_t v : {end, 1u, static_cast<uint32_t>(body.size())})
+        for (uint32_t v : {end, count, static_cast<uint32_t>(body.size())})
             file.append(reinterpret_cast<const char*>(&v), 4);
         file += static_cast<char>(name.size());
         file += name + body;
@@ -512,7 +516,7 @@ TEST(SceneImportFbx, TheFirstFaultInTheFileIsReportedWithCompressedArrays) {
     const std::string cutShort = "d" + std::string(3, '\0');
     struct Case {
         const char* what;
-        std::vector<std::array<std::string, 2>> nodes;
+        std::vector<FbxTestNode> nodes;
         const char* reason;
     };
     const std::vector<Case> cases = {
@@ -528,6 +532,13 @@ TEST(SceneImportFbx, TheFirstFaultInTheFileIsReportedWithCompressedArrays) {
         {"two broken streams",
          {{"A", good}, {"B", broken}, {"C", broken}},
          "an array of B is not a sound zlib stream"},
+        // The node holding the stream is gone when its next property fails.
+        {"a good stream before a broken property of its node",
+         {{"A", good + cutShort, 2}},
+         "an array of A is cut short"},
+        {"a broken stream before a broken property of its node",
+         {{"A", broken + cutShort, 2}},
+         "an array of A is not a sound zlib stream"},
     };
     for (const Case& c : cases) {
         ImportedScene scene;
