@@ -19,8 +19,20 @@ enum class LineKind { Nothing, Open, Weight, Basept, Source, Target, Vertex, Del
 struct LineMeaning {
     LineKind kind = LineKind::Nothing;
     std::string_view keyword;
-    std::string_view value; // the statement's name: never empty for a body line
+    // The statement's name, never empty for a body line; for v and d lines only the tail it is
+    // in, which their numbers are scanned from (most lines are v and d lines: the name is not
+    // cut out of them).
+    std::string_view value;
+    std::string_view tail;
 };
+
+// Whether the statement whose tail this is has a name (statementName would not be empty).
+bool hasName(std::string_view tail) {
+    for (char c : tail)
+        if (c != '\r' && c != '\n')
+            return true;
+    return false;
+}
 
 // The lines only a list file has are told apart when `list` is set: a keyword starting with m
 // opens a record, "#" may carry its default weight. A body keyword without a value sets nothing.
@@ -59,15 +71,21 @@ LineMeaning meaningOf(std::string_view line, bool list) {
     }
     if (kind == LineKind::Nothing)
         return {};
+    if (kind == LineKind::Vertex || kind == LineKind::Delta) {
+        if (!hasName(statement.tail))
+            return {};
+        return {kind, statement.keyword, {}, statement.tail};
+    }
     const std::string_view value = statementName(statement);
     if (value.empty() && kind != LineKind::Open)
         return {};
-    return {kind, statement.keyword, value};
+    return {kind, statement.keyword, value, statement.tail};
 }
 
-Vector3 scanVector(std::string_view value) {
+// The numbers of a v or d line: scanFloats over its name, scanned from the tail it is in.
+Vector3 scanVector(std::string_view tail) {
     float xyz[3] = {0.0f, 0.0f, 0.0f};
-    scanFloats(value, xyz, 3);
+    scanNameFloats(tail, xyz, 3);
     return {xyz[0], xyz[1], xyz[2]};
 }
 
@@ -210,10 +228,10 @@ void fillChunk(std::string_view text, bool list, std::vector<Place> places) {
         int32_t number = 0;
         switch (meaning.kind) {
         case LineKind::Vertex:
-            place.record->vertices[place.vertex++] = scanVector(meaning.value);
+            place.record->vertices[place.vertex++] = scanVector(meaning.tail);
             break;
         case LineKind::Delta:
-            place.record->deltas[place.delta++] = scanVector(meaning.value);
+            place.record->deltas[place.delta++] = scanVector(meaning.tail);
             break;
         case LineKind::Index:
             // No index line beyond 32 bits is left: pass 1 refused the text.

@@ -404,6 +404,15 @@ TEST(MorphTargetText, EveryCuttingReadsAsOnePass) {
     EXPECT_EQ(list[1].name, "");
     EXPECT_EQ(list[1].basept, 7);
     EXPECT_EQ(list[1].vertices[0], (Vector3{1, 0, 0}));
+    // Lone CRs end a line's name: the numbers after one are not read, those before are.
+    MorphTargetList cut;
+    ASSERT_TRUE(readLmtText("morphtarget a\nbasept 5\nv \r1 2 3\nv 1\r2 3\nv 7 7 7\nd \r\n"
+                            "d 0 \r 4 5\nd 1 1 1\nd  \r9\ni \r3\ni 2\r7\ni 4\n",
+                            cut, "cr.lmt", {3, 1}));
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].vertices, (std::vector<Vector3>{{1, 2, 3}, {1, 0, 0}, {7, 7, 7}}));
+    EXPECT_EQ(cut[0].deltas, (std::vector<Vector3>{{0, 0, 0}, {1, 1, 1}, {0, 0, 0}}));
+    EXPECT_EQ(cut[0].indices, (std::vector<int32_t>{3, 2, 4}));
     MorphTargetList refused;
     const FileResult beyond = readLmtText(texts[5], refused, "x.lmt", {3, 1});
     EXPECT_EQ(beyond.error, "x.lmt:7: b 99999999999 lies beyond the 32-bit range");
