@@ -1,6 +1,7 @@
 #include "exchange/detail/gltf_mesh.h"
 
 #include "base/parallel_for.h"
+#include "formats/chunked_text.h"
 #include "model/mesh_preparation.h"
 #include "model/polygon_triangulation.h"
 
@@ -59,7 +60,7 @@ public:
     CornerVertices(const CModel& model, const GltfMesh& mesh) : model_(model), mesh_(mesh) {
         if (mesh.hasNormals) {
             // Once per file normal rather than once per corner, on several threads.
-            unitNormals_.resize(model.normals.size());
+            sizeForFilling(unitNormals_, model.normals.size(), defaultThreadCount());
             forEachRange(unitNormals_.size(), 65536, [&](size_t begin, size_t end) {
                 for (size_t i = begin; i < end; ++i)
                     unitNormals_[i] = unitOrZero(model.normals[i]);
@@ -211,9 +212,11 @@ class VertexNumbering {
 public:
     VertexNumbering(const CModel& model, GltfMesh& mesh, const FaceRuns& runs)
         : model_(model), mesh_(mesh), runs_(runs), corners_(model, mesh),
-          first_(model.positions.size()), firstKey_(model.positions.size()),
-          firstVertex_(model.positions.size()) {
+          first_(model.positions.size()) {
         const int threads = defaultThreadCount();
+        // Fresh memory costs a fault per page on first touch: the tables are mapped side by side.
+        sizeForFilling(firstKey_, model.positions.size(), threads);
+        sizeForFilling(firstVertex_, model.positions.size(), threads);
         findFirstCorners(threads);
         gatherOtherKeys(threads);
         number(threads);
@@ -308,7 +311,7 @@ private:
         for (size_t r = 0; r < runs_.count(); ++r)
             base[r + 1] = base[r] + static_cast<uint32_t>(firstsInRun_[r]) +
                           static_cast<uint32_t>(otherBegin_[r + 1] - otherBegin_[r]);
-        mesh_.vertices.resize(base[runs_.count()]);
+        sizeForFilling(mesh_.vertices, base[runs_.count()], threads);
         forEachIndex(runs_.count(), threads, [&](size_t r) {
             uint32_t next = base[r];
             size_t other = otherBegin_[r];
