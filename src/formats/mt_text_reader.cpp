@@ -112,12 +112,15 @@ bool beyond32Bits(std::string_view value) {
            std::errc::result_out_of_range;
 }
 
-// Why a basept or i line is refused, or empty.
-std::string numberProblem(const LineMeaning& line) {
-    if ((line.kind != LineKind::Basept && line.kind != LineKind::Index) ||
-        !beyond32Bits(line.value))
-        return {};
-    return std::string(line.keyword) + " " + std::string(frontNumber(line.value)) +
+// Whether a basept or i line is refused.
+bool refused(const LineMeaning& line) {
+    return (line.kind == LineKind::Basept || line.kind == LineKind::Index) &&
+           beyond32Bits(line.value);
+}
+
+// Why: "basept 1099511627780 lies beyond the 32-bit range".
+std::string refusal(std::string_view keyword, std::string_view value) {
+    return std::string(keyword) + " " + std::string(frontNumber(value)) +
            " lies beyond the 32-bit range";
 }
 
@@ -136,13 +139,13 @@ std::optional<float> defaultWeight(std::string_view text) {
 struct Segment {
     bool opens = false; // starts at a morphtarget line
     std::string_view name;
-    int64_t line = 0; // chunk-relative: of the morphtarget line, then of the first refusal
+    int64_t line = 0; // chunk-relative, of the morphtarget line
     size_t vertices = 0, deltas = 0, indices = 0;
     std::optional<int32_t> basept;
     std::optional<std::string_view> source, target;
     std::optional<float> weight;
-    std::string problem; // the first refused line's reason
-    int64_t problemLine = 0;
+    int64_t refusedLine = 0; // the first refused line (0: none), its keyword and value
+    std::string_view refusedKeyword, refusedValue;
 };
 
 struct ChunkSurvey {
@@ -166,10 +169,11 @@ void surveyChunk(std::string_view text, bool list, ChunkSurvey& survey) {
             continue;
         }
         Segment& segment = survey.segments.back();
-        if (std::string problem = numberProblem(meaning); !problem.empty()) {
-            if (segment.problem.empty()) {
-                segment.problem = std::move(problem);
-                segment.problemLine = line.number;
+        if (refused(meaning)) {
+            if (segment.refusedLine == 0) {
+                segment.refusedLine = line.number;
+                segment.refusedKeyword = meaning.keyword;
+                segment.refusedValue = meaning.value;
             }
             continue;
         }
@@ -286,10 +290,10 @@ FileResult readText(std::string_view text, bool list, MorphTargetList& records,
             Place& place = places[c].emplace_back();
             if (records.empty())
                 continue;
-            if (!segment.problem.empty())
+            if (segment.refusedLine > 0)
                 return FileResult::failure(where + ":" +
-                                           std::to_string(lineBase + segment.problemLine) + ": " +
-                                           segment.problem);
+                                           std::to_string(lineBase + segment.refusedLine) + ": " +
+                                           refusal(segment.refusedKeyword, segment.refusedValue));
             MorphTarget& record = records.back();
             Sizes& size = sizes.back();
             place = {&record, size.vertices, size.deltas, size.indices};
