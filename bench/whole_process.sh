@@ -80,7 +80,7 @@ goals() { # prefix: "" for this build, "other_" for OTHER_CLI
   fi
 }
 goals ""
-echo "file size: $(($(stat -c %s "$data/grid.obj") / 1048576)) MB"
+echo "file size: $(($(stat -L -c %s "$data/grid.obj") / 1048576)) MB"
 if [ -n "$other" ]; then
   echo "the goals for OTHER_CLI:"
   goals other_

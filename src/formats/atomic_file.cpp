@@ -171,12 +171,18 @@ public:
         return pieces_[i];
     }
 
+    // A written piece's buffer is made into a later one: no fresh memory (and its page faults)
+    // for every piece, and no more buffers than the pieces that may wait.
     void done(size_t i) {
         std::string written;
         {
             std::lock_guard<std::mutex> hold(lock_);
             written.swap(pieces_[i]);
             written_ = i + 1;
+            if (spare_.size() < ahead_) {
+                written.clear();
+                spare_.push_back(std::move(written));
+            }
         }
         changed_.notify_all();
     }
@@ -191,8 +197,12 @@ private:
             if (stopping_ || next_ >= pieces_.size())
                 return;
             const size_t i = next_++;
-            hold.unlock();
             std::string made;
+            if (!spare_.empty()) {
+                made = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            hold.unlock();
             std::exception_ptr failure;
             try {
                 make_(i, made);
@@ -213,6 +223,7 @@ private:
 
     const PieceMaker& make_;
     std::vector<std::string> pieces_;
+    std::vector<std::string> spare_; // empty buffers of written pieces
     std::vector<char> ready_;
     const size_t ahead_;
     size_t next_ = 0;    // the next piece to make

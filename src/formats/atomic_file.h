@@ -22,8 +22,9 @@ FileResult writeFileAtomically(const std::string& path, const std::vector<std::s
 FileResult writeFileAtomically(const std::string& path,
                                const std::vector<std::string_view>& pieces);
 // The same for `count` pieces that make(i, piece) makes on up to `threads` threads while the
-// ones before are written, in order; only a few wait at a time. An exception that make throws
-// is rethrown once the file is given up.
+// ones before are written, in order; only a few wait at a time. `piece` comes empty (with the
+// room of a piece written before, which it may use). An exception that make throws is rethrown
+// once the file is given up.
 using PieceMaker = std::function<void(size_t index, std::string& piece)>;
 FileResult writeFileAtomically(const std::string& path, size_t count, const PieceMaker& make,
                                int threads);
