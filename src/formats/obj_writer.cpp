@@ -24,8 +24,9 @@ char* writeInt(char* p, int64_t value) {
 class LineBuffer {
 public:
     LineBuffer(std::string& out, size_t expectedBytes) : out_(out), used_(out.size()) {
-        out_.resize(used_ + expectedBytes);
+        out_.reserve(used_ + expectedBytes);
         prefaultForWriting(out_.data() + used_, expectedBytes);
+        out_.resize(used_ + expectedBytes);
     }
     LineBuffer(const LineBuffer&) = delete;
     LineBuffer& operator=(const LineBuffer&) = delete;
