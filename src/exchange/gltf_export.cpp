@@ -15,7 +15,6 @@
 #include <exception>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <tiny_gltf.h>
 #include <utility>
@@ -69,31 +68,38 @@ public:
         });
     }
 
-    // value(i) for i < count, packed as three floats each, in ranges side by side. The bounds
-    // are the same in any order of the ranges.
+    // value(i) for i < count, packed as three floats each, in ranges side by side. The ranges'
+    // bounds are joined in range order, as one pass meets the values (of equal ones, such as -0
+    // and 0, the first stays).
     template <class Value> int addVec3(size_t count, const Value& value, bool withBounds) {
         unsigned char* packed = append(count * 3 * sizeof(float));
-        std::vector<double> low(3, std::numeric_limits<double>::infinity());
-        std::vector<double> high(3, -std::numeric_limits<double>::infinity());
-        std::mutex boundsLock;
-        forEachRange(count, kPackedPerRange, [&](size_t begin, size_t end) {
-            double rangeLow[3] = {low[0], low[1], low[2]};
-            double rangeHigh[3] = {high[0], high[1], high[2]};
-            for (size_t i = begin; i < end; ++i) {
+        struct Bounds {
+            double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+            double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        };
+        const size_t ranges = (count + kPackedPerRange - 1) / kPackedPerRange;
+        std::vector<Bounds> rangeBounds(ranges);
+        forEachIndex(ranges, defaultThreadCount(), [&](size_t r) {
+            Bounds bounds; // here: the ranges' entries share cache lines
+            for (size_t i = r * kPackedPerRange; i < std::min(count, (r + 1) * kPackedPerRange);
+                 ++i) {
                 const Vector3& v = value(i);
                 const float xyz[3] = {v.x, v.y, v.z};
                 std::memcpy(packed + i * sizeof(xyz), xyz, sizeof(xyz));
                 for (size_t axis = 0; axis < 3 && withBounds; ++axis) {
-                    rangeLow[axis] = std::min(rangeLow[axis], double(xyz[axis]));
-                    rangeHigh[axis] = std::max(rangeHigh[axis], double(xyz[axis]));
+                    bounds.low[axis] = std::min(bounds.low[axis], double(xyz[axis]));
+                    bounds.high[axis] = std::max(bounds.high[axis], double(xyz[axis]));
                 }
             }
-            std::lock_guard<std::mutex> hold(boundsLock);
-            for (size_t axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], rangeLow[axis]);
-                high[axis] = std::max(high[axis], rangeHigh[axis]);
-            }
+            rangeBounds[r] = bounds;
         });
+        std::vector<double> low(3, std::numeric_limits<double>::infinity());
+        std::vector<double> high(3, -std::numeric_limits<double>::infinity());
+        for (const Bounds& bounds : rangeBounds)
+            for (size_t axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], bounds.low[axis]);
+                high[axis] = std::max(high[axis], bounds.high[axis]);
+            }
         const int accessor = addAccessor(count * 3 * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
                                          TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
         if (withBounds) {

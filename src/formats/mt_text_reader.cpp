@@ -162,6 +162,9 @@ void surveyChunk(std::string_view text, bool list, ChunkSurvey& survey) {
         if (meaning.kind == LineKind::Nothing)
             continue;
         if (meaning.kind == LineKind::Open) {
+            // A record may have an empty name (a target model named ".obj" gives one), and the
+            // writer then writes a bare morphtarget line: it still opens the entry, or the
+            // entry's body would be merged into the one before it.
             Segment& opened = survey.segments.emplace_back();
             opened.opens = true;
             opened.name = meaning.value;
