@@ -19,34 +19,50 @@ char* writeInt(char* p, int64_t value) {
     return std::to_chars(p, p + 24, value).ptr;
 }
 
-// Lines written straight into a string's own bytes, which grow by halves when a line might not
-// fit: a call per number rather than per character, and the pages mapped in one go.
+// Lines made in a small buffer of this thread's and appended to the piece a few kilobytes at a
+// time: a call per number rather than per character, and the piece's bytes written once.
 class LineBuffer {
 public:
-    LineBuffer(std::string& out, size_t expectedBytes) : out_(out), used_(out.size()) {
-        out_.reserve(used_ + expectedBytes);
-        prefaultForWriting(out_.data() + used_, expectedBytes);
-        out_.resize(used_ + expectedBytes);
+    LineBuffer(std::string& out, size_t expectedBytes) : out_(out) {
+        out_.reserve(out_.size() + expectedBytes);
     }
     LineBuffer(const LineBuffer&) = delete;
     LineBuffer& operator=(const LineBuffer&) = delete;
-    ~LineBuffer() { out_.resize(used_); }
+    ~LineBuffer() { flush(); }
     // Where a line of at most `bytes` characters is written; end it with done().
     char* room(size_t bytes) {
-        if (out_.size() - used_ < bytes)
-            out_.resize(std::max(used_ + bytes, out_.size() + out_.size() / 2));
-        return out_.data() + used_;
+        if (sizeof batch_ - used_ < bytes) {
+            flush();
+            if (sizeof batch_ < bytes) { // a face of thousands of corners
+                large_.resize(bytes);
+                return large_.data();
+            }
+        }
+        return batch_ + used_;
     }
-    void done(const char* end) { used_ = static_cast<size_t>(end - out_.data()); }
+    void done(const char* end) {
+        if (!large_.empty()) {
+            out_.append(large_.data(), static_cast<size_t>(end - large_.data()));
+            large_.clear();
+            return;
+        }
+        used_ = static_cast<size_t>(end - batch_);
+    }
     void text(std::string_view text) {
-        char* p = room(text.size());
-        std::copy(text.begin(), text.end(), p);
-        done(p + text.size());
+        flush();
+        out_ += text;
     }
 
 private:
+    void flush() {
+        out_.append(batch_, used_);
+        used_ = 0;
+    }
+
     std::string& out_;
-    size_t used_;
+    char batch_[16384];
+    size_t used_ = 0;
+    std::string large_;
 };
 
 void appendRecords(std::string& out, const std::vector<Vector3>& table, size_t begin, size_t end,
