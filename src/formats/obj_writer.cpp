@@ -4,7 +4,6 @@
 #include "base/parallel_for.h"
 #include "formats/atomic_file.h"
 #include "formats/name_text.h"
-#include "formats/text_scan.h"
 
 #include <algorithm>
 #include <charconv>
