@@ -76,7 +76,12 @@ FileResult readMorphTargetFile(MorphTargetList& list, const std::string& path) {
         FileResult result = readLmt(read, path);
         if (!result)
             return result;
-        updateAllMaxDelta(read);
+        // Record by record, side by side when they are large.
+        size_t entries = 0;
+        for (const MorphTarget& record : read)
+            entries += record.deltas.size();
+        forEachIndex(read.size(), entries >= (size_t{1} << 16) ? defaultThreadCount() : 1,
+                     [&](size_t k) { updateMaxDelta(read[k]); });
         list.insert(list.end(), std::make_move_iterator(read.begin()),
                     std::make_move_iterator(read.end()));
         return result;

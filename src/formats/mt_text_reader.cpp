@@ -251,6 +251,14 @@ void fillChunk(std::string_view text, bool list, std::vector<Place> places) {
     }
 }
 
+// Whether records hold enough entries to be worth threads of their own.
+bool largeEnoughForThreads(const MorphTargetList& records) {
+    size_t entries = 0;
+    for (const MorphTarget& record : records)
+        entries += record.indices.size();
+    return records.size() > 1 && entries >= (size_t{1} << 16);
+}
+
 int threadCount(const MTReadOptions& options) {
     return options.threads > 0 ? options.threads : defaultThreadCount();
 }
@@ -346,12 +354,14 @@ FileResult readLmtText(std::string_view text, MorphTargetList& list, const std::
     std::vector<int64_t> openingLines;
     if (FileResult result = readText(text, true, read, openingLines, where, options); !result)
         return result;
-    for (size_t k = 0; k < read.size(); ++k) {
-        std::string violation = invariantViolation(read[k]);
-        if (!violation.empty())
+    // Each record is checked on its own, side by side; the first one in the file is named.
+    std::vector<std::string> violations(read.size());
+    forEachIndex(read.size(), largeEnoughForThreads(read) ? threadCount(options) : 1,
+                 [&](size_t k) { violations[k] = invariantViolation(read[k]); });
+    for (size_t k = 0; k < read.size(); ++k)
+        if (!violations[k].empty())
             return FileResult::failure(where + ":" + std::to_string(openingLines[k]) +
-                                       ": morph target \"" + read[k].name + "\": " + violation);
-    }
+                                       ": morph target \"" + read[k].name + "\": " + violations[k]);
     list.insert(list.end(), std::make_move_iterator(read.begin()),
                 std::make_move_iterator(read.end()));
     return FileResult::success();
