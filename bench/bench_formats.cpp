@@ -1,10 +1,14 @@
 // OBJ reading and writing on the generated 1M-vertex grid with vt/vn (about 100 MB), beside
-// tinyobjloader's LoadObj on the same file as the baseline.
+// tinyobjloader's LoadObj on the same file as the baseline; reading a list of ten large records
+// beside reading that OBJ.
 #include "bench/mesh_generator.h"
+#include "formats/lmt_format.h"
 #include "formats/obj_reader.h"
 #include "formats/obj_writer.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -226,6 +230,56 @@ void BM_ObjText1M(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_ObjText1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ten records of 300,000 kept vertices each on the 1M grid (about 210 MB of text, as ten bumps of
+// an artist's 1M mesh), read as a list. Its counter: the time per byte against reading the grid's
+// OBJ, measured in the same run (goal: at most 1.2).
+void BM_ReadLmt10Records(benchmark::State& state) {
+    const GridFile& grid = GridFile::instance();
+    MorphTargetList list(10);
+    for (size_t k = 0; k < list.size(); ++k) {
+        MorphTarget& record = list[k];
+        record.name = "bump" + std::to_string(k + 1);
+        record.source = "grid.obj";
+        record.target = "grid_bump.obj";
+        record.basept = 1000000;
+        for (int32_t i = 0; i < 300000; ++i) {
+            const float x = 0.01f * static_cast<float>(i % 1000), y = 0.01f * (i / 1000);
+            record.indices.push_back(i * 3 + static_cast<int32_t>(k % 3));
+            record.vertices.push_back({x, y, 0.5f * std::sin(x * 1.2f) * std::cos(y * 0.9f)});
+            record.deltas.push_back({0, 0, (0.25f + 0.05f * std::sin(y)) * (k + 1) / 10.0f});
+        }
+    }
+    const std::string path = grid.folder() + "/ten.lmt";
+    if (FileResult written = writeLmt(list, path); !written)
+        state.SkipWithError(written.error.c_str());
+    list.clear();
+    const auto bytes = static_cast<double>(fs::file_size(path));
+    auto seconds = [](auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double listSeconds = 0, objSeconds = 0;
+    for (auto _ : state) {
+        MorphTargetList read;
+        listSeconds += seconds([&] {
+            if (FileResult result = readLmt(read, path); !result)
+                state.SkipWithError(result.error.c_str());
+        });
+        state.PauseTiming();
+        read.clear();
+        auto model = std::make_unique<CModel>();
+        objSeconds += seconds([&] { readObj(*model, grid.path()); });
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["file_MB"] = bytes / 1048576.0;
+    state.counters["per_byte_x_obj"] =
+        (listSeconds / bytes) / (objSeconds / static_cast<double>(grid.size()));
+}
+BENCHMARK(BM_ReadLmt10Records)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 } // namespace kalvex::bench

@@ -1,8 +1,9 @@
 // Morph-target speed goals, each beside its baseline in the same run:
 // - the position map on a spatial grid against the straightforward full scan (goal: >= 100x), and
 //   the map of the whole-process grid (1M shuffled positions, 300k stored);
-// - one trackbar step (applyMorphTargets with a new weight, normals included) against copying
-//   model 1's positions once (goal: at most 10x);
+// - one trackbar step (applyMorphTargets with a new weight, normals included) against the floor
+//   of its work: the moved vertices' positions written once and the normals of the faces that use
+//   them computed once, measured beside it (goal: at most 3x; the counter x_floor);
 // - mirroring a record of a 1M-vertex symmetric mesh against the partner search alone, a
 //   position map of every reflected vertex (goal: at most 2x), and splitting it.
 #include "bench/mesh_generator.h"
@@ -145,9 +146,66 @@ double positionsCopyMilliseconds(const TrackbarInput& in) {
     return best;
 }
 
-// x_copy: the mean step against the positions copy measured beside it.
+// The floor's own model: model 2 as the steps leave it, and the faces that use a moved vertex.
+struct TrackbarFloor {
+    CModel model;
+    std::vector<int32_t> faces;
+};
+
+TrackbarFloor& trackbarFloor() {
+    static TrackbarFloor floor = [] {
+        TrackbarFloor f;
+        const TrackbarInput& in = trackbarInput();
+        f.model.assign(in.doc.model2);
+        std::vector<uint8_t> listed(f.model.faces.size(), 0);
+        for (const int32_t v : in.doc.MTList[0].indices)
+            for (const CornerRef& corner : f.model.vertexLinks[static_cast<size_t>(v)].corners)
+                if (!listed[static_cast<size_t>(corner.faceIndex)]) {
+                    listed[static_cast<size_t>(corner.faceIndex)] = 1;
+                    f.faces.push_back(corner.faceIndex);
+                }
+        return f;
+    }();
+    return floor;
+}
+
+// One pass of the floor at `weight`.
+void trackbarFloorPass(TrackbarFloor& floor, const MorphTarget& record,
+                       const std::vector<Vector3>& base, float weight) {
+    std::vector<Vector3>& positions = floor.model.positions;
+    const double w = weight;
+    for (size_t m = 0; m < record.indices.size(); ++m) {
+        const auto v = static_cast<size_t>(record.indices[m]);
+        const Vector3& d = record.deltas[m];
+        positions[v] = {static_cast<float>(w * d.x + base[v].x),
+                        static_cast<float>(w * d.y + base[v].y),
+                        static_cast<float>(w * d.z + base[v].z)};
+    }
+    computeFaceNormals(floor.model, floor.faces);
+    benchmark::DoNotOptimize(floor.model.faceNormals.data());
+    benchmark::ClobberMemory();
+}
+
+// Milliseconds of the fastest of five floor passes, measured now.
+double trackbarFloorMilliseconds(const TrackbarInput& in) {
+    TrackbarFloor& floor = trackbarFloor();
+    double best = 0;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        trackbarFloorPass(floor, in.doc.MTList[0], in.doc.model1.positions, 0.05f * (i + 1));
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        best = i == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+// x_floor: the mean step against the floor measured beside it (x_copy: against the positions
+// copy, the earlier yardstick).
 void BM_TrackbarStep1M(benchmark::State& state) {
     TrackbarInput& in = trackbarInput();
+    const double floor = trackbarFloorMilliseconds(in);
     const double copy = positionsCopyMilliseconds(in);
     int step = 0;
     double total = 0;
@@ -159,10 +217,26 @@ void BM_TrackbarStep1M(benchmark::State& state) {
                      .count();
     }
     state.counters["moved"] = static_cast<double>(in.doc.MTList[0].indices.size());
+    state.counters["floor_ms"] = floor;
+    state.counters["x_floor"] = total / static_cast<double>(state.iterations()) / floor;
     state.counters["copy_ms"] = copy;
     state.counters["x_copy"] = total / static_cast<double>(state.iterations()) / copy;
 }
 BENCHMARK(BM_TrackbarStep1M)->Unit(benchmark::kMillisecond);
+
+// The floor itself, as a row of its own.
+void BM_TrackbarStepFloor1M(benchmark::State& state) {
+    TrackbarInput& in = trackbarInput();
+    TrackbarFloor& floor = trackbarFloor();
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 21;
+        trackbarFloorPass(floor, in.doc.MTList[0], in.doc.model1.positions,
+                          static_cast<float>(step) / 20.0f);
+    }
+    state.counters["faces"] = static_cast<double>(floor.faces.size());
+}
+BENCHMARK(BM_TrackbarStepFloor1M)->Unit(benchmark::kMillisecond);
 
 void BM_CopyModel1Positions1M(benchmark::State& state) {
     TrackbarInput& in = trackbarInput();

@@ -4,15 +4,21 @@
 // - both against the raw floor: one frame of the same vertices, faces, lines and points drawn
 //   straight from client arrays, one call per primitive kind, with the same lighting and
 //   material state (goal: each within 2x the floor; the ratio is the counter x_floor);
+// - one slider step on model 2 (the application moving 30% of the vertices, then the next frame
+//   from the buffers that the step updated where it moved) against the same raw floor (goal:
+//   within 1.3x), and the same step drawn from display lists made again, for comparison;
 // - one pick in the middle of the mesh, against the floor of one CPU projection of every vertex
 //   with the same matrices (goal: the pick within 10x the floor).
 #include "bench/mesh_generator.h"
 #include "model/mesh_preparation.h"
+#include "morph/application.h"
 #include "view/camera.h"
+#include "view/gl_buffers.h"
 #include "view/headless_context.h"
 #include "view/pick_culling.h"
 #include "view/picking.h"
 #include "view/scene.h"
+#include "view/scene_buffers.h"
 #include "view/scene_geometry.h"
 
 #include <GL/gl.h>
@@ -20,6 +26,7 @@
 #include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -186,6 +193,83 @@ void BM_ViewRawFloor1M(benchmark::State& state) {
     counters(state, bench->viewer);
 }
 BENCHMARK(BM_ViewRawFloor1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Model 2 shown, with a record that moves the band of the first 30% of the columns, applied once
+// and painted once (the buffers or lists made), so that what follows are slider steps.
+void showBandOnModel2(CViewer& viewer, bool fromBuffers) {
+    MorphDocument& doc = viewer.doc;
+    if (doc.MTList.empty()) {
+        const CModel& m1 = doc.model1;
+        MorphTarget record;
+        record.name = "band";
+        record.basept = static_cast<int32_t>(m1.positions.size());
+        const auto side = static_cast<int32_t>(std::lround(std::sqrt(m1.positions.size())));
+        for (int32_t j = 0; j < side; ++j)
+            for (int32_t i = 0; i < side * 3 / 10; ++i) {
+                const int32_t v = j * side + i;
+                record.indices.push_back(v);
+                record.vertices.push_back(m1.positions[static_cast<size_t>(v)]);
+                record.deltas.push_back({0.01f * static_cast<float>(i % 7), 0.02f, 0.3f});
+            }
+        updateMaxDelta(record);
+        doc.MTList.push_back(std::move(record));
+        doc.selectedMT = 0;
+    }
+    viewer.bufferFunctions = resolveBufferFunctions(HeadlessContext::procAddress);
+    viewer.model2FromBuffers = fromBuffers;
+    viewer.doc.currentSlot = Slot::Model2;
+    applyMorphTargets(doc, 0.05f, applicationOptionsFor(viewer, true));
+    deleteDisplayLists(viewer);
+    paintView(viewer);
+}
+
+void sliderStepAgainstFloor(benchmark::State& state, bool fromBuffers) {
+    ViewBench* bench = viewBench();
+    if (bench == nullptr)
+        return state.SkipWithError("no offscreen OpenGL context");
+    CViewer& viewer = bench->viewer;
+    showBandOnModel2(viewer, fromBuffers);
+    int step = 0;
+    double applyMs = 0;
+    double updateMs = 0;
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    timedAgainstFloor(state, viewer, [&] {
+        step = (step + 1) % 20;
+        auto start = std::chrono::steady_clock::now();
+        const ApplicationOutcome outcome = applyMorphTargets(
+            viewer.doc, 0.05f * static_cast<float>(step + 1), applicationOptionsFor(viewer));
+        if (outcome.changed)
+            followModel2Moved(viewer);
+        applyMs += since(start);
+        // The paint would bring the buffers up to date itself; done first, it is timed apart.
+        start = std::chrono::steady_clock::now();
+        if (fromBuffers)
+            refreshModelBuffers(viewer, viewer.doc.model2);
+        updateMs += since(start);
+        benchmark::DoNotOptimize(paintView(viewer));
+    });
+    const auto passes = static_cast<double>(state.iterations());
+    state.counters["apply_ms"] = applyMs / passes;
+    state.counters["update_ms"] = updateMs / passes;
+    state.counters["moved"] = static_cast<double>(viewer.doc.MTList[0].indices.size());
+    state.counters["buffers"] = viewer.model2Buffers != nullptr;
+    counters(state, viewer);
+    deleteDisplayLists(viewer);
+    viewer.doc.currentSlot = Slot::Model1;
+}
+
+void BM_ViewSliderStep1M(benchmark::State& state) {
+    sliderStepAgainstFloor(state, true);
+}
+BENCHMARK(BM_ViewSliderStep1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ViewSliderStepLists1M(benchmark::State& state) {
+    sliderStepAgainstFloor(state, false);
+}
+BENCHMARK(BM_ViewSliderStepLists1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ViewPick1M(benchmark::State& state) {
     ViewBench* bench = viewBench();

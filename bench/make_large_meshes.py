@@ -11,15 +11,15 @@ import numpy as np
 CELLS = 1000
 
 
-def grid():
-    side = CELLS + 1
+def grid(cells=CELLS):
+    side = cells + 1
     j, i = np.meshgrid(np.arange(side), np.arange(side), indexing="ij")
-    u = (i / CELLS).ravel().astype(np.float32)
-    v = (j / CELLS).ravel().astype(np.float32)
+    u = (i / cells).ravel().astype(np.float32)
+    v = (j / cells).ravel().astype(np.float32)
     pos = np.stack([u * 10, v * 10, 0.5 * np.sin(u * 12) * np.cos(v * 9)], axis=1)
     tex = np.stack([u, v], axis=1)
     nrm = np.tile(np.array([0, 0, 1], np.float32), (side * side, 1))
-    a = (np.arange(CELLS)[:, None] * side + np.arange(CELLS)[None, :]).ravel()
+    a = (np.arange(cells)[:, None] * side + np.arange(cells)[None, :]).ravel()
     faces = np.stack([a, a + 1, a + side + 1, a + side], axis=1)
     return pos, tex, nrm, faces
 
@@ -43,6 +43,10 @@ def write(path, pos, tex, nrm, faces):
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
+    if len(sys.argv) > 3 and sys.argv[2] == "--grid":
+        cells = int(sys.argv[3])
+        write(os.path.join(out, "grid_%d.obj" % cells), *grid(cells))
+        return
     pos, tex, nrm, faces = grid()
     write(os.path.join(out, "grid.obj"), pos, tex, nrm, faces)
     bumped = pos.copy()

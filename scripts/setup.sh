@@ -18,6 +18,7 @@ packages=(
   libsuitesparse-dev                           # the wrap's sparse factorisation (CHOLMOD)
   libopenblas0-serial                          # its dense kernels: 3x the reference BLAS, no threads of its own
   libtinyobjloader-dev                         # benchmark baseline only
+  assimp-utils                                 # the peer of bench/import_speed.sh (assimp info -r)
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   qt6-translations-l10n                        # Qt's own dialogs and buttons in Japanese
   xvfb xauth fonts-noto-cjk

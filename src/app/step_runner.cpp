@@ -33,6 +33,9 @@ public:
     void deleteDisplayLists() override {
         forward([this] { view_.deleteDisplayLists(); });
     }
+    void followMovedVertices() override {
+        forward([this] { view_.followMovedVertices(); });
+    }
     void redraw() override { redrawn = true; }
     bool redrawn = false;
     bool direct = false; // the step runs on the window thread itself

@@ -1,10 +1,12 @@
 #include "app/view_widget.h"
 
+#include "view/gl_buffers.h"
 #include "view/picking.h"
 #include "view/scene.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 #include <algorithm>
 #include <chrono>
@@ -52,6 +54,11 @@ ViewPoint ViewWidget::devicePoint(QPointF position) const {
 
 void ViewWidget::initializeGL() {
     initGLState(viewer_);
+    // OpenGL 1.5 buffers, resolved by Qt for this context; without them model 2 stays in lists.
+    QOpenGLContext* gl = context();
+    if (gl->functions()->hasOpenGLFeature(QOpenGLFunctions::Buffers))
+        viewer_.bufferFunctions = resolveBufferFunctions(
+            [gl](const char* name) { return GLProcedure(gl->getProcAddress(name)); });
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
         releaseContextResources();

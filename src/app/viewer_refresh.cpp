@@ -18,6 +18,10 @@ void ViewerRefresh::deleteDisplayLists() {
     kalvex::deleteDisplayLists(viewer_);
 }
 
+void ViewerRefresh::followMovedVertices() {
+    followModel2Moved(viewer_);
+}
+
 void ViewerRefresh::redraw() {
     requestRedraw(viewer_);
 }

@@ -16,6 +16,8 @@ public:
     void reapplyPivotMode() override;
     // kalvex::deleteDisplayLists: safe without a current context.
     void deleteDisplayLists() override;
+    // kalvex::followModel2Moved: model 2's buffers follow at the next paint.
+    void followMovedVertices() override;
     // requestRedraw: the viewer's redrawRequest (the shell sets it to QWidget::update).
     void redraw() override;
     // While the view shades with the recomputed smooth normals.

@@ -34,7 +34,8 @@ void runExport(CLI::App& command, const ExportOptions& options) {
                                            .byPosition = options.byPosition,
                                            .distanceFactor = options.distance,
                                            .dense = options.dense,
-                                           .wording = operations::batchToolWording()});
+                                           .wording = operations::batchToolWording(),
+                                           .spentBase = &base});
     });
     printWarnings(exported.warnings);
     const GltfExportSummary& summary = exported.summary;

@@ -1,5 +1,6 @@
 #include "exchange/detail/fbx_import.h"
 
+#include "base/parallel_for.h"
 #include "exchange/detail/fbx_tree.h"
 #include "exchange/detail/scene_transform.h"
 
@@ -293,11 +294,27 @@ std::string textOf(const FbxNode& node, std::string_view child) {
     return c && !c->properties.empty() ? c->properties[0].text : std::string();
 }
 
+// How a layer's elements are found: by corner (ByPolygonVertex), by control point (ByVertice,
+// ByVertex), by polygon (ByPolygon), one for all (AllSame), or not at all (any other mapping).
+enum class Mapping { Corner, Point, Polygon, Same, Unknown };
+
+Mapping mappingOf(const std::string& name) {
+    if (name == "ByPolygonVertex")
+        return Mapping::Corner;
+    if (name == "ByVertice" || name == "ByVertex")
+        return Mapping::Point;
+    if (name == "ByPolygon")
+        return Mapping::Polygon;
+    if (name == "AllSame")
+        return Mapping::Same;
+    return Mapping::Unknown;
+}
+
 // One layer element (normals, texture coordinates, materials): where its values come from.
 struct Layer {
     const std::vector<double>* values = nullptr;
     const std::vector<double>* indices = nullptr; // IndexToDirect
-    std::string mapping;                          // ByPolygonVertex, ByVertice, ByPolygon, AllSame
+    Mapping mapping = Mapping::Unknown;
     int components = 3;
 };
 
@@ -311,7 +328,7 @@ Layer layerOf(const FbxNode& geometry, std::string_view element, std::string_vie
     const std::string reference = textOf(*node, "ReferenceInformationType");
     if (reference == "IndexToDirect" || reference == "Index")
         layer.indices = node->array(indexName);
-    layer.mapping = textOf(*node, "MappingInformationType");
+    layer.mapping = mappingOf(textOf(*node, "MappingInformationType"));
     layer.components = components;
     return layer;
 }
@@ -334,6 +351,8 @@ public:
             return fail("the mesh of model " + model_.name +
                         " has no vertices or polygons the reader can use");
         controlPoints_ = points->size() / 3;
+        if (controlPoints_ > std::numeric_limits<uint32_t>::max())
+            return fail("the mesh is too large");
         readMaterials();
         if (!readPolygons(*polygons))
             return false;
@@ -364,14 +383,21 @@ private:
     static bool element(const Layer& layer, size_t corner, size_t point, size_t polygon,
                         size_t& index) {
         size_t at = 0;
-        if (layer.mapping == "ByPolygonVertex")
+        switch (layer.mapping) {
+        case Mapping::Corner:
             at = corner;
-        else if (layer.mapping == "ByVertice" || layer.mapping == "ByVertex")
+            break;
+        case Mapping::Point:
             at = point;
-        else if (layer.mapping == "ByPolygon")
+            break;
+        case Mapping::Polygon:
             at = polygon;
-        else if (layer.mapping != "AllSame")
+            break;
+        case Mapping::Same:
+            break;
+        case Mapping::Unknown:
             return false;
+        }
         if (layer.indices) {
             if (at >= layer.indices->size())
                 return false;
@@ -393,6 +419,21 @@ private:
         materials.indices = nullptr; // the values are the indices
         const bool hasNormals = normals.values != nullptr;
         const bool hasUvs = uvs.values != nullptr;
+        out_.positions.resize(controlPoints_);
+        forEachRange(controlPoints_, size_t{1} << 15, [&](size_t begin, size_t end) {
+            for (size_t p = begin; p < end; ++p)
+                out_.positions[p] =
+                    apply(transform_, points[3 * p], points[3 * p + 1], points[3 * p + 2], 1);
+        });
+        out_.corners.reserve(polygons.size());
+        out_.pointOf.reserve(polygons.size());
+        // The element of each corner, found in order (a missing one fails there); the values
+        // are computed afterwards in parallel.
+        std::vector<size_t> normalAt, uvAt;
+        if (hasNormals)
+            normalAt.reserve(polygons.size());
+        if (hasUvs)
+            uvAt.reserve(polygons.size());
         SceneFace face;
         size_t polygon = 0;
         std::vector<size_t> corners; // control points of the polygon being read
@@ -409,25 +450,22 @@ private:
             if (corners.size() < 3) {
                 ++out_.skippedFaces;
             } else {
-                if (out_.positions.size() + corners.size() >
+                if (out_.pointOf.size() + corners.size() >
                     static_cast<size_t>(std::numeric_limits<int32_t>::max()))
                     return fail("the mesh is too large");
-                face.vertices.clear();
+                face.first = out_.corners.size();
+                face.count = static_cast<uint32_t>(corners.size());
                 const size_t first = corner + 1 - corners.size();
                 for (size_t k = 0; k < corners.size(); ++k) {
                     const size_t p = corners[k];
-                    face.vertices.push_back(static_cast<uint32_t>(out_.positions.size()));
-                    cornerPoint_.push_back(p);
-                    out_.positions.push_back(
-                        apply(transform_, points[3 * p], points[3 * p + 1], points[3 * p + 2], 1));
+                    out_.corners.push_back(static_cast<uint32_t>(out_.pointOf.size()));
+                    out_.pointOf.push_back(static_cast<uint32_t>(p));
                     size_t at = 0;
                     if (hasNormals) {
                         if (!element(normals, first + k, p, polygon, at))
                             return fail("the normals of the mesh of model " + model_.name +
                                         " hold fewer values than their mapping needs");
-                        const auto& n = *normals.values;
-                        out_.normals.push_back(unitOrAsIs(
-                            apply(normalTransform_, n[3 * at], n[3 * at + 1], n[3 * at + 2], 0)));
+                        normalAt.push_back(at);
                     }
                     if (hasUvs) {
                         if (!element(uvs, first + k, p, polygon, at))
@@ -435,9 +473,7 @@ private:
                                         model_.name +
                                         " hold fewer values than their mapping "
                                         "needs");
-                        const auto& uv = *uvs.values;
-                        out_.texCoords.push_back(
-                            {narrowed(uv[2 * at]), narrowed(uv[2 * at + 1]), 0.0f});
+                        uvAt.push_back(at);
                     }
                 }
                 face.material = -1;
@@ -453,6 +489,26 @@ private:
             }
             corners.clear();
             ++polygon;
+        }
+        if (hasNormals) {
+            const std::vector<double>& n = *normals.values;
+            out_.normals.resize(normalAt.size());
+            forEachRange(normalAt.size(), size_t{1} << 15, [&](size_t begin, size_t end) {
+                for (size_t k = begin; k < end; ++k) {
+                    const size_t at = normalAt[k];
+                    out_.normals[k] = unitOrAsIs(
+                        apply(normalTransform_, n[3 * at], n[3 * at + 1], n[3 * at + 2], 0));
+                }
+            });
+        }
+        if (hasUvs) {
+            const std::vector<double>& uv = *uvs.values;
+            out_.texCoords.resize(uvAt.size());
+            forEachRange(uvAt.size(), size_t{1} << 15, [&](size_t begin, size_t end) {
+                for (size_t k = begin; k < end; ++k)
+                    out_.texCoords[k] = {narrowed(uv[2 * uvAt[k]]), narrowed(uv[2 * uvAt[k] + 1]),
+                                         0.0f};
+            });
         }
         return true;
     }
@@ -479,9 +535,7 @@ private:
         SceneTarget target;
         target.name = name;
         target.weight = weight;
-        target.displacement.reserve(cornerPoint_.size());
-        for (size_t p : cornerPoint_)
-            target.displacement.push_back(byPoint[p]);
+        target.displacement = std::move(byPoint);
         out_.targets.push_back(std::move(target));
         return true;
     }
@@ -501,7 +555,7 @@ private:
                                                " has no shape; it moves nothing");
                     SceneTarget empty;
                     empty.name = channel->name;
-                    empty.displacement.resize(cornerPoint_.size());
+                    empty.displacement.resize(controlPoints_);
                     out_.targets.push_back(std::move(empty));
                     continue;
                 }
@@ -572,7 +626,6 @@ private:
     Matrix transform_ = kIdentity;
     Matrix normalTransform_ = kIdentity;
     size_t controlPoints_ = 0;
-    std::vector<size_t> cornerPoint_; // control point per file vertex
 };
 
 bool hasShapes(const Document& doc, const FbxObject& model) {
@@ -594,10 +647,12 @@ std::string modelNames(const std::vector<const FbxObject*>& models) {
 } // namespace
 
 FileResult readFbxMesh(std::string_view bytes, const std::string& where,
-                       const std::string& meshName, SceneMesh& out) {
+                       const std::string& meshName, SceneMesh& out, std::string* owner) {
     FbxTree tree;
     if (FileResult read = readFbxTree(bytes, where, tree); !read)
         return read;
+    if (owner)
+        std::string().swap(*owner); // the tree holds what is needed of them
     if (tree.version != 0 && tree.version < 7000)
         return FileResult::failure(where + ": the file is FBX " +
                                    std::to_string(tree.version / 1000) + "." +

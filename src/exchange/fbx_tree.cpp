@@ -1,5 +1,7 @@
 #include "exchange/detail/fbx_tree.h"
 
+#include "base/parallel_for.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -31,7 +33,29 @@ public:
         : bytes_(bytes), where_(where), wide_(version >= 7500), budget_(arrayBudget(bytes.size())) {
     }
 
+    // The compressed arrays are inflated once the tree is read, in parallel; the first that is
+    // not a sound stream is reported, also when the tree failed after it. After a failure the
+    // nodes being read are gone: the streams are then only checked.
     FileResult read(FbxNode& root) {
+        const FileResult parsed = parse(root);
+        if (FileResult inflated = inflateAll(static_cast<bool>(parsed)); !inflated)
+            return inflated;
+        return parsed;
+    }
+
+private:
+    // A compressed array: where its stream is and where its values go.
+    struct Inflation {
+        const char* data = nullptr;
+        uint32_t stored = 0;
+        uint32_t count = 0;
+        char type = 0;
+        double* values = nullptr;
+        size_t at = 0; // the stream's byte offset, for the message
+        std::string owner;
+    };
+
+    FileResult parse(FbxNode& root) {
         size_t at = kBinaryHeader;
         while (at < bytes_.size()) {
             FbxNode node;
@@ -45,7 +69,67 @@ public:
         return FileResult::success();
     }
 
-private:
+    FileResult inflateAll(bool keep) {
+        std::vector<size_t> largestFirst(inflations_.size());
+        for (size_t k = 0; k < largestFirst.size(); ++k)
+            largestFirst[k] = k;
+        std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](size_t a, size_t b) {
+            return inflations_[a].count > inflations_[b].count;
+        });
+        std::vector<char> sound(inflations_.size(), 0);
+        forEachIndex(largestFirst.size(), defaultThreadCount(), [&](size_t k) {
+            sound[largestFirst[k]] = inflate(inflations_[largestFirst[k]], keep);
+        });
+        for (size_t k = 0; k < inflations_.size(); ++k)
+            if (!sound[k])
+                return problem(inflations_[k].at, "an array of " + inflations_[k].owner +
+                                                      " is not a sound zlib stream of " +
+                                                      std::to_string(inflations_[k].count) +
+                                                      " values");
+        return FileResult::success();
+    }
+
+    static bool inflate(const Inflation& job, bool keep) {
+        const size_t size = elementSize(job.type);
+        const size_t bytes = size_t{job.count} * size;
+        std::string inflated(bytes, '\0');
+        uLongf length = static_cast<uLongf>(bytes);
+        if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length,
+                       reinterpret_cast<const Bytef*>(job.data), job.stored) != Z_OK ||
+            length != bytes)
+            return false;
+        if (keep)
+            convert(inflated.data(), job.type, job.count, job.values);
+        return true;
+    }
+
+    static size_t elementSize(char type) {
+        return type == 'b' ? 1 : type == 'i' || type == 'f' ? 4 : 8;
+    }
+
+    static void convert(const char* data, char type, size_t count, double* out) {
+        const size_t size = elementSize(type);
+        for (size_t k = 0; k < count; ++k) {
+            const char* v = data + k * size;
+            switch (type) {
+            case 'b':
+                out[k] = *v != 0;
+                break;
+            case 'i':
+                out[k] = readLittle<int32_t>(v);
+                break;
+            case 'f':
+                out[k] = readLittle<float>(v);
+                break;
+            case 'l':
+                out[k] = double(readLittle<int64_t>(v));
+                break;
+            default:
+                out[k] = readLittle<double>(v);
+            }
+        }
+    }
+
     FileResult problem(size_t at, const std::string& what) const {
         return FileResult::failure(where_ + ": not a readable FBX file: byte " +
                                    std::to_string(at) + ": " + what);
@@ -195,7 +279,7 @@ private:
         const uint32_t encoding = readLittle<uint32_t>(bytes_.data() + at + 4);
         const uint32_t stored = readLittle<uint32_t>(bytes_.data() + at + 8);
         at += 12;
-        const size_t size = type == 'b' ? 1 : type == 'i' || type == 'f' ? 4 : 8;
+        const size_t size = elementSize(type);
         const size_t bytes = size_t{count} * size;
         if (!has(at, stored, end))
             return problem(at, "an array of " + owner + " runs past its node");
@@ -207,40 +291,14 @@ private:
         if (size_t{count} * sizeof(double) > budget_)
             return problem(at, "the arrays are larger than a file of this size can hold");
         budget_ -= size_t{count} * sizeof(double);
-        std::string inflated;
         const char* data = bytes_.data() + at;
-        if (encoding == 1) {
-            inflated.resize(bytes);
-            uLongf length = static_cast<uLongf>(bytes);
-            if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length,
-                           reinterpret_cast<const Bytef*>(data), stored) != Z_OK ||
-                length != bytes)
-                return problem(at, "an array of " + owner + " is not a sound zlib stream of " +
-                                       std::to_string(count) + " values");
-            data = inflated.data();
-        }
-        at += stored;
         out.kind = FbxProperty::Kind::Array;
         out.values.resize(count);
-        for (size_t k = 0; k < count; ++k) {
-            const char* v = data + k * size;
-            switch (type) {
-            case 'b':
-                out.values[k] = *v != 0;
-                break;
-            case 'i':
-                out.values[k] = readLittle<int32_t>(v);
-                break;
-            case 'f':
-                out.values[k] = readLittle<float>(v);
-                break;
-            case 'l':
-                out.values[k] = double(readLittle<int64_t>(v));
-                break;
-            default:
-                out.values[k] = readLittle<double>(v);
-            }
-        }
+        if (encoding == 1)
+            inflations_.push_back({data, stored, count, type, out.values.data(), at, owner});
+        else
+            convert(data, type, count, out.values.data());
+        at += stored;
         return FileResult::success();
     }
 
@@ -248,6 +306,8 @@ private:
     const std::string& where_;
     bool wide_;
     size_t budget_;
+    // The values' buffers stay where they are while the nodes holding them move.
+    std::vector<Inflation> inflations_;
 };
 
 // The ASCII form: "Name: value, value, ... { children }", ';' comments, arrays as

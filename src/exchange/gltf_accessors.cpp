@@ -1,10 +1,15 @@
 #include "exchange/detail/gltf_accessors.h"
 
+#include "base/parallel_for.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace kalvex {
 namespace {
+
+// Elements per range of the parallel reads.
+constexpr size_t kMinRange = size_t{1} << 15;
 
 // glTF's largest byteStride.
 constexpr size_t kMaxStride = 252;
@@ -64,10 +69,29 @@ float component(const unsigned char* element, int c, const tinygltf::Accessor& a
     }
 }
 
+// One element of two or three components; the third is 0 for two.
+Vector3 elementAt(const unsigned char* at, int components, const tinygltf::Accessor& accessor) {
+    if (accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        float v[3] = {0.0f, 0.0f, 0.0f};
+        std::memcpy(v, at, sizeof(float) * static_cast<size_t>(components));
+        return {v[0], v[1], v[2]};
+    }
+    return {component(at, 0, accessor), component(at, 1, accessor),
+            components > 2 ? component(at, 2, accessor) : 0.0f};
+}
+
 } // namespace
 
 AccessorReader::AccessorReader(const tinygltf::Model& gltf, std::string where, Budget budget)
-    : gltf_(gltf), where_(std::move(where)), budget_(budget) {}
+    : gltf_(gltf), where_(std::move(where)), budget_(budget) {
+    for (const tinygltf::Buffer& buffer : gltf.buffers)
+        buffers_.emplace_back(buffer.data.data(), buffer.data.size());
+}
+
+void AccessorReader::useBytes(size_t buffer, std::span<const unsigned char> bytes) {
+    if (buffer < buffers_.size())
+        buffers_[buffer] = bytes;
+}
 
 bool AccessorReader::spend(size_t values, Pool pool) {
     size_t& left = pool == Pool::Mesh ? budget_.mesh : budget_.targets;
@@ -77,7 +101,8 @@ bool AccessorReader::spend(size_t values, Pool pool) {
     return true;
 }
 
-FileResult AccessorReader::floats(int index, int components, std::vector<float>& out, Pool pool) {
+FileResult AccessorReader::vectors(int index, int components, std::vector<Vector3>& out,
+                                   Pool pool) {
     const tinygltf::Accessor* accessor = nullptr;
     if (FileResult found = find(index, accessor); !found)
         return found;
@@ -93,13 +118,13 @@ FileResult AccessorReader::floats(int index, int components, std::vector<float>&
             return viewed;
     if (!spend(count * static_cast<size_t>(components), pool))
         return problem(index, "has more elements than the file can give");
-    out.assign(count * static_cast<size_t>(components), 0.0f);
-    if (data) {
-        for (size_t e = 0; e < count; ++e)
-            for (int c = 0; c < components; ++c)
-                out[e * static_cast<size_t>(components) + static_cast<size_t>(c)] =
-                    component(data + e * stride, c, *accessor);
-    }
+    out.clear();
+    out.resize(count);
+    if (data)
+        forEachRange(count, kMinRange, [&](size_t begin, size_t end) {
+            for (size_t e = begin; e < end; ++e)
+                out[e] = elementAt(data + e * stride, components, *accessor);
+        });
     if (accessor->sparse.isSparse)
         return applySparse(index, *accessor, components, out);
     return FileResult::success();
@@ -168,7 +193,7 @@ FileResult AccessorReader::view(const tinygltf::Accessor& accessor, int viewInde
     if (bufferView.buffer < 0 || static_cast<size_t>(bufferView.buffer) >= gltf_.buffers.size())
         return FileResult::failure(where_ + ": buffer view " + std::to_string(viewIndex) +
                                    " names no buffer");
-    const auto& buffer = gltf_.buffers[static_cast<size_t>(bufferView.buffer)].data;
+    const std::span<const unsigned char> buffer = buffers_[static_cast<size_t>(bufferView.buffer)];
     const size_t element = static_cast<size_t>(tinygltf::GetComponentSizeInBytes(
                                static_cast<uint32_t>(accessor.componentType))) *
                            static_cast<size_t>(components);
@@ -223,19 +248,17 @@ FileResult AccessorReader::sparseParts(int index, const tinygltf::Accessor& acce
 }
 
 FileResult AccessorReader::applySparse(int index, const tinygltf::Accessor& accessor,
-                                       int components, std::vector<float>& out) const {
+                                       int components, std::vector<Vector3>& out) const {
     std::vector<uint32_t> where;
     const unsigned char* values = nullptr;
     if (FileResult read = sparseParts(index, accessor, components, where, values); !read)
         return read;
     // Sparse values are tightly packed.
-    const size_t element = static_cast<size_t>(tinygltf::GetComponentSizeInBytes(
-                               static_cast<uint32_t>(accessor.componentType))) *
-                           static_cast<size_t>(components);
+    const size_t elementSize = static_cast<size_t>(tinygltf::GetComponentSizeInBytes(
+                                   static_cast<uint32_t>(accessor.componentType))) *
+                               static_cast<size_t>(components);
     for (size_t k = 0; k < where.size(); ++k)
-        for (int c = 0; c < components; ++c)
-            out[where[k] * static_cast<size_t>(components) + static_cast<size_t>(c)] =
-                component(values + k * element, c, accessor);
+        out[where[k]] = elementAt(values + k * elementSize, components, accessor);
     return FileResult::success();
 }
 

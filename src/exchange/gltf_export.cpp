@@ -1,10 +1,12 @@
 #include "exchange/gltf_export.h"
 
+#include "base/parallel_for.h"
 #include "exchange/detail/gltf_mesh.h"
 #include "exchange/detail/gltf_targets.h"
 #include "formats/atomic_file.h"
 #include "formats/omt_format.h"
 #include "formats/text_encoding.h"
+#include "formats/text_scan.h"
 #include "model/mesh_preparation.h"
 
 #include <algorithm>
@@ -55,23 +57,49 @@ class BufferWriter {
 public:
     explicit BufferWriter(tinygltf::Model& model) : model_(model) { model_.buffers.emplace_back(); }
 
-    // Room for every view to come, so that the buffer is not moved as it grows.
-    void reserve(size_t bytes) { model_.buffers[0].data.reserve(bytes); }
+    // Room for every view to come, so that the buffer is not moved as it grows; its pages are
+    // mapped side by side (a fault per page on first touch costs more than the packing).
+    void reserve(size_t bytes) {
+        std::vector<unsigned char>& buffer = model_.buffers[0].data;
+        buffer.reserve(bytes);
+        constexpr size_t kSlice = size_t{8} << 20;
+        forEachIndex((bytes + kSlice - 1) / kSlice, defaultThreadCount(), [&](size_t i) {
+            prefaultForWriting(buffer.data() + i * kSlice, std::min(kSlice, bytes - i * kSlice));
+        });
+    }
 
-    // value(i) for i < count, packed as three floats each.
+    // value(i) for i < count, packed as three floats each, in ranges side by side. The ranges'
+    // bounds are joined in range order, as one pass meets the values (of equal ones, such as -0
+    // and 0, the first stays).
     template <class Value> int addVec3(size_t count, const Value& value, bool withBounds) {
         unsigned char* packed = append(count * 3 * sizeof(float));
+        struct Bounds {
+            double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+            double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        };
+        const size_t ranges = (count + kPackedPerRange - 1) / kPackedPerRange;
+        std::vector<Bounds> rangeBounds(ranges);
+        forEachIndex(ranges, defaultThreadCount(), [&](size_t r) {
+            Bounds bounds; // here: the ranges' entries share cache lines
+            for (size_t i = r * kPackedPerRange; i < std::min(count, (r + 1) * kPackedPerRange);
+                 ++i) {
+                const Vector3& v = value(i);
+                const float xyz[3] = {v.x, v.y, v.z};
+                std::memcpy(packed + i * sizeof(xyz), xyz, sizeof(xyz));
+                for (size_t axis = 0; axis < 3 && withBounds; ++axis) {
+                    bounds.low[axis] = std::min(bounds.low[axis], double(xyz[axis]));
+                    bounds.high[axis] = std::max(bounds.high[axis], double(xyz[axis]));
+                }
+            }
+            rangeBounds[r] = bounds;
+        });
         std::vector<double> low(3, std::numeric_limits<double>::infinity());
         std::vector<double> high(3, -std::numeric_limits<double>::infinity());
-        for (size_t i = 0; i < count; ++i) {
-            const Vector3& v = value(i);
-            const float xyz[3] = {v.x, v.y, v.z};
-            std::memcpy(packed + i * sizeof(xyz), xyz, sizeof(xyz));
-            for (size_t axis = 0; axis < 3 && withBounds; ++axis) {
-                low[axis] = std::min(low[axis], double(xyz[axis]));
-                high[axis] = std::max(high[axis], double(xyz[axis]));
+        for (const Bounds& bounds : rangeBounds)
+            for (size_t axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], bounds.low[axis]);
+                high[axis] = std::max(high[axis], bounds.high[axis]);
             }
-        }
         const int accessor = addAccessor(count * 3 * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
                                          TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
         if (withBounds) {
@@ -86,12 +114,7 @@ public:
     // and without any data when every element is zero. Bounds cover every element.
     template <class Value>
     int addTargetVec3(size_t count, const Value& value, bool withBounds, bool dense) {
-        std::vector<uint32_t> moved;
-        for (size_t i = 0; i < count; ++i) {
-            const Vector3& v = value(i);
-            if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)
-                moved.push_back(static_cast<uint32_t>(i));
-        }
+        const std::vector<uint32_t> moved = movedElements(count, value);
         const size_t indexSize = count <= 0x100 ? 1 : count <= 0x10000 ? 2 : 4;
         const size_t sparseBytes =
             viewBytes(moved.size() * indexSize) + viewBytes(moved.size() * 3 * sizeof(float));
@@ -150,10 +173,12 @@ public:
 
     int addVec2(const std::vector<GltfVertex>& vertices) {
         unsigned char* packed = append(vertices.size() * 2 * sizeof(float));
-        for (size_t i = 0; i < vertices.size(); ++i) {
-            const float uv[2] = {vertices[i].u, vertices[i].v};
-            std::memcpy(packed + i * sizeof(uv), uv, sizeof(uv));
-        }
+        forEachRange(vertices.size(), kPackedPerRange, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const float uv[2] = {vertices[i].u, vertices[i].v};
+                std::memcpy(packed + i * sizeof(uv), uv, sizeof(uv));
+            }
+        });
         return addAccessor(vertices.size() * 2 * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
                            TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices.size());
     }
@@ -184,6 +209,27 @@ public:
     size_t size() const { return model_.buffers[0].data.size(); }
 
 private:
+    static constexpr size_t kPackedPerRange = 65536;
+
+    // The elements of value(i), i < count, that are not zero, in order.
+    template <class Value>
+    static std::vector<uint32_t> movedElements(size_t count, const Value& value) {
+        const size_t ranges = (count + kPackedPerRange - 1) / kPackedPerRange;
+        std::vector<std::vector<uint32_t>> found(ranges);
+        forEachIndex(ranges, defaultThreadCount(), [&](size_t r) {
+            for (size_t i = r * kPackedPerRange; i < std::min(count, (r + 1) * kPackedPerRange);
+                 ++i) {
+                const Vector3& v = value(i);
+                if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)
+                    found[r].push_back(static_cast<uint32_t>(i));
+            }
+        });
+        std::vector<uint32_t> moved;
+        for (const std::vector<uint32_t>& part : found)
+            moved.insert(moved.end(), part.begin(), part.end());
+        return moved;
+    }
+
     // Room for `bytes` at the buffer's end, where the next view starts; the view is zero-padded
     // to a 4-byte boundary.
     unsigned char* append(size_t bytes) {

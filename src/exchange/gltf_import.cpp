@@ -1,5 +1,6 @@
 #include "exchange/detail/gltf_import.h"
 
+#include "base/parallel_for.h"
 #include "exchange/detail/gltf_accessors.h"
 #include "exchange/detail/gltf_compression.h"
 #include "exchange/detail/scene_transform.h"
@@ -87,13 +88,22 @@ Vector3 transformPoint(const Matrix& m, const Vector3& p, bool translate) {
     return transformed(m, p.x, p.y, p.z, translate ? 1.0 : 0.0);
 }
 
-std::vector<Vector3> asVectors(const std::vector<float>& f, int components) {
-    std::vector<Vector3> out(f.size() / static_cast<size_t>(components));
-    for (size_t i = 0; i < out.size(); ++i) {
-        const float* p = &f[i * static_cast<size_t>(components)];
-        out[i] = {p[0], p[1], components > 2 ? p[2] : 0.0f};
-    }
-    return out;
+// Transforms the vectors in place, in parallel.
+void transformAll(const Matrix& m, std::vector<Vector3>& vectors, bool translate, bool unit) {
+    forEachRange(vectors.size(), size_t{1} << 15, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const Vector3 v = transformPoint(m, vectors[i], translate);
+            vectors[i] = unit ? unitOrAsIs(v) : v;
+        }
+    });
+}
+
+// Appends `tail` to `head`, moving it when `head` is empty.
+void append(std::vector<Vector3>& head, std::vector<Vector3>&& tail) {
+    if (head.empty())
+        head = std::move(tail);
+    else
+        head.insert(head.end(), tail.begin(), tail.end());
 }
 
 // Compressed geometry (Draco, meshopt) is decoded and quantized attributes are read; extensions
@@ -163,14 +173,16 @@ size_t targetCount(const tinygltf::Mesh& mesh) {
     return count;
 }
 
-void addTriangles(SceneFace& face, std::vector<SceneFace>& faces, int mode,
-                  const std::vector<uint32_t>& corners, uint32_t base) {
+void addTriangles(SceneMesh& mesh, int32_t material, int mode, const std::vector<uint32_t>& corners,
+                  uint32_t base) {
     auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
-        face.vertices = {base + a, base + b, base + c};
-        faces.push_back(face);
+        mesh.faces.push_back({mesh.corners.size(), 3, material});
+        mesh.corners.insert(mesh.corners.end(), {base + a, base + b, base + c});
     };
     const size_t n = corners.size();
     if (mode == TINYGLTF_MODE_TRIANGLES) {
+        mesh.faces.reserve(mesh.faces.size() + n / 3);
+        mesh.corners.reserve(mesh.corners.size() + n / 3 * 3);
         for (size_t i = 0; i + 2 < n; i += 3)
             add(corners[i], corners[i + 1], corners[i + 2]);
     } else if (mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
@@ -259,15 +271,15 @@ private:
         if (position == primitive.attributes.end())
             return fail(FileResult::failure(where_ + ": " + which + " of mesh " + out_.name +
                                             " has no POSITION"));
-        std::vector<float> values;
-        if (FileResult read = accessors_.floats(position->second, 3, values); !read)
+        std::vector<Vector3> values;
+        if (FileResult read = accessors_.vectors(position->second, 3, values); !read)
             return fail(read);
-        const size_t count = values.size() / 3;
+        const size_t count = values.size();
         const size_t base = out_.positions.size();
         if (base + count > std::numeric_limits<int32_t>::max())
             return fail(FileResult::failure(where_ + ": the mesh is too large"));
-        for (const Vector3& p : asVectors(values, 3))
-            out_.positions.push_back(transformPoint(transform_, p, true));
+        transformAll(transform_, values, true, false);
+        append(out_.positions, std::move(values));
         if (!readAttribute(primitive, "NORMAL", 3, count, base, out_.normals) ||
             !readAttribute(primitive, "TEXCOORD_0", 2, count, base, out_.texCoords) ||
             !readTargets(primitive, count))
@@ -287,11 +299,11 @@ private:
             for (size_t c = 0; c < count; ++c)
                 corners[c] = static_cast<uint32_t>(c);
         }
-        SceneFace face;
+        int32_t material = -1;
         if (primitive.material >= 0 &&
             static_cast<size_t>(primitive.material) < out_.materials.size())
-            face.material = primitive.material;
-        addTriangles(face, out_.faces, mode, corners, static_cast<uint32_t>(base));
+            material = primitive.material;
+        addTriangles(out_, material, mode, corners, static_cast<uint32_t>(base));
         return true;
     }
 
@@ -306,18 +318,18 @@ private:
             table.clear();
             return true;
         }
-        std::vector<float> values;
-        if (FileResult read = accessors_.floats(found->second, components, values); !read)
+        std::vector<Vector3> values;
+        if (FileResult read = accessors_.vectors(found->second, components, values); !read)
             return fail(read);
-        if (values.size() / static_cast<size_t>(components) != count)
+        if (values.size() != count)
             return fail(FileResult::failure(where_ + ": " + name + " of mesh " + out_.name +
                                             " has another count than POSITION"));
-        for (const Vector3& v : asVectors(values, components)) {
-            if (components == 3)
-                table.push_back(unitOrAsIs(transformPoint(normalTransform_, v, false)));
-            else
-                table.push_back({v.x, 1.0f - v.y, 0.0f});
-        }
+        if (components == 3)
+            transformAll(normalTransform_, values, false, true);
+        else
+            for (Vector3& v : values)
+                v = {v.x, 1.0f - v.y, 0.0f};
+        append(table, std::move(values));
         return true;
     }
 
@@ -330,24 +342,29 @@ private:
                 return fail(FileResult::failure(where_ + ": mesh " + out_.name +
                                                 " has more morph targets than the file can "
                                                 "give vertices for"));
-            displacement.resize(base + count);
-            if (t >= primitive.targets.size())
+            bool given = false;
+            int accessor = 0;
+            if (t < primitive.targets.size())
+                if (auto found = primitive.targets[t].find("POSITION");
+                    found != primitive.targets[t].end()) {
+                    given = true;
+                    accessor = found->second;
+                }
+            if (!given) {
+                displacement.resize(base + count);
                 continue;
-            auto position = primitive.targets[t].find("POSITION");
-            if (position == primitive.targets[t].end())
-                continue;
-            std::vector<float> values;
+            }
+            std::vector<Vector3> values;
             if (FileResult read =
-                    accessors_.floats(position->second, 3, values, AccessorReader::Pool::Targets);
+                    accessors_.vectors(accessor, 3, values, AccessorReader::Pool::Targets);
                 !read)
                 return fail(read);
-            if (values.size() / 3 != count)
+            if (values.size() != count)
                 return fail(FileResult::failure(where_ + ": morph target " + out_.targets[t].name +
                                                 " of mesh " + out_.name +
                                                 " has another count than POSITION"));
-            const std::vector<Vector3> deltas = asVectors(values, 3);
-            for (size_t v = 0; v < count; ++v)
-                displacement[base + v] = transformPoint(transform_, deltas[v], false);
+            transformAll(transform_, values, false, false);
+            append(displacement, std::move(values));
         }
         return true;
     }
@@ -389,7 +406,8 @@ std::string asGiven(const std::string& path, void*) {
 } // namespace
 
 FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& where,
-                        const std::string& folder, const std::string& meshName, SceneMesh& out) {
+                        const std::string& folder, const std::string& meshName, SceneMesh& out,
+                        std::string* owner) {
     if (bytes.size() > std::numeric_limits<unsigned int>::max())
         return FileResult::failure(where + ": the file is too large");
     std::string_view json = bytes;
@@ -432,6 +450,11 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
     } catch (const std::exception& failure) {
         error = failure.what();
     }
+    // The library has its copy of the buffers: the file's bytes are not read again.
+    const size_t fileSize = bytes.size();
+    if (owner)
+        std::string().swap(*owner);
+    std::string().swap(rewritten);
     if (!files.failure().empty())
         return FileResult::failure(where + ": " + files.failure());
     if (!loaded) {
@@ -452,7 +475,7 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
     // The values read, a multiple of what the files hold (decoded data included): the mesh's a
     // few times its bytes (an accessor several primitives share is read again), the morph
     // targets' more, as sparse and empty ones expand beyond the bytes that give them.
-    size_t held = bytes.size() + files.bytesRead();
+    size_t held = fileSize + files.bytesRead();
     const size_t decodeLimit = (size_t{16} << 20) + 64 * held;
     size_t decodedBytes = decodeLimit;
     if (FileResult decoded = decodeCompressedGltf(gltf, compressed, mesh.mesh, where, decodedBytes);

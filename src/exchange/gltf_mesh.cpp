@@ -1,12 +1,15 @@
 #include "exchange/detail/gltf_mesh.h"
 
 #include "base/parallel_for.h"
+#include "formats/chunked_text.h"
 #include "model/mesh_preparation.h"
 #include "model/polygon_triangulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace kalvex {
 namespace {
@@ -45,20 +48,19 @@ struct CornerKey {
     bool operator==(const CornerKey&) const = default;
 };
 
-struct KnownVertex {
-    CornerKey key;
-    uint32_t vertex = 0;
-    int32_t next = -1; // the next vertex of the same position in `known_`
-};
+// A corner as one number whose order is the reading order of the faces' corners.
+uint64_t packCorner(size_t face, size_t corner) {
+    return (static_cast<uint64_t>(face) << 32) | static_cast<uint64_t>(corner);
+}
+constexpr uint64_t kNoCorner = ~uint64_t{0};
 
-class VertexSplitter {
+// The key and the glTF vertex of a corner.
+class CornerVertices {
 public:
-    VertexSplitter(const CModel& model, GltfMesh& mesh)
-        : model_(model), mesh_(mesh), first_(model.positions.size(), -1) {
-        known_.reserve(model.positions.size());
+    CornerVertices(const CModel& model, const GltfMesh& mesh) : model_(model), mesh_(mesh) {
         if (mesh.hasNormals) {
             // Once per file normal rather than once per corner, on several threads.
-            unitNormals_.resize(model.normals.size());
+            sizeForFilling(unitNormals_, model.normals.size(), defaultThreadCount());
             forEachRange(unitNormals_.size(), 65536, [&](size_t begin, size_t end) {
                 for (size_t i = begin; i < end; ++i)
                     unitNormals_[i] = unitOrZero(model.normals[i]);
@@ -66,34 +68,41 @@ public:
         }
     }
 
-    uint32_t vertexFor(int32_t faceIndex, int32_t corner) {
-        const Face& face = model_.faces[static_cast<size_t>(faceIndex)];
-        const auto c = static_cast<size_t>(corner);
-        const int32_t position = face.positionIndices[c];
+    // `fileNormal` gets the corner's unit file normal (zero when it has none).
+    CornerKey keyOf(size_t faceIndex, size_t c, Vector3& fileNormal) const {
+        const Face& face = model_.faces[faceIndex];
         CornerKey key;
         if (!face.texCoordIndices.empty())
             key.texCoord = face.texCoordIndices[c];
-        Vector3 fileNormal;
+        fileNormal = {};
         if (mesh_.hasNormals) {
             if (!face.normalIndices.empty())
                 fileNormal = unitNormals_[static_cast<size_t>(face.normalIndices[c])];
             if (!isZero(fileNormal))
                 key.normal = face.normalIndices[c];
             else
-                key.cluster = smoothCluster(model_, faceIndex, position);
+                key.cluster =
+                    smoothCluster(model_, static_cast<int32_t>(faceIndex), face.positionIndices[c]);
         }
-        int32_t& first = first_[static_cast<size_t>(position)];
-        for (int32_t k = first; k >= 0; k = known_[static_cast<size_t>(k)].next)
-            if (known_[static_cast<size_t>(k)].key == key)
-                return known_[static_cast<size_t>(k)].vertex;
+        return key;
+    }
+    CornerKey keyOf(size_t faceIndex, size_t c) const {
+        Vector3 ignored;
+        return keyOf(faceIndex, c, ignored);
+    }
 
+    // The vertex that the corner makes, the first of its position with its key.
+    GltfVertex vertexOf(size_t faceIndex, size_t c) const {
+        Vector3 fileNormal;
+        const CornerKey key = keyOf(faceIndex, c, fileNormal);
         GltfVertex vertex;
-        vertex.position = position;
-        vertex.face = faceIndex;
-        vertex.corner = corner;
+        vertex.position = model_.faces[faceIndex].positionIndices[c];
+        vertex.face = static_cast<int32_t>(faceIndex);
+        vertex.corner = static_cast<int32_t>(c);
         if (mesh_.hasNormals) {
-            vertex.normal =
-                key.normal >= 0 ? fileNormal : unitOrZero(cornerNormal(model_, faceIndex, corner));
+            vertex.normal = key.normal >= 0
+                                ? fileNormal
+                                : unitOrZero(cornerNormal(model_, vertex.face, vertex.corner));
             if (isZero(vertex.normal))
                 vertex.normal = {0.0f, 0.0f, 1.0f};
         }
@@ -102,20 +111,12 @@ public:
             vertex.u = t.x;
             vertex.v = 1.0f - t.y;
         }
-        const auto index = static_cast<uint32_t>(mesh_.vertices.size());
-        mesh_.vertices.push_back(vertex);
-        known_.push_back({key, index, first});
-        first = static_cast<int32_t>(known_.size() - 1);
-        return index;
+        return vertex;
     }
 
 private:
     const CModel& model_;
-    GltfMesh& mesh_;
-    // Per position, the vertices made from it: a list through `known_`, without an allocation
-    // per position.
-    std::vector<int32_t> first_;
-    std::vector<KnownVertex> known_;
+    const GltfMesh& mesh_;
     std::vector<Vector3> unitNormals_; // unitOrZero of each file normal
 };
 
@@ -161,6 +162,188 @@ FileResult checkModelTables(const CModel& model) {
     return FileResult::success();
 }
 
+namespace {
+
+// The triangles of a run of faces as corner slots; face k of the run ends at ends[k].
+struct RunTriangles {
+    std::vector<int32_t> slots;
+    std::vector<size_t> ends;
+};
+
+// Faces in runs of consecutive faces, each run handled on one thread.
+struct FaceRuns {
+    size_t faces = 0;
+    size_t length = 1;
+    size_t count() const { return (faces + length - 1) / length; }
+    size_t begin(size_t run) const { return run * length; }
+    size_t end(size_t run) const { return std::min(faces, (run + 1) * length); }
+};
+
+// Every face's triangles, worked out side by side (each face's is its own).
+std::vector<RunTriangles> triangulateFaces(const CModel& model, const FaceRuns& runs) {
+    std::vector<RunTriangles> triangles(runs.count());
+    forEachIndex(runs.count(), defaultThreadCount(), [&](size_t r) {
+        PolygonTriangulator triangulator;
+        RunTriangles& run = triangles[r];
+        run.ends.reserve(runs.end(r) - runs.begin(r));
+        run.slots.reserve((runs.end(r) - runs.begin(r)) * 6);
+        for (size_t f = runs.begin(r); f < runs.end(r); ++f) {
+            const Face& face = model.faces[f];
+            if (face.positionIndices.size() >= 3)
+                triangulator.triangulateFace(model, face, run.slots);
+            run.ends.push_back(run.slots.size());
+        }
+    });
+    return triangles;
+}
+
+// A vertex of a position that is not its first one (a seam of texture coordinates or normals).
+struct OtherVertex {
+    CornerKey key;
+    uint64_t first; // the corner that makes it
+    uint32_t vertex = 0;
+    int32_t next = -1; // the next of the same position
+};
+
+// The glTF vertices, numbered in the order in which the faces' corners first make them, as one
+// pass over the corners would number them, worked out side by side: each position's first corner
+// makes its first vertex; the few corners of another key are gathered in order and make the rest.
+class VertexNumbering {
+public:
+    VertexNumbering(const CModel& model, GltfMesh& mesh, const FaceRuns& runs)
+        : model_(model), mesh_(mesh), runs_(runs), corners_(model, mesh),
+          first_(model.positions.size()) {
+        const int threads = defaultThreadCount();
+        // Fresh memory costs a fault per page on first touch: the tables are mapped side by side.
+        sizeForFilling(firstKey_, model.positions.size(), threads);
+        sizeForFilling(firstVertex_, model.positions.size(), threads);
+        findFirstCorners(threads);
+        gatherOtherKeys(threads);
+        number(threads);
+    }
+
+    uint32_t vertexOf(size_t f, size_t c) const {
+        const auto position = static_cast<size_t>(model_.faces[f].positionIndices[c]);
+        const CornerKey key = corners_.keyOf(f, c);
+        if (key == firstKey_[position])
+            return firstVertex_[position];
+        for (int32_t k = otherHead_[position]; k >= 0; k = others_[static_cast<size_t>(k)].next)
+            if (others_[static_cast<size_t>(k)].key == key)
+                return others_[static_cast<size_t>(k)].vertex;
+        return 0; // not reached: every corner's key was gathered
+    }
+
+private:
+    template <class Work> void forEachCorner(size_t run, const Work& work) const {
+        for (size_t f = runs_.begin(run); f < runs_.end(run); ++f) {
+            const size_t count = model_.faces[f].positionIndices.size();
+            if (count >= 3) // a point or a line has no surface
+                for (size_t c = 0; c < count; ++c)
+                    work(f, c, static_cast<size_t>(model_.faces[f].positionIndices[c]));
+        }
+    }
+
+    void findFirstCorners(int threads) {
+        forEachRange(first_.size(), 65536, [&](size_t begin, size_t end) {
+            for (size_t p = begin; p < end; ++p)
+                first_[p].store(kNoCorner, std::memory_order_relaxed);
+        });
+        forEachIndex(runs_.count(), threads, [&](size_t r) {
+            forEachCorner(r, [&](size_t f, size_t c, size_t p) {
+                const uint64_t corner = packCorner(f, c);
+                uint64_t seen = first_[p].load(std::memory_order_relaxed);
+                while (corner < seen &&
+                       !first_[p].compare_exchange_weak(seen, corner, std::memory_order_relaxed))
+                    ;
+            });
+        });
+        forEachRange(first_.size(), 65536, [&](size_t begin, size_t end) {
+            for (size_t p = begin; p < end; ++p)
+                if (const uint64_t corner = first_[p].load(std::memory_order_relaxed);
+                    corner != kNoCorner)
+                    firstKey_[p] = corners_.keyOf(corner >> 32, corner & 0xFFFFFFFFu);
+        });
+    }
+
+    // The corners whose key is not their position's first, in reading order; each distinct one
+    // of a position becomes an OtherVertex.
+    void gatherOtherKeys(int threads) {
+        std::vector<std::vector<uint64_t>> otherCorners(runs_.count());
+        firstsInRun_.assign(runs_.count(), 0);
+        forEachIndex(runs_.count(), threads, [&](size_t r) {
+            size_t firsts = 0; // counted here: the runs' counters share cache lines
+            forEachCorner(r, [&](size_t f, size_t c, size_t p) {
+                const uint64_t corner = packCorner(f, c);
+                if (first_[p].load(std::memory_order_relaxed) == corner)
+                    ++firsts;
+                else if (!(corners_.keyOf(f, c) == firstKey_[p]))
+                    otherCorners[r].push_back(corner);
+            });
+            firstsInRun_[r] = firsts;
+        });
+        otherBegin_.assign(runs_.count() + 1, 0);
+        for (size_t r = 0; r < runs_.count(); ++r) {
+            otherBegin_[r] = others_.size();
+            for (const uint64_t corner : otherCorners[r]) {
+                const size_t f = corner >> 32, c = corner & 0xFFFFFFFFu;
+                const auto p = static_cast<size_t>(model_.faces[f].positionIndices[c]);
+                if (otherHead_.empty())
+                    otherHead_.assign(model_.positions.size(), -1);
+                const CornerKey key = corners_.keyOf(f, c);
+                bool known = false;
+                for (int32_t k = otherHead_[p]; k >= 0 && !known;
+                     k = others_[static_cast<size_t>(k)].next)
+                    known = others_[static_cast<size_t>(k)].key == key;
+                if (!known) {
+                    others_.push_back({key, corner, 0, otherHead_[p]});
+                    otherHead_[p] = static_cast<int32_t>(others_.size() - 1);
+                }
+            }
+        }
+        otherBegin_[runs_.count()] = others_.size();
+        if (otherHead_.empty())
+            otherHead_.assign(model_.positions.size(), -1);
+    }
+
+    // Each run's vertices follow those of the runs before it; within a run, in corner order.
+    void number(int threads) {
+        std::vector<uint32_t> base(runs_.count() + 1, 0);
+        for (size_t r = 0; r < runs_.count(); ++r)
+            base[r + 1] = base[r] + static_cast<uint32_t>(firstsInRun_[r]) +
+                          static_cast<uint32_t>(otherBegin_[r + 1] - otherBegin_[r]);
+        sizeForFilling(mesh_.vertices, base[runs_.count()], threads);
+        forEachIndex(runs_.count(), threads, [&](size_t r) {
+            uint32_t next = base[r];
+            size_t other = otherBegin_[r];
+            forEachCorner(r, [&](size_t f, size_t c, size_t p) {
+                const uint64_t corner = packCorner(f, c);
+                if (first_[p].load(std::memory_order_relaxed) == corner) {
+                    firstVertex_[p] = next;
+                } else if (other < otherBegin_[r + 1] && others_[other].first == corner) {
+                    others_[other++].vertex = next;
+                } else {
+                    return;
+                }
+                mesh_.vertices[next++] = corners_.vertexOf(f, c);
+            });
+        });
+    }
+
+    const CModel& model_;
+    GltfMesh& mesh_;
+    const FaceRuns& runs_;
+    const CornerVertices corners_;
+    std::vector<std::atomic<uint64_t>> first_; // per position, its first corner (or kNoCorner)
+    std::vector<CornerKey> firstKey_;          // that corner's key
+    std::vector<uint32_t> firstVertex_;        // and the vertex it makes
+    std::vector<size_t> firstsInRun_;          // first corners of positions in each run
+    std::vector<OtherVertex> others_;          // in the order of their first corners
+    std::vector<size_t> otherBegin_;           // run r's others: [otherBegin_[r], [r + 1])
+    std::vector<int32_t> otherHead_;           // per position, its first OtherVertex or -1
+};
+
+} // namespace
+
 GltfMesh buildGltfMesh(const CModel& model) {
     GltfMesh mesh;
     for (const Face& face : model.faces) {
@@ -169,30 +352,46 @@ GltfMesh buildGltfMesh(const CModel& model) {
         mesh.hasNormals = mesh.hasNormals || !face.normalIndices.empty();
         mesh.hasTexCoords = mesh.hasTexCoords || !face.texCoordIndices.empty();
     }
+    const FaceRuns runs{model.faces.size(), std::max<size_t>(4096, (model.faces.size() + 63) / 64)};
+    const std::vector<RunTriangles> triangles = triangulateFaces(model, runs);
+    const VertexNumbering numbering(model, mesh, runs);
 
-    // Sized once: most meshes have about one glTF vertex per position and two triangles per face.
-    std::vector<std::vector<uint32_t>> byMaterial(model.materials.size());
-    if (byMaterial.size() == 1)
-        byMaterial[0].reserve(model.faces.size() * 6);
-    mesh.vertices.reserve(model.positions.size());
-    VertexSplitter splitter(model, mesh);
-    std::vector<uint32_t> corners;
-    PolygonTriangulator triangulator;
-    std::vector<int32_t> slots;
-    for (size_t f = 0; f < model.faces.size(); ++f) {
-        const Face& face = model.faces[f];
-        const size_t count = face.positionIndices.size();
-        if (count < 3)
-            continue; // a point or a line has no surface
-        corners.clear();
-        for (size_t c = 0; c < count; ++c)
-            corners.push_back(splitter.vertexFor(static_cast<int32_t>(f), static_cast<int32_t>(c)));
-        auto& indices = byMaterial[static_cast<size_t>(face.materialIndex)];
-        slots.clear();
-        triangulator.triangulateFace(model, face, slots);
-        for (const int32_t slot : slots)
-            indices.push_back(corners[static_cast<size_t>(slot)]);
+    // Each run's triangles go to their materials' lists after those of the runs before it.
+    const size_t materials = model.materials.size();
+    std::vector<size_t> offsets(runs.count() * materials, 0); // [run * materials + material]
+    for (size_t r = 0; r < runs.count(); ++r)
+        for (size_t f = runs.begin(r), k = 0; f < runs.end(r); ++f, ++k)
+            offsets[r * materials + static_cast<size_t>(model.faces[f].materialIndex)] +=
+                triangles[r].ends[k] - (k == 0 ? 0 : triangles[r].ends[k - 1]);
+    std::vector<std::vector<uint32_t>> byMaterial(materials);
+    for (size_t m = 0; m < materials; ++m) {
+        size_t total = 0;
+        for (size_t r = 0; r < runs.count(); ++r)
+            total += std::exchange(offsets[r * materials + m], total);
+        byMaterial[m].resize(total);
     }
+    forEachIndex(runs.count(), defaultThreadCount(), [&](size_t r) {
+        std::vector<uint32_t> corners;
+        const RunTriangles& run = triangles[r];
+        // This run's ends in its materials' lists, kept here: the runs' rows share cache lines.
+        std::vector<size_t> ends(offsets.begin() + static_cast<std::ptrdiff_t>(r * materials),
+                                 offsets.begin() +
+                                     static_cast<std::ptrdiff_t>((r + 1) * materials));
+        for (size_t f = runs.begin(r), k = 0; f < runs.end(r); ++f, ++k) {
+            const Face& face = model.faces[f];
+            const size_t count = face.positionIndices.size();
+            if (count < 3)
+                continue;
+            corners.clear();
+            for (size_t c = 0; c < count; ++c)
+                corners.push_back(numbering.vertexOf(f, c));
+            const auto m = static_cast<size_t>(face.materialIndex);
+            uint32_t* indices = byMaterial[m].data() + ends[m];
+            for (size_t s = k == 0 ? 0 : run.ends[k - 1]; s < run.ends[k]; ++s)
+                *indices++ = corners[static_cast<size_t>(run.slots[s])];
+            ends[m] = static_cast<size_t>(indices - byMaterial[m].data());
+        }
+    });
     for (size_t m = 0; m < byMaterial.size(); ++m)
         if (!byMaterial[m].empty())
             mesh.primitives.push_back({static_cast<int32_t>(m), std::move(byMaterial[m])});

@@ -22,20 +22,15 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-} // namespace
-
-bool hasSceneExtension(std::string_view path) {
-    return hasExtension(path, ".gltf") || hasExtension(path, ".glb") || hasExtension(path, ".fbx");
-}
-
-FileResult importScene(std::string_view bytes, SceneFormat format, const std::string& where,
-                       const std::string& folder, const SceneImportOptions& options,
-                       ImportedScene& out) {
+// `owner`, when given, holds `bytes` and is emptied once the reader no longer needs them.
+FileResult importSceneBytes(std::string_view bytes, std::string* owner, SceneFormat format,
+                            const std::string& where, const std::string& folder,
+                            const SceneImportOptions& options, ImportedScene& out) {
     SceneMesh mesh;
     FileResult read = format == SceneFormat::Fbx
-                          ? readFbxMesh(bytes, where, options.meshName, mesh)
+                          ? readFbxMesh(bytes, where, options.meshName, mesh, owner)
                           : readGltfMesh(bytes, format == SceneFormat::GltfBinary, where, folder,
-                                         options.meshName, mesh);
+                                         options.meshName, mesh, owner);
     if (!read)
         return read;
     FileResult welded = weldScene(mesh, where, options, out);
@@ -46,6 +41,18 @@ FileResult importScene(std::string_view bytes, SceneFormat format, const std::st
         if (record.deltas.empty())
             welded.warnings.push_back(where + ": morph target " + record.name + " moves no vertex");
     return welded;
+}
+
+} // namespace
+
+bool hasSceneExtension(std::string_view path) {
+    return hasExtension(path, ".gltf") || hasExtension(path, ".glb") || hasExtension(path, ".fbx");
+}
+
+FileResult importScene(std::string_view bytes, SceneFormat format, const std::string& where,
+                       const std::string& folder, const SceneImportOptions& options,
+                       ImportedScene& out) {
+    return importSceneBytes(bytes, nullptr, format, where, folder, options, out);
 }
 
 FileResult importSceneFile(const std::string& path, const SceneImportOptions& options,
@@ -62,7 +69,7 @@ FileResult importSceneFile(const std::string& path, const SceneImportOptions& op
     std::string bytes;
     if (FileResult read = readWholeFile(path, bytes); !read)
         return read;
-    return importScene(bytes, format, path, folderOf(path), options, out);
+    return importSceneBytes(bytes, &bytes, format, path, folderOf(path), options, out);
 }
 
 std::string importReport(const ImportedScene& scene) {

@@ -4,11 +4,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace kalvex {
@@ -110,9 +114,130 @@ void syncFolderOf(const std::string& path) {
     }
 }
 
+// Where the pieces of a file come from: piece(i) for i < count, in order; each is let go of
+// (done(i)) once written.
+struct PieceSource {
+    size_t count = 0;
+    std::function<std::string_view(size_t)> piece;
+    std::function<void(size_t)> done = [](size_t) {
+    };
+};
+
+PieceSource sourceOf(const std::vector<std::string_view>& pieces) {
+    return {pieces.size(), [&pieces](size_t i) {
+                return pieces[i];
+            }};
+}
+
+// Pieces made on worker threads ahead of the one that writes them, at most `ahead` made and not
+// yet written, so that the whole text is never held at once.
+class PieceStream {
+public:
+    PieceStream(size_t count, const PieceMaker& make, int threads)
+        : make_(make), pieces_(count), ready_(count, 0),
+          ahead_(2 * static_cast<size_t>(std::max(threads, 1))) {
+        const size_t workers = std::min(count, static_cast<size_t>(std::max(threads, 1)));
+        // A thread the system refuses to start leaves its share to the others, or to the
+        // writer, which makes a piece itself when no one else does.
+        try {
+            for (size_t t = 0; t < workers && workers > 1; ++t)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    PieceStream(const PieceStream&) = delete;
+    PieceStream& operator=(const PieceStream&) = delete;
+    ~PieceStream() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        workers_.clear(); // joins
+    }
+
+    std::string_view piece(size_t i) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (workers_.empty() && !ready_[i]) {
+            next_ = i + 1;
+            hold.unlock();
+            make_(i, pieces_[i]);
+            hold.lock();
+            ready_[i] = 1;
+        }
+        changed_.wait(hold, [&] { return ready_[i] || failure_; });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return pieces_[i];
+    }
+
+    // A written piece's buffer is made into a later one: no fresh memory (and its page faults)
+    // for every piece, and no more buffers than the pieces that may wait.
+    void done(size_t i) {
+        std::string written;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            written.swap(pieces_[i]);
+            written_ = i + 1;
+            if (spare_.size() < ahead_) {
+                written.clear();
+                spare_.push_back(std::move(written));
+            }
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void work() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            changed_.wait(hold, [&] {
+                return stopping_ || next_ >= pieces_.size() || next_ < written_ + ahead_;
+            });
+            if (stopping_ || next_ >= pieces_.size())
+                return;
+            const size_t i = next_++;
+            std::string made;
+            if (!spare_.empty()) {
+                made = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            hold.unlock();
+            std::exception_ptr failure;
+            try {
+                make_(i, made);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            hold.lock();
+            if (failure) {
+                failure_ = failure_ ? failure_ : failure;
+                stopping_ = true;
+            } else {
+                pieces_[i] = std::move(made);
+                ready_[i] = 1;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const PieceMaker& make_;
+    std::vector<std::string> pieces_;
+    std::vector<std::string> spare_; // empty buffers of written pieces
+    std::vector<char> ready_;
+    const size_t ahead_;
+    size_t next_ = 0;    // the next piece to make
+    size_t written_ = 0; // pieces written so far
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::jthread> workers_; // last: joined before the rest goes
+};
+
 // The contents written to a temporary beside the target, flushed and closed: all but the rename.
 FileResult writeTemporary(const std::string& path, const std::string& target,
-                          const std::vector<std::string_view>& pieces, TemporaryFile& temporary) {
+                          const PieceSource& pieces, TemporaryFile& temporary) {
     if (FileResult created = createBeside(target, path, temporary); !created)
         return created;
     int error = 0;
@@ -121,8 +246,9 @@ FileResult writeTemporary(const std::string& path, const std::string& target,
     constexpr size_t kGathered = size_t{1} << 20;
     std::string gathered;
     bool written = true;
-    for (std::string_view piece : pieces) {
-        if (written && gathered.size() + piece.size() > kGathered) {
+    for (size_t i = 0; i < pieces.count && written; ++i) {
+        const std::string_view piece = pieces.piece(i);
+        if (gathered.size() + piece.size() > kGathered) {
             written = writeAll(temporary.fd, gathered, error);
             gathered.clear();
         }
@@ -130,6 +256,7 @@ FileResult writeTemporary(const std::string& path, const std::string& target,
             written = written && writeAll(temporary.fd, piece, error);
         else
             gathered += piece;
+        pieces.done(i);
     }
     written = written && writeAll(temporary.fd, gathered, error);
     if (!written)
@@ -158,8 +285,24 @@ FileResult writeFileAtomically(const std::string& path,
                                const std::vector<std::string_view>& pieces) {
     const std::string target = resolvedTarget(path);
     TemporaryFile temporary;
-    if (FileResult written = writeTemporary(path, target, pieces, temporary); !written)
+    if (FileResult written = writeTemporary(path, target, sourceOf(pieces), temporary); !written)
         return written;
+    return renameOver(path, target, temporary);
+}
+
+FileResult writeFileAtomically(const std::string& path, size_t count, const PieceMaker& make,
+                               int threads) {
+    const std::string target = resolvedTarget(path);
+    TemporaryFile temporary;
+    {
+        PieceStream stream(count, make, threads);
+        const PieceSource source{count, [&stream](size_t i) { return stream.piece(i); },
+                                 [&stream](size_t i) {
+                                     stream.done(i);
+                                 }};
+        if (FileResult written = writeTemporary(path, target, source, temporary); !written)
+            return written;
+    }
     return renameOver(path, target, temporary);
 }
 
@@ -169,7 +312,8 @@ FileResult writeFilesAtomically(const std::vector<FileToWrite>& files) {
     for (size_t f = 0; f < files.size(); ++f) {
         targets.push_back(resolvedTarget(files[f].path));
         const std::vector<std::string_view> pieces(files[f].pieces.begin(), files[f].pieces.end());
-        if (FileResult written = writeTemporary(files[f].path, targets[f], pieces, temporaries[f]);
+        if (FileResult written =
+                writeTemporary(files[f].path, targets[f], sourceOf(pieces), temporaries[f]);
             !written)
             return written;
     }

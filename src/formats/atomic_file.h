@@ -6,6 +6,8 @@
 
 #include "formats/file_result.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,13 @@ FileResult writeFileAtomically(const std::string& path, std::string_view content
 FileResult writeFileAtomically(const std::string& path, const std::vector<std::string>& pieces);
 FileResult writeFileAtomically(const std::string& path,
                                const std::vector<std::string_view>& pieces);
+// The same for `count` pieces that make(i, piece) makes on up to `threads` threads while the
+// ones before are written, in order; only a few wait at a time. `piece` comes empty (with the
+// room of a piece written before, which it may use). An exception that make throws is rethrown
+// once the file is given up.
+using PieceMaker = std::function<void(size_t index, std::string& piece)>;
+FileResult writeFileAtomically(const std::string& path, size_t count, const PieceMaker& make,
+                               int threads);
 
 // Files that belong together (a model, its library and its list): each is written to its
 // temporary first, and only when every one is written are they renamed over their targets, so

@@ -1,6 +1,9 @@
 #include "formats/input_checks.h"
 
+#include "base/parallel_for.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <sstream>
 #include <utility>
@@ -25,10 +28,22 @@ std::string shown(const Vector3& v) {
     return out.str();
 }
 
-// The first entry of `table` that is not finite, or table.size().
+// The first entry of `table` that is not finite, or table.size(): the first of the ranges'
+// firsts, looked for side by side.
 size_t firstNonFinite(const std::vector<Vector3>& table) {
-    return static_cast<size_t>(std::find_if_not(table.begin(), table.end(), finite) -
-                               table.begin());
+    std::atomic<size_t> first{table.size()};
+    forEachRange(table.size(), size_t{1} << 16, [&](size_t begin, size_t end) {
+        const auto found = static_cast<size_t>(
+            std::find_if_not(table.begin() + static_cast<std::ptrdiff_t>(begin),
+                             table.begin() + static_cast<std::ptrdiff_t>(end), finite) -
+            table.begin());
+        if (found == end)
+            return;
+        size_t seen = first.load();
+        while (found < seen && !first.compare_exchange_weak(seen, found))
+            ;
+    });
+    return first.load();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "formats/lmt_format.h"
 
+#include "base/parallel_for.h"
 #include "formats/atomic_file.h"
+#include "formats/mt_text_reader.h"
 #include "formats/name_text.h"
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
@@ -22,16 +24,6 @@ void appendWeightComment(std::string& out, float weight) {
     out += kWeightComment;
     out.append(buffer, written.ptr);
     out += "\r\n";
-}
-
-// "# default weight W": the record's weight. Other comments are ignored.
-void readWeightComment(MorphTarget& record, const Statement& statement) {
-    const std::string_view text = statementName(statement);
-    if (text.substr(0, kWeightComment.size()) != kWeightComment)
-        return;
-    float weight = 0.0f;
-    if (scanFloats(text.substr(kWeightComment.size()), &weight, 1) == 1 && std::isfinite(weight))
-        record.weight = weight;
 }
 
 } // namespace
@@ -56,49 +48,15 @@ FileResult writeLmt(const MorphTargetList& list, const std::string& path, LmtWei
 }
 
 FileResult parseLmt(std::string_view text, MorphTargetList& list, const std::string& where) {
-    MorphTargetList read;
-    std::vector<int64_t> openingLines;
-    LineReader lines(text);
-    TextLine line;
-    while (lines.next(line)) {
-        Statement statement = splitStatement(line.text);
-        if (statement.keyword.empty())
-            continue;
-        if (statement.keyword.front() == 'm') {
-            // A record may have an empty name (a target model named ".obj" gives one), and the
-            // writer then writes a bare morphtarget line: it still opens the entry, or the
-            // entry's body would be merged into the one before it.
-            MorphTarget& record = read.emplace_back();
-            reset(record);
-            record.name = statementName(statement);
-            openingLines.push_back(line.number);
-            continue;
-        }
-        if (read.empty())
-            continue;
-        std::string problem;
-        if (statement.keyword == "#")
-            readWeightComment(read.back(), statement);
-        else if (readMTBodyLine(read.back(), statement, problem); !problem.empty())
-            return FileResult::failure(where + ":" + std::to_string(line.number) + ": " + problem);
-    }
-    for (size_t k = 0; k < read.size(); ++k) {
-        std::string violation = invariantViolation(read[k]);
-        if (!violation.empty())
-            return FileResult::failure(where + ":" + std::to_string(openingLines[k]) +
-                                       ": morph target \"" + read[k].name + "\": " + violation);
-    }
-    list.insert(list.end(), std::make_move_iterator(read.begin()),
-                std::make_move_iterator(read.end()));
-    return FileResult::success();
+    return readLmtText(text, list, where);
 }
 
 FileResult readLmt(MorphTargetList& list, const std::string& path) {
-    std::string contents;
-    FileResult result = readWholeFile(path, contents);
+    FileBytes contents;
+    FileResult result = readWholeFile(path, contents, defaultThreadCount());
     if (!result)
         return result;
-    return parseLmt(contents, list, path);
+    return parseLmt(contents.text(), list, path);
 }
 
 FileResult readMorphTargetFile(MorphTargetList& list, const std::string& path) {
@@ -118,7 +76,12 @@ FileResult readMorphTargetFile(MorphTargetList& list, const std::string& path) {
         FileResult result = readLmt(read, path);
         if (!result)
             return result;
-        updateAllMaxDelta(read);
+        // Record by record, side by side when they are large.
+        size_t entries = 0;
+        for (const MorphTarget& record : read)
+            entries += record.deltas.size();
+        forEachIndex(read.size(), entries >= (size_t{1} << 16) ? defaultThreadCount() : 1,
+                     [&](size_t k) { updateMaxDelta(read[k]); });
         list.insert(list.end(), std::make_move_iterator(read.begin()),
                     std::make_move_iterator(read.end()));
         return result;

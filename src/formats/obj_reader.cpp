@@ -1,6 +1,7 @@
 #include "formats/obj_reader.h"
 
 #include "base/parallel_for.h"
+#include "formats/chunked_text.h"
 #include "formats/mtl_reader.h"
 #include "formats/text_scan.h"
 
@@ -365,24 +366,6 @@ bool ChunkReader::resolveCorners() {
     return inside;
 }
 
-// Whole-line chunks of about `chunkBytes`.
-std::vector<std::string_view> cutIntoChunks(std::string_view text, size_t chunkBytes) {
-    std::vector<std::string_view> chunks;
-    size_t begin = 0;
-    chunkBytes = std::max<size_t>(chunkBytes, 1);
-    while (begin < text.size()) {
-        size_t end = std::min(text.size(), begin + chunkBytes);
-        if (end < text.size()) {
-            const void* newline = std::memchr(text.data() + end - 1, '\n', text.size() - end + 1);
-            end = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1
-                          : text.size();
-        }
-        chunks.push_back(text.substr(begin, end - begin));
-        begin = end;
-    }
-    return chunks;
-}
-
 int threadCount(const ObjReadOptions& options) {
     return options.threads > 0 ? options.threads : defaultThreadCount();
 }
@@ -526,19 +509,6 @@ void joinFaces(CModel& model, const std::vector<int32_t>& slotGroups) {
         model.faces.shrink_to_fit(); // many f lines stored nothing
 }
 
-// Exactly `size` entries, to be overwritten in place by the chunks; the memory is mapped by
-// several threads first.
-template <class T> void sizeTable(std::vector<T>& table, size_t size, int threads) {
-    table.reserve(size);
-    constexpr size_t kSlice = size_t{8} << 20;
-    char* bytes = reinterpret_cast<char*>(table.data());
-    size_t total = table.capacity() * sizeof(T);
-    forEachIndex((total + kSlice - 1) / kSlice, threads, [&](size_t i) {
-        prefaultForWriting(bytes + i * kSlice, std::min(kSlice, total - i * kSlice));
-    });
-    table.resize(size);
-}
-
 } // namespace
 
 FileResult parseObj(CModel& model, std::string_view text, std::string_view source,
@@ -550,7 +520,7 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
     std::string withLineFeeds;
     text = plainLines(text, withLineFeeds);
     const int threads = threadCount(options);
-    std::vector<std::string_view> chunks = cutIntoChunks(text, options.chunkBytes);
+    std::vector<std::string_view> chunks = wholeLineChunks(text, options.chunkBytes);
     std::vector<ChunkSurvey> surveys(chunks.size());
     forEachIndex(chunks.size(), threads, [&](size_t i) { surveyChunk(chunks[i], surveys[i]); });
 
@@ -572,10 +542,10 @@ FileResult parseObj(CModel& model, std::string_view text, std::string_view sourc
 
     NameTables names(model);
     carrySelections(starts, surveys, names);
-    sizeTable(model.positions, total.positions, threads);
-    sizeTable(model.normals, total.normals, threads);
-    sizeTable(model.texCoords, total.texCoords, threads);
-    sizeTable(model.faces, total.faceLines, threads);
+    sizeForFilling(model.positions, total.positions, threads);
+    sizeForFilling(model.normals, total.normals, threads);
+    sizeForFilling(model.texCoords, total.texCoords, threads);
+    sizeForFilling(model.faces, total.faceLines, threads);
     std::vector<ChunkOutcome> outcomes(chunks.size());
     forEachIndex(chunks.size(), threads, [&](size_t i) {
         outcomes[i] = ChunkReader(model, names, starts[i]).read(chunks[i]);

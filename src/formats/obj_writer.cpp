@@ -5,6 +5,7 @@
 #include "formats/atomic_file.h"
 #include "formats/name_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,13 +18,59 @@ char* writeInt(char* p, int64_t value) {
     return std::to_chars(p, p + 24, value).ptr;
 }
 
+// Lines made in a small buffer of this thread's and appended to the piece a few kilobytes at a
+// time: a call per number rather than per character, and the piece's bytes written once.
+class LineBuffer {
+public:
+    LineBuffer(std::string& out, size_t expectedBytes) : out_(out) {
+        out_.reserve(out_.size() + expectedBytes);
+    }
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+    ~LineBuffer() { flush(); }
+    // Where a line of at most `bytes` characters is written; end it with done().
+    char* room(size_t bytes) {
+        if (sizeof batch_ - used_ < bytes) {
+            flush();
+            if (sizeof batch_ < bytes) { // a face of thousands of corners
+                large_.resize(bytes);
+                return large_.data();
+            }
+        }
+        return batch_ + used_;
+    }
+    void done(const char* end) {
+        if (!large_.empty()) {
+            out_.append(large_.data(), static_cast<size_t>(end - large_.data()));
+            large_.clear();
+            return;
+        }
+        used_ = static_cast<size_t>(end - batch_);
+    }
+    void text(std::string_view text) {
+        flush();
+        out_ += text;
+    }
+
+private:
+    void flush() {
+        out_.append(batch_, used_);
+        used_ = 0;
+    }
+
+    std::string& out_;
+    char batch_[16384];
+    size_t used_ = 0;
+    std::string large_;
+};
+
 void appendRecords(std::string& out, const std::vector<Vector3>& table, size_t begin, size_t end,
                    std::string_view keyword, bool withZ) {
-    char line[4 * kFixed6Room];
-    out.reserve(out.size() + (end - begin) * (withZ ? 40 : 28));
+    constexpr size_t kLineRoom = 8 + 3 * (kFixed6Room + 1) + 1;
+    LineBuffer buffer(out, (end - begin) * (withZ ? 40 : 28));
     for (size_t i = begin; i < end; ++i) {
         const Vector3& record = table[i];
-        char* p = line;
+        char* p = buffer.room(kLineRoom);
         for (char c : keyword)
             *p++ = c;
         *p++ = ' ';
@@ -35,7 +82,7 @@ void appendRecords(std::string& out, const std::vector<Vector3>& table, size_t b
             p = writeFixed6(p, record.z);
         }
         *p++ = '\n';
-        out.append(line, static_cast<size_t>(p - line));
+        buffer.done(p);
     }
 }
 
@@ -47,16 +94,16 @@ void appendCount(std::string& out, size_t count, std::string_view what) {
 
 // One face line. The shape comes from the model's tables; a face missing the indices the shape
 // calls for is written with the ones it has, and never read past its lists.
-void appendFace(std::string& out, const Face& face, bool modelHasTexCoords, bool modelHasNormals) {
+void appendFace(LineBuffer& out, const Face& face, bool modelHasTexCoords, bool modelHasNormals) {
+    constexpr size_t kItemRoom = 1 + 3 * 21; // three 64-bit numbers and their separators
     size_t corners = face.positionIndices.size();
     if (face.cornerCount >= 0 && static_cast<size_t>(face.cornerCount) < corners)
         corners = static_cast<size_t>(face.cornerCount);
     bool withTexCoords = modelHasTexCoords && face.texCoordIndices.size() >= corners;
     bool withNormals = modelHasNormals && face.normalIndices.size() >= corners;
-    out += 'f';
-    char item[80];
+    char* p = out.room(2 + corners * kItemRoom);
+    *p++ = 'f';
     for (size_t j = 0; j < corners; ++j) {
-        char* p = item;
         *p++ = ' ';
         p = writeInt(p, int64_t{face.positionIndices[j]} + 1);
         if (withTexCoords || withNormals)
@@ -67,9 +114,9 @@ void appendFace(std::string& out, const Face& face, bool modelHasTexCoords, bool
             *p++ = '/';
             p = writeInt(p, int64_t{face.normalIndices[j]} + 1);
         }
-        out.append(item, static_cast<size_t>(p - item));
     }
-    out += '\n';
+    *p++ = '\n';
+    out.done(p);
 }
 
 // Faces [begin, end) of a group's list. The material last written is that of the face before
@@ -89,7 +136,7 @@ void appendGroupFaces(std::string& out, const CModel& model, const Group& group,
         }
     bool modelHasTexCoords = !model.texCoords.empty();
     bool modelHasNormals = !model.normals.empty();
-    out.reserve(out.size() + (end - begin) * 48);
+    LineBuffer buffer(out, (end - begin) * 48);
     for (size_t k = begin; k < end; ++k) {
         int32_t faceIndex = group.faceIndices[k];
         if (!validFace(faceIndex))
@@ -100,18 +147,18 @@ void appendGroupFaces(std::string& out, const CModel& model, const Group& group,
             lastMaterial = face.materialIndex;
             if (face.materialIndex >= 0 &&
                 static_cast<size_t>(face.materialIndex) < model.materials.size()) {
-                out += "usemtl ";
+                buffer.text("usemtl ");
                 const std::string& name =
                     model.materials[static_cast<size_t>(face.materialIndex)].name;
                 // No copy unless the name must change: a switch may come every face.
                 if (hasControlCharacters(name))
-                    out += writtenName(name);
+                    buffer.text(writtenName(name));
                 else
-                    out += name;
-                out += '\n';
+                    buffer.text(name);
+                buffer.text("\n");
             }
         }
-        appendFace(out, face, modelHasTexCoords, modelHasNormals);
+        appendFace(buffer, face, modelHasTexCoords, modelHasNormals);
     }
 }
 
@@ -132,13 +179,20 @@ public:
     }
     std::vector<std::string> make(int threads) const {
         std::vector<std::string> pieces(jobs_.size());
-        // A small model is quicker made on this thread than threads are started.
-        int workers = rangeJobs_ > 1 ? threads : 1;
-        forEachIndex(jobs_.size(), workers, [&](size_t i) { jobs_[i](pieces[i]); });
+        forEachIndex(jobs_.size(), workers(threads), [&](size_t i) { jobs_[i](pieces[i]); });
         return pieces;
+    }
+    // Made while written: the text is never whole in memory.
+    FileResult write(const std::string& path, int threads) const {
+        return writeFileAtomically(
+            path, jobs_.size(), [this](size_t i, std::string& out) { jobs_[i](out); },
+            workers(threads));
     }
 
 private:
+    // A small model is quicker made on this thread than threads are started.
+    int workers(int threads) const { return rangeJobs_ > 1 ? threads : 1; }
+
     static constexpr size_t kRangeSize = 65536;
     std::vector<std::function<void(std::string&)>> jobs_;
     size_t rangeJobs_ = 0;
@@ -158,9 +212,7 @@ void addRecordBlock(PieceList& pieces, const std::vector<Vector3>& table, std::s
     pieces.text(countLine(table.size(), what));
 }
 
-} // namespace
-
-std::vector<std::string> objTextPieces(const CModel& model, int threads) {
+PieceList objPieceList(const CModel& model) {
     PieceList pieces;
     std::string header = "#Created by Kalvex\n\n";
     if (!model.mtlLib.empty())
@@ -181,7 +233,13 @@ std::vector<std::string> objTextPieces(const CModel& model, int threads) {
         });
         pieces.text(countLine(g.faceIndices.size(), " elements\n"));
     }
-    return pieces.make(threads > 0 ? threads : defaultThreadCount());
+    return pieces;
+}
+
+} // namespace
+
+std::vector<std::string> objTextPieces(const CModel& model, int threads) {
+    return objPieceList(model).make(threads > 0 ? threads : defaultThreadCount());
 }
 
 std::string objText(const CModel& model) {
@@ -197,7 +255,7 @@ std::string objText(const CModel& model) {
 }
 
 FileResult writeObj(const CModel& model, const std::string& path) {
-    FileResult result = writeFileAtomically(path, objTextPieces(model));
+    FileResult result = objPieceList(model).write(path, defaultThreadCount());
     if (result && hasControlNames(model))
         warnOfReplacedNames(result, path);
     return result;

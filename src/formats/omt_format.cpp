@@ -1,8 +1,11 @@
 #include "formats/omt_format.h"
 
 #include "base/fixed_text.h"
+#include "base/parallel_for.h"
 #include "formats/atomic_file.h"
+#include "formats/mt_text_reader.h"
 #include "formats/name_text.h"
+#include "formats/text_scan.h"
 
 #include <cctype>
 #include <charconv>
@@ -36,35 +39,6 @@ void appendCountComment(std::string& out, size_t count, std::string_view what) {
     out += ' ';
     out += what;
     out += kEnd;
-}
-
-Vector3 scanVector(std::string_view value) {
-    float xyz[3] = {0.0f, 0.0f, 0.0f};
-    scanFloats(value, xyz, 3);
-    return {xyz[0], xyz[1], xyz[2]};
-}
-
-// The number at the front of a value, as "%d" would read it (sign and digits).
-std::string_view frontNumber(std::string_view value) {
-    size_t start = 0;
-    while (start < value.size() && (value[start] == ' ' || value[start] == '\t'))
-        ++start;
-    size_t end = start;
-    if (end < value.size() && (value[end] == '-' || value[end] == '+'))
-        ++end;
-    while (end < value.size() && value[end] >= '0' && value[end] <= '9')
-        ++end;
-    return value.substr(start, end - start);
-}
-
-// A count or an index beyond 32 bits would wrap into a valid one (2^40 + 4 reads as 4).
-bool beyond32Bits(std::string_view value) {
-    std::string_view number = frontNumber(value);
-    if (!number.empty() && number.front() == '+')
-        number.remove_prefix(1);
-    int32_t exact = 0;
-    return std::from_chars(number.data(), number.data() + number.size(), exact).ec ==
-           std::errc::result_out_of_range;
 }
 
 } // namespace
@@ -104,55 +78,6 @@ std::string omtText(const MorphTarget& record) {
     return out;
 }
 
-bool readMTBodyLine(MorphTarget& record, const Statement& statement, std::string& problem) {
-    if (statement.keyword.empty())
-        return false;
-    const std::string_view value = statementName(statement);
-    switch (statement.keyword.front()) {
-    case 'b':
-    case 's':
-    case 't':
-    case 'v':
-    case 'd':
-    case 'i':
-        break;
-    default:
-        return false;
-    }
-    if (value.empty())
-        return true; // a keyword without a value sets nothing
-    int32_t number = 0;
-    if ((statement.keyword.front() == 'b' || statement.keyword.front() == 'i') &&
-        beyond32Bits(value)) {
-        problem = std::string(statement.keyword) + " " + std::string(frontNumber(value)) +
-                  " lies beyond the 32-bit range";
-        return true;
-    }
-    switch (statement.keyword.front()) {
-    case 'b':
-        if (scanInt(value, number))
-            record.basept = number;
-        break;
-    case 's':
-        record.source = value;
-        break;
-    case 't':
-        record.target = value;
-        break;
-    case 'v':
-        record.vertices.push_back(scanVector(value));
-        break;
-    case 'd':
-        record.deltas.push_back(scanVector(value));
-        break;
-    case 'i':
-        if (scanInt(value, number))
-            record.indices.push_back(number);
-        break;
-    }
-    return true;
-}
-
 bool hasControlNames(const MorphTarget& record) {
     return hasControlCharacters(record.name) || hasControlCharacters(record.source) ||
            hasControlCharacters(record.target);
@@ -166,27 +91,15 @@ FileResult writeOmt(const MorphTarget& record, const std::string& path) {
 }
 
 FileResult parseOmt(std::string_view text, MorphTarget& record, const std::string& where) {
-    MorphTarget read = record;
-    read.name = std::string(fileNamePart(where));
-    LineReader lines(text);
-    TextLine line;
-    std::string problem;
-    while (lines.next(line))
-        if (readMTBodyLine(read, splitStatement(line.text), problem); !problem.empty())
-            return FileResult::failure(where + ":" + std::to_string(line.number) + ": " + problem);
-    std::string violation = invariantViolation(read);
-    if (!violation.empty())
-        return FileResult::failure(where + ": " + violation);
-    record = std::move(read);
-    return FileResult::success();
+    return readOmtText(text, record, where);
 }
 
 FileResult readOmt(MorphTarget& record, const std::string& path) {
-    std::string contents;
-    FileResult result = readWholeFile(path, contents);
+    FileBytes contents;
+    FileResult result = readWholeFile(path, contents, defaultThreadCount());
     if (!result)
         return result;
-    return parseOmt(contents, record, path);
+    return parseOmt(contents.text(), record, path);
 }
 
 std::string recordNameFromPath(const std::string& path) {

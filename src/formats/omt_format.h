@@ -30,11 +30,6 @@ bool hasControlNames(const MorphTarget& record);
 // The whole .omt text of one record.
 std::string omtText(const MorphTarget& record);
 
-// Applies one body statement (b, s, t, v, d, i) to the record; false for any other keyword. A
-// basept or index beyond the 32-bit range sets `problem` instead ("basept 1099511627780 lies
-// beyond the 32-bit range").
-bool readMTBodyLine(MorphTarget& record, const Statement& statement, std::string& problem);
-
 // Writes the record to `path` without ever leaving a half-written file there.
 FileResult writeOmt(const MorphTarget& record, const std::string& path);
 // Reads the file at `path` into `record` (which the caller has reset): its name becomes the file

@@ -6,7 +6,6 @@
 #include "morph/position_map.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace kalvex {
 namespace {
@@ -39,36 +38,19 @@ void rescanChangedFlags(MorphDocument& doc) {
     cache.faceCount = m2.faces.size();
 }
 
-// Restores every vertex that an application moved since the rebuild, mark included. False when
-// the cache disagrees with the flags (someone else touched them); nothing is changed then.
-bool undoFromCache(MorphDocument& doc) {
+// Whether every vertex the cache lists still has its `changed` flag (nobody else touched them).
+bool cacheAgreesWithFlags(const MorphDocument& doc) {
     const std::vector<int32_t>& changed = doc.applicationCache.changedVertices;
     const auto& links = doc.model2.vertexLinks;
-    std::atomic<bool> agree{true};
-    forEachRange(changed.size(), kMinMovesPerThread, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end && agree.load(std::memory_order_relaxed); ++k)
-            if (!links[static_cast<size_t>(changed[k])].changed)
-                agree = false;
-    });
-    if (!agree)
-        return false;
-    // The listed vertices are distinct: ranges of them are restored side by side.
-    const auto& marks = doc.model1.vertexLinks;
-    forEachRange(changed.size(), kMinMovesPerThread, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            const auto j = static_cast<size_t>(changed[k]);
-            doc.model2.positions[j] = doc.model1.positions[j];
-            doc.model2.vertexLinks[j].marked = j < marks.size() && marks[j].marked;
-        }
-    });
-    return true;
+    return std::all_of(changed.begin(), changed.end(),
+                       [&links](int32_t v) { return links[static_cast<size_t>(v)].changed; });
 }
 
-void undoPreviousResult(MorphDocument& doc) {
-    if (!cacheMatches(doc.applicationCache, doc.model2) || !undoFromCache(doc)) {
+// Makes the cache list exactly the vertices whose flag is set: those an application moved since
+// the rebuild, which the next moves restore first.
+void followChangedFlags(MorphDocument& doc) {
+    if (!cacheMatches(doc.applicationCache, doc.model2) || !cacheAgreesWithFlags(doc))
         rescanChangedFlags(doc);
-        undoFromCache(doc);
-    }
 }
 
 // position += weight * delta, formed in double and rounded to float once.
@@ -113,12 +95,30 @@ std::vector<RecordMoves> recordMoves(MorphDocument& doc, size_t selected) {
     return parts;
 }
 
-// Adds every part's displacements to model 2 and flags the moved vertices. Each vertex takes its
+// Where the entries of vertices [low, high) lie in a list of vertex numbers: for a list in
+// ascending order its stretch of them, for any other the whole list.
+struct Stretch {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+Stretch stretchOf(const int32_t* list, size_t count, bool sorted, int64_t low, int64_t high) {
+    if (!sorted)
+        return {0, count};
+    const int32_t* first = std::lower_bound(list, list + count, low);
+    const int32_t* last = std::lower_bound(first, list + count, high);
+    return {static_cast<size_t>(first - list), static_cast<size_t>(last - list)};
+}
+
+// Restores every vertex an earlier application moved (the cache's list), mark included, then adds
+// every part's displacements to model 2 and flags the moved vertices. Each vertex takes its
 // displacements in list and entry order, as one pass would give them; a large application is
 // split by vertex number, each range of vertices on its own thread, so no two threads touch one
 // vertex. Returns the number of moves.
 int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) {
-    size_t entries = 0;
+    const std::vector<int32_t>& restored = doc.applicationCache.changedVertices;
+    const auto& marks = doc.model1.vertexLinks;
+    size_t entries = restored.size();
     for (const RecordMoves& part : parts)
         entries += part.count;
     const size_t vertexCount = doc.model2.positions.size();
@@ -128,12 +128,31 @@ int64_t moveVertices(MorphDocument& doc, const std::vector<RecordMoves>& parts) 
     const size_t step = (vertexCount + ranges - 1) / ranges;
     std::vector<std::vector<int32_t>> newlyChanged(ranges);
     std::vector<int64_t> moved(ranges, 0);
+    // A list in ascending order (as records usually keep their vertices, and as the restored list
+    // then comes out) gives each range its own stretch; any other is read whole by every range.
+    const bool restoredSorted = std::is_sorted(restored.begin(), restored.end());
+    std::vector<uint8_t> partSorted(parts.size());
+    for (size_t k = 0; k < parts.size(); ++k)
+        partSorted[k] =
+            std::is_sorted(parts[k].targets->data(), parts[k].targets->data() + parts[k].count);
     forEachIndex(ranges, static_cast<int>(ranges), [&](size_t r) {
         const auto low = static_cast<int64_t>(r * step);
         const auto high = static_cast<int64_t>(std::min(vertexCount, (r + 1) * step));
-        for (const RecordMoves& part : parts) {
+        const Stretch earlierStretch =
+            stretchOf(restored.data(), restored.size(), restoredSorted, low, high);
+        for (size_t k = earlierStretch.begin; k < earlierStretch.end; ++k) {
+            const int32_t earlier = restored[k];
+            if (earlier < low || earlier >= high)
+                continue;
+            const auto j = static_cast<size_t>(earlier);
+            doc.model2.positions[j] = doc.model1.positions[j];
+            doc.model2.vertexLinks[j].marked = j < marks.size() && marks[j].marked;
+        }
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const RecordMoves& part = parts[p];
             const int32_t* targets = part.targets->data();
-            for (size_t m = 0; m < part.count; ++m) {
+            const Stretch stretch = stretchOf(targets, part.count, partSorted[p] != 0, low, high);
+            for (size_t m = stretch.begin; m < stretch.end; ++m) {
                 const int32_t target = targets[m];
                 if (target < low || target >= high)
                     continue; // another range's, or no vertex at all
@@ -277,8 +296,8 @@ ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
     }
     const auto selected = static_cast<size_t>(doc.selectedMT);
     doc.MTList[selected].weight = weight;
-    undoPreviousResult(doc);
-    // Vertices an earlier application moved are back at model 1's positions now.
+    followChangedFlags(doc);
+    // Vertices an earlier application moved go back to model 1's positions first.
     const bool restored = !doc.applicationCache.changedVertices.empty();
 
     outcome.moves = moveVertices(doc, recordMoves(doc, selected));
@@ -288,18 +307,33 @@ ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
     // Moving nothing is a failed application, but a model 2 that was rebuilt or restored must
     // not keep the normals and the picture of the previous result.
     outcome.changed = outcome.moves > 0 || rebuilt || restored;
-    // The cache lists exactly the vertices whose flag is set (undoPreviousResult made sure).
+    // The cache lists exactly the vertices whose flag is set (followChangedFlags made sure).
     if (outcome.moves > 0 || restored)
         refreshNormals(doc, options.clusters);
+    if (outcome.changed)
+        ++doc.applicationCache.steps;
     return outcome;
+}
+
+Model2Moves model2Moves(const MorphDocument& doc) {
+    const ApplicationCache& cache = doc.applicationCache;
+    Model2Moves moves{.generation = cache.generation, .steps = cache.steps};
+    if (cacheMatches(cache, doc.model2) && cache.movedPart.fits(doc.model2) &&
+        cache.verticesInPart == cache.changedVertices.size()) {
+        moves.vertices = &cache.changedVertices;
+        moves.part = &cache.movedPart;
+    }
+    return moves;
 }
 
 void refreshModel2Clusters(MorphDocument& doc) {
     const ApplicationCache& cache = doc.applicationCache;
     // Applications keep the moved part and the face normals current in every case.
     if (cacheMatches(cache, doc.model2) && cache.faceNormalsFresh &&
-        cache.movedPart.fits(doc.model2))
+        cache.movedPart.fits(doc.model2)) {
         computeSmoothNormals(doc.model2, cache.movedPart.vertices());
+        ++doc.applicationCache.steps;
+    }
 }
 
 ApplicationOutcome applyEveryMorphTarget(MorphDocument& doc) {

@@ -39,6 +39,20 @@ struct ApplicationOutcome {
 ApplicationOutcome applyMorphTargets(MorphDocument& doc, float weight,
                                      const ApplicationOptions& options = {});
 
+// What the applications since model 2 was last made afresh have moved, for a drawing of model 2
+// to update only that: outside `vertices` model 2 has model 1's positions and marks, and only the
+// faces and positions `part` lists have other normals and clusters. Null lists when the
+// bookkeeping does not follow model 2 (then anything may have changed). A drawing made at the same
+// `generation` and `steps` is current; at the same generation, what changed since lies in the
+// lists.
+struct Model2Moves {
+    uint64_t generation = 0;
+    uint64_t steps = 0;
+    const std::vector<int32_t>* vertices = nullptr;
+    const MovedPart* part = nullptr;
+};
+Model2Moves model2Moves(const MorphDocument& doc);
+
 // Model 2's smoothing clusters brought in line with its positions after applications made
 // without `clusters`: those of the part they moved are computed again. Nothing to do when no
 // application has moved model 2 since it was rebuilt or replaced.

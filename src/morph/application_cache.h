@@ -24,8 +24,13 @@ struct ApplicationCache {
     size_t verticesInPart = 0;
     bool faceNormalsFresh = false; // model 2's face normals match its positions but for the
                                    // faces of movedPart
+    // Counted up whenever changedVertices starts afresh (a rebuild, a rescan of the flags), and by
+    // every application that changed model 2: a drawing made at one count knows what to redraw.
+    uint64_t generation = 0;
+    uint64_t steps = 0;
 
     void invalidate() {
+        ++generation;
         valid = false;
         changedVertices.clear();
         movedPart.clear();

@@ -163,7 +163,13 @@ ExportGltfOutput exportGltfFile(const ExportGltfInput& input) {
     checkVertices(input.base, input.baseLabel);
     checkRecordsFinite(input.records, "the morph targets");
     ExportGltfOutput out;
-    passOn(exportGltf(input.base, input.records, input.path, options, out.summary), out.warnings);
+    if (input.spentBase)
+        passOn(exportGltf(std::move(*input.spentBase), input.records, input.path, options,
+                          out.summary),
+               out.warnings);
+    else
+        passOn(exportGltf(input.base, input.records, input.path, options, out.summary),
+               out.warnings);
     return out;
 }
 

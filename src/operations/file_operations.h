@@ -78,6 +78,9 @@ struct ExportGltfInput {
     float distanceFactor = 0.0001f;
     bool dense = false; // every target packed, never sparse
     const Wording& wording;
+    // The base itself, when the caller has no further use for it: the export takes it apart
+    // instead of working on a copy.
+    CModel* spentBase = nullptr;
 };
 // The checks before the base is read.
 void checkExportGltfPath(const std::string& path);

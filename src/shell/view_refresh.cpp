@@ -8,7 +8,10 @@ void followApplication(ViewRefresh& view, const ApplicationOutcome& outcome) {
     view.followModelCentre();
     if (!outcome.changed)
         return;
-    view.deleteDisplayLists();
+    if (outcome.rebuilt)
+        view.deleteDisplayLists();
+    else
+        view.followMovedVertices();
     view.redraw();
 }
 

@@ -20,6 +20,9 @@ public:
     virtual void reapplyPivotMode() = 0;
     // Drop the current slot's display lists.
     virtual void deleteDisplayLists() = 0;
+    // An application moved model 2's vertices without making it afresh: redraw what moved (the
+    // bookkeeping of the application says what). Without a cheaper way, the lists are dropped.
+    virtual void followMovedVertices() { deleteDisplayLists(); }
     virtual void redraw() = 0;
     // Whether an application keeps model 2's smoothing clusters for the view (it shades with
     // them); the view's start shading does.
@@ -40,7 +43,8 @@ inline ApplicationOptions applicationOptionsFor(const ViewRefresh& view, bool re
 }
 
 // After an application: once model 2 was evaluated, the pivot follows the model centre (pivot
-// mode 1); a changed model 2 drops the current slot's display lists and is redrawn.
+// mode 1); a changed model 2 is redrawn, after dropping the current slot's display lists when it
+// was made afresh, or following the moved vertices when not.
 void followApplication(ViewRefresh& view, const ApplicationOutcome& outcome);
 
 // After "MT作成": the application followed, then model 2 shown (current slot 1, the pivot mode

@@ -130,6 +130,10 @@ bool HeadlessContext::create(int width, int height) {
     return true;
 }
 
+HeadlessContext::Procedure HeadlessContext::procAddress(const char* name) {
+    return eglGetProcAddress(name);
+}
+
 RgbImage HeadlessContext::readPixels() const {
     const State& s = *state_;
     RgbImage image;

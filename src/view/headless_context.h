@@ -33,6 +33,10 @@ public:
     // The colour buffer as an image in client orientation.
     RgbImage readPixels() const;
 
+    // A GL function of the context by name (eglGetProcAddress); null when there is none.
+    using Procedure = void (*)();
+    static Procedure procAddress(const char* name);
+
     struct State;
 
 private:

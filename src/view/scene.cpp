@@ -2,12 +2,14 @@
 
 #include "morph/application.h"
 #include "view/camera.h"
+#include "view/gl_buffers.h"
 #include "view/model_access.h"
+#include "view/scene_buffers.h"
 #include "view/scene_geometry.h"
 
-#include <GL/gl.h>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace kalvex {
@@ -17,14 +19,17 @@ static_assert(sizeof(Vector3) == 3 * sizeof(float) && offsetof(Vector3, x) == 0,
 
 namespace {
 
-// GL counts elements in GLsizei; very large arrays go in whole-primitive pieces.
+// GL counts elements in GLsizei; very large arrays go in whole-primitive pieces. `indices` is
+// client memory, or null for the bound element buffer.
 constexpr size_t kMaxDrawCount = size_t{1} << 24;
 
-void drawElements(GLenum mode, const uint32_t* indices, size_t count, size_t unit) {
+void drawElements(GLenum mode, const uint32_t* indices, size_t first, size_t count, size_t unit) {
     const size_t piece = kMaxDrawCount / unit * unit;
+    const auto base = reinterpret_cast<uintptr_t>(indices);
     for (size_t done = 0; done < count; done += piece) {
         const size_t n = std::min(piece, count - done);
-        glDrawElements(mode, static_cast<GLsizei>(n), GL_UNSIGNED_INT, indices + done);
+        glDrawElements(mode, static_cast<GLsizei>(n), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(base + (first + done) * sizeof(uint32_t)));
     }
 }
 
@@ -35,26 +40,43 @@ void drawArrays(GLenum mode, size_t count, size_t unit) {
                      static_cast<GLsizei>(std::min(piece, count - done)));
 }
 
-void compileFaces(const CViewer& viewer) {
-    const CModel& model = viewer.currentModel();
+// The state and the draws of each kind, the same whether a list records them or the buffers feed
+// them: the callers set the array pointers in between.
+void beginFaces() {
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void drawMaterialRuns(const CModel& model, const std::vector<MaterialRun>& runs,
+                      const uint32_t* triangles) {
+    for (const MaterialRun& run : runs) {
+        const Material& m = model.materials[run.material];
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
+        drawElements(GL_TRIANGLES, triangles, run.firstIndex, run.indexCount, 3);
+    }
+}
+
+void beginLines(const CViewer& viewer) {
+    glLineWidth(viewer.lineWidth);
+    glColor3f(0.5f, 0.5f, 0.4f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+}
+
+void compileFaces(const CViewer& viewer) {
+    const CModel& model = viewer.currentModel();
+    beginFaces();
     if (!model.faces.empty()) {
         const FaceArrays arrays = buildFaceArrays(model, viewer.shadingMode);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
         glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
-        for (const MaterialRun& run : arrays.runs) {
-            const Material& m = model.materials[run.material];
-            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient);
-            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular);
-            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse);
-            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
-            drawElements(GL_TRIANGLES, arrays.triangles.data() + run.firstIndex, run.indexCount, 3);
-        }
+        drawMaterialRuns(model, arrays.runs, arrays.triangles.data());
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     }
@@ -63,9 +85,7 @@ void compileFaces(const CViewer& viewer) {
 
 void compileLines(const CViewer& viewer) {
     const CModel& model = viewer.currentModel();
-    glLineWidth(viewer.lineWidth);
-    glColor3f(0.5f, 0.5f, 0.4f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    beginLines(viewer);
     if (model.faces.empty())
         return;
     const ElementArrays arrays = buildLineArrays(model);
@@ -73,7 +93,7 @@ void compileLines(const CViewer& viewer) {
         return;
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vector3), &model.positions[0].x);
-    drawElements(GL_LINES, arrays.indices.data(), arrays.indices.size(), 2);
+    drawElements(GL_LINES, arrays.indices.data(), 0, arrays.indices.size(), 2);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
@@ -90,7 +110,72 @@ void compilePoints(const CViewer& viewer) {
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vector3), &model.positions[0].x);
     glColorPointer(3, GL_FLOAT, 0, arrays.colours.data());
-    drawElements(GL_POINTS, arrays.indices.data(), arrays.indices.size(), 1);
+    drawElements(GL_POINTS, arrays.indices.data(), 0, arrays.indices.size(), 1);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// The same three kinds from model 2's buffers.
+void bindArray(const CViewer& viewer, uint32_t name) {
+    viewer.bufferFunctions->bindBuffer(GL_ARRAY_BUFFER, name);
+}
+
+void bindElements(const CViewer& viewer, uint32_t name) {
+    viewer.bufferFunctions->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+}
+
+void unbindBuffers(const CViewer& viewer) {
+    bindArray(viewer, 0);
+    bindElements(viewer, 0);
+}
+
+void drawBufferedFaces(const CViewer& viewer, const ModelBuffers& b) {
+    beginFaces();
+    if (b.hasFaces) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        bindArray(viewer, b.names[ModelBuffers::cornerPositions]);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        bindArray(viewer, b.names[ModelBuffers::cornerNormals]);
+        glNormalPointer(GL_FLOAT, 0, nullptr);
+        bindElements(viewer, b.names[ModelBuffers::triangles]);
+        drawMaterialRuns(viewer.currentModel(), b.runs, nullptr);
+        unbindBuffers(viewer);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    glDisable(GL_LIGHTING);
+}
+
+void drawBufferedLines(const CViewer& viewer, const ModelBuffers& b) {
+    beginLines(viewer);
+    if (!b.hasFaces || b.lineCount == 0)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    bindArray(viewer, b.names[ModelBuffers::positions]);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vector3), nullptr);
+    bindElements(viewer, b.names[ModelBuffers::lines]);
+    drawElements(GL_LINES, nullptr, 0, b.lineCount, 2);
+    unbindBuffers(viewer);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void drawBufferedPoints(const CViewer& viewer, const ModelBuffers& b) {
+    glPointSize(viewer.pointSize);
+    if (!b.hasPositions)
+        return;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+    if (b.pointCount == 0)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    bindArray(viewer, b.names[ModelBuffers::positions]);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vector3), nullptr);
+    bindArray(viewer, b.names[ModelBuffers::colours]);
+    glColorPointer(3, GL_FLOAT, 0, nullptr);
+    bindElements(viewer, b.names[ModelBuffers::points]);
+    drawElements(GL_POINTS, nullptr, 0, b.pointCount, 1);
+    unbindBuffers(viewer);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
@@ -180,25 +265,50 @@ struct KindDrawing {
     DisplayListKind kind;
     bool CViewer::*shown;
     void (*compile)(const CViewer&);
+    // Null for the kinds that stay in lists while model 2 is drawn from buffers.
+    void (*drawBuffered)(const CViewer&, const ModelBuffers&);
     PickKind highlightKind;
     void (*highlight)(const CViewer&);
 };
 
 // The render order of the scene.
 constexpr KindDrawing kRenderOrder[] = {
-    {kListFaces, &CViewer::drawFaces, compileFaces, PickKind::Face, highlightFace},
-    {kListLines, &CViewer::drawLines, compileLines, PickKind::Line, highlightEdge},
-    {kListPoints, &CViewer::drawPoints, compilePoints, PickKind::Point, highlightPoint},
-    {kListMT, &CViewer::drawMT, compileMorphTarget, PickKind::None, nullptr},
-    {kListNormals, &CViewer::drawNormals, compileNormals, PickKind::None, nullptr},
+    {kListFaces, &CViewer::drawFaces, compileFaces, drawBufferedFaces, PickKind::Face,
+     highlightFace},
+    {kListLines, &CViewer::drawLines, compileLines, drawBufferedLines, PickKind::Line,
+     highlightEdge},
+    {kListPoints, &CViewer::drawPoints, compilePoints, drawBufferedPoints, PickKind::Point,
+     highlightPoint},
+    {kListMT, &CViewer::drawMT, compileMorphTarget, nullptr, PickKind::None, nullptr},
+    {kListNormals, &CViewer::drawNormals, compileNormals, nullptr, PickKind::None, nullptr},
 };
+
+bool drawsModel2FromBuffers(const CViewer& viewer) {
+    return viewer.model2FromBuffers && viewer.bufferFunctions != nullptr;
+}
+
+// Model 2's buffers brought up to date, when the current slot is drawn from them.
+const ModelBuffers* currentBuffers(CViewer& viewer) {
+    if (slotIndex(viewer) != 1 || !drawsModel2FromBuffers(viewer) ||
+        !(viewer.drawFaces || viewer.drawLines || viewer.drawPoints))
+        return nullptr;
+    return refreshModelBuffers(viewer, viewer.currentModel()) ? viewer.model2Buffers.get()
+                                                              : nullptr;
+}
 
 void drawSceneRender(CViewer& viewer) {
     const size_t slot = slotIndex(viewer);
+    const ModelBuffers* buffers = currentBuffers(viewer);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     for (const KindDrawing& drawing : kRenderOrder) {
         if (!(viewer.*drawing.shown))
             continue;
+        if (buffers != nullptr && drawing.drawBuffered != nullptr) {
+            drawing.drawBuffered(viewer, *buffers);
+            if (currentSelection(viewer).kind() == drawing.highlightKind)
+                drawing.highlight(viewer);
+            continue;
+        }
         uint32_t& id = viewer.displayLists[drawing.kind][slot];
         if (id == 0) {
             // Without an id (out of list names) the kind is left out this time, not its highlight.
@@ -257,6 +367,7 @@ std::string paintView(CViewer& viewer) {
     if (!viewer.glReady)
         return {};
     deleteRetiredLists(viewer);
+    deleteRetiredBuffers(viewer);
     glViewport(0, 0, viewer.viewportWidth, viewer.viewportHeight);
     loadViewMatrices(viewer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -291,13 +402,33 @@ void deleteDisplayLists(CViewer& viewer) {
             viewer.retiredLists.push_back(perSlot[slot]);
         perSlot[slot] = 0;
     }
+    // Whatever changed may be model 2, whichever slot is shown.
+    retireModelBuffers(viewer);
     // Cheap to rebuild, and the other slot's model may have changed too (morph application).
+    viewer.pickTopology[0].reset();
+    viewer.pickTopology[1].reset();
+}
+
+void followModel2Moved(CViewer& viewer) {
+    const bool buffered = drawsModel2FromBuffers(viewer);
+    for (int kind = 0; kind < kListKinds; ++kind) {
+        // The displacement lines are the record's, which a step leaves as they are.
+        if (buffered && kind != kListNormals)
+            continue;
+        uint32_t& id = viewer.displayLists[static_cast<size_t>(kind)][1];
+        if (id != 0)
+            viewer.retiredLists.push_back(id);
+        id = 0;
+    }
     viewer.pickTopology[0].reset();
     viewer.pickTopology[1].reset();
 }
 
 void releaseGL(CViewer& viewer) {
     deleteRetiredLists(viewer);
+    retireModelBuffers(viewer);
+    deleteRetiredBuffers(viewer);
+    viewer.bufferFunctions.reset();
     for (auto& perSlot : viewer.displayLists)
         for (uint32_t& id : perSlot) {
             if (id != 0)

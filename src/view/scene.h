@@ -19,12 +19,19 @@ std::string paintView(CViewer& viewer);
 // The frame-time text of a scene that took `milliseconds` (0 counts as 1).
 std::string formatFrameTime(int64_t milliseconds);
 
-// Drops the current slot's five display lists so that the next paint rebuilds them. Safe without
-// a current context: the ids go to retiredLists and are deleted by the next paint.
+// Drops the current slot's five display lists, and model 2's buffers, so that the next paint
+// rebuilds them. Safe without a current context: the ids go to retiredLists and retiredBuffers and
+// are deleted by the next paint.
 void deleteDisplayLists(CViewer& viewer);
 
+// After an application step that moved model 2's vertices without making it afresh: drawn from
+// buffers, only its normals list is dropped (the buffers follow what moved at the next paint);
+// drawn from lists, all of model 2's lists. Safe without a current context.
+void followModel2Moved(CViewer& viewer);
+
 // [GL] The context is going (QOpenGLContext::aboutToBeDestroyed, context current): deletes every
-// list of both slots, the axes list and the retired ids, sets them to 0 and clears glReady.
+// list of both slots, the axes list, model 2's buffers and the retired ids, sets them to 0, forgets
+// the context's buffer functions and clears glReady.
 void releaseGL(CViewer& viewer);
 
 // The switches of the menus "描画(&D)" and "ピック(&P)".

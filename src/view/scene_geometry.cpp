@@ -84,43 +84,70 @@ void FaceFill::build(const CModel& model, const Face& face) {
         triangles.push_back(corners_[static_cast<size_t>(slot)]);
 }
 
-FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode) {
+uint32_t appendFaceCorners(const CModel& model, int32_t faceIndex, ShadingMode shadingMode,
+                           uint32_t firstVertex, FaceArrays& out, PolygonTriangulator& triangulator,
+                           std::vector<Vector3>& drawnPositions, std::vector<int32_t>& slots) {
+    const Face& face = model.faces[static_cast<size_t>(faceIndex)];
+    const int32_t corners = cornersOf(face);
+    uint32_t drawn = 0;
+    drawnPositions.clear();
+    for (int32_t j = 0; j < corners; ++j) {
+        const Vector3* p = cornerPosition(model, face, j);
+        Vector3 n;
+        if (p == nullptr || !faceCornerNormal(model, face, faceIndex, j, shadingMode, n))
+            continue;
+        push3(out.positions, p->x, p->y, p->z);
+        push3(out.normals, n.x, n.y, n.z);
+        drawnPositions.push_back(*p);
+        ++drawn;
+    }
+    if (drawn < 3)
+        return drawn; // no polygon; the vertices stay unused
+    slots.clear();
+    triangulator.triangulate(drawnPositions.data(), drawn, slots);
+    for (const int32_t slot : slots)
+        out.triangles.push_back(firstVertex + static_cast<uint32_t>(slot));
+    return drawn;
+}
+
+FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode,
+                           std::vector<FaceSpan>* spans) {
     FaceArrays arrays;
     const DrawnSizes bound = drawnSizeBound(model);
     arrays.positions.reserve(3 * bound.corners);
     arrays.normals.reserve(3 * bound.corners);
     arrays.triangles.reserve(3 * bound.triangles);
+    if (spans != nullptr)
+        spans->clear();
     PolygonTriangulator triangulator;
     std::vector<int32_t> slots;
     std::vector<Vector3> drawnPositions;
     forEachDrawnFace(model, [&](const Face& face, int32_t faceIndex, size_t, size_t) {
         if (!tableHas(model.materials.size(), face.materialIndex))
             return;
-        const int32_t corners = cornersOf(face);
-        const uint32_t first = static_cast<uint32_t>(arrays.positions.size() / 3);
-        uint32_t drawn = 0;
-        drawnPositions.clear();
-        for (int32_t j = 0; j < corners; ++j) {
-            const Vector3* p = cornerPosition(model, face, j);
-            Vector3 n;
-            if (p == nullptr || !faceCornerNormal(model, face, faceIndex, j, shadingMode, n))
-                continue;
-            push3(arrays.positions, p->x, p->y, p->z);
-            push3(arrays.normals, n.x, n.y, n.z);
-            drawnPositions.push_back(*p);
-            ++drawn;
-        }
-        if (drawn < 3)
-            return; // no polygon; the vertices stay unused
+        const auto first = static_cast<uint32_t>(arrays.positions.size() / 3);
+        const size_t firstIndex = arrays.triangles.size();
+        if (spans != nullptr)
+            spans->push_back({faceIndex, first, firstIndex});
+        appendFaceCorners(model, faceIndex, shadingMode, first, arrays, triangulator,
+                          drawnPositions, slots);
+        if (arrays.triangles.size() == firstIndex)
+            return;
         if (arrays.runs.empty() || arrays.runs.back().material != face.materialIndex)
-            arrays.runs.push_back({face.materialIndex, arrays.triangles.size(), 0});
-        slots.clear();
-        triangulator.triangulate(drawnPositions.data(), drawn, slots);
-        for (const int32_t slot : slots)
-            arrays.triangles.push_back(first + static_cast<uint32_t>(slot));
+            arrays.runs.push_back({face.materialIndex, firstIndex, 0});
         arrays.runs.back().indexCount = arrays.triangles.size() - arrays.runs.back().firstIndex;
     });
+    if (spans != nullptr)
+        spans->push_back(
+            {-1, static_cast<uint32_t>(arrays.positions.size() / 3), arrays.triangles.size()});
     return arrays;
+}
+
+void appendPointColours(const CModel& model, size_t begin, size_t end, std::vector<float>& out) {
+    for (size_t v = begin; v < end; ++v) {
+        const float c = markShade(model, static_cast<int32_t>(v));
+        push3(out, c, 0.4f, c);
+    }
 }
 
 namespace {
@@ -165,10 +192,7 @@ ElementArrays buildPointArrays(const CModel& model) {
         arrays.indices.insert(arrays.indices.end(), corners.begin(), corners.end());
     });
     arrays.colours.reserve(model.positions.size() * 3);
-    for (size_t v = 0; v < model.positions.size(); ++v) {
-        const float c = markShade(model, static_cast<int32_t>(v));
-        push3(arrays.colours, c, 0.4f, c);
-    }
+    appendPointColours(model, 0, model.positions.size(), arrays.colours);
     return arrays;
 }
 

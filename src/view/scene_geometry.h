@@ -53,7 +53,27 @@ private:
     std::vector<int32_t> slots_;
 };
 
-FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode);
+// Where each face's part of the face arrays lies, in drawing order, for rewriting it alone: entry
+// k is a face that has a material (its vertices start at firstVertex, its triangle indices at
+// firstIndex), and the last entry, faceIndex -1, closes the last face's ranges. A face drawn from
+// several groups has several entries.
+struct FaceSpan {
+    int32_t faceIndex = -1;
+    uint32_t firstVertex = 0;
+    size_t firstIndex = 0;
+};
+
+FaceArrays buildFaceArrays(const CModel& model, ShadingMode shadingMode,
+                           std::vector<FaceSpan>* spans = nullptr);
+
+// One face's part of the face arrays, as buildFaceArrays lays it (positions and normals appended,
+// triangle indices counted from `firstVertex`). Returns the vertices appended.
+uint32_t appendFaceCorners(const CModel& model, int32_t faceIndex, ShadingMode shadingMode,
+                           uint32_t firstVertex, FaceArrays& out, PolygonTriangulator& triangulator,
+                           std::vector<Vector3>& drawnPositions, std::vector<int32_t>& slots);
+
+// The points' colours of positions [begin, end), appended as three floats each.
+void appendPointColours(const CModel& model, size_t begin, size_t end, std::vector<float>& out);
 // Each polygon's outline as segment pairs; shared edges appear once per face.
 ElementArrays buildLineArrays(const CModel& model);
 // One element per corner use, coloured by the position's mark.

@@ -58,6 +58,8 @@ enum DisplayListKind : int {
 };
 
 struct PickTopology;
+struct BufferFunctions;
+struct ModelBuffers;
 
 struct CViewer {
     CViewer();
@@ -106,6 +108,15 @@ struct CViewer {
     // Packed faces of each slot for the pick's pre-test, built by the first pick after a change;
     // dropped (for both slots) by every deleteDisplayLists.
     std::array<std::shared_ptr<const PickTopology>, 2> pickTopology{};
+    // The context's buffer-object functions (set by the shell once its context is made; null
+    // where the context has none) and whether model 2 is drawn with them: its faces, lines and
+    // points then come from buffers that a step updates where it moved, the rest from lists.
+    std::shared_ptr<const BufferFunctions> bufferFunctions;
+    bool model2FromBuffers = true;
+    // Model 2's buffers, built by the first paint that draws them; null: to build.
+    std::shared_ptr<ModelBuffers> model2Buffers;
+    // Buffer names dropped while no context may be current; the next paint deletes them.
+    std::vector<uint32_t> retiredBuffers;
     // Asks the shell to repaint the view (QWidget::update); unset means nobody listens.
     std::function<void()> redrawRequest;
 };

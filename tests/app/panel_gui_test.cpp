@@ -3,6 +3,8 @@
 #include "morph/application.h"
 #include "morph/reports.h"
 #include "shell/panel_actions.h"
+#include "view/scene.h"
+#include "view/scene_buffers.h"
 
 #include <limits>
 #include <new>
@@ -110,6 +112,32 @@ TEST_F(PanelGui, WeightEditAndTrackbarKeepInStep) {
 
     type("weightEdit", "0.3"); // typing alone applies nothing
     EXPECT_FLOAT_EQ(record.weight, -1.0f);
+}
+
+// The window's own context gives model 2 buffers; a step redraws from the same buffers, updated
+// where it moved, and the picture is the one display lists made afresh give.
+TEST_F(PanelGui, AStepRedrawsModelTwoFromTheBuffersItUpdated) {
+    loadPair();
+    click("createButton");
+    ViewWidget* view = window->view();
+    const QImage created = view->grabFramebuffer();
+    ASSERT_NE(viewer.bufferFunctions, nullptr) << "the window's context has no buffer objects";
+    ASSERT_NE(viewer.model2Buffers, nullptr);
+
+    auto* trackbar = find<QSlider>("weightTrackbar");
+    trackbar->setFocus();
+    QTest::keyClick(trackbar, Qt::Key_Right);
+    // Keys show the model once they rest.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !find<ControlPanel>("panelWindow")->holdsView(); }));
+    settle();
+    const QImage stepped = view->grabFramebuffer();
+    ASSERT_NE(viewer.model2Buffers, nullptr);
+    EXPECT_EQ(viewer.model2Buffers->updates, 1u) << "made again instead of updated";
+    EXPECT_NE(stepped, created);
+
+    viewer.model2FromBuffers = false;
+    deleteDisplayLists(viewer);
+    EXPECT_EQ(view->grabFramebuffer(), stepped);
 }
 
 TEST_F(PanelGui, ANonFiniteWeightIsRefusedWithALineAndAppliesNothing) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
+#include <tuple>
 
 namespace kalvex {
 namespace {
@@ -234,6 +236,118 @@ TEST_F(GltfNormals, EachRecordIsAppliedToTheUnmovedMeshAlone) {
     const auto& normalDelta = mixed[3];
     EXPECT_FALSE(std::all_of(normalDelta.begin(), normalDelta.end(),
                              [](const Vector3& d) { return d == Vector3{}; }));
+}
+
+// The vertices are numbered side by side in runs of faces; the numbering must be the one a single
+// pass gives: each distinct position, texture coordinate and normal in the order in which the
+// faces' corners first use it. A wrapped grid of two materials, large enough for several runs,
+// with a texture seam where it closes, a normal seam along a crease, pentagons, and faces of two
+// corners (left out).
+TEST(GltfMesh, VerticesAreNumberedInTheOrderTheCornersFirstUseThem) {
+    constexpr int32_t kAround = 90, kAlong = 110;
+    CModel model;
+    model.name = "wrapped.obj";
+    model.findOrAddMaterial(kNoName);
+    model.findOrAddMaterial("second");
+    model.findOrAddGroup(kNoName);
+    for (int32_t j = 0; j <= kAlong; ++j)
+        for (int32_t i = 0; i < kAround; ++i) {
+            const double angle = 2 * M_PI * i / kAround;
+            model.positions.push_back({float(std::cos(angle)), float(std::sin(angle)), 0.1f * j});
+        }
+    for (int32_t j = 0; j <= kAlong; ++j)
+        for (int32_t i = 0; i <= kAround; ++i) // column kAround: the seam's other side
+            model.texCoords.push_back({float(i) / kAround, float(j) / kAlong, 0});
+    model.normals = {{0, 0, 2}, {1, 0, 0}, {0, 1, 0}};
+    auto position = [](int32_t i, int32_t j) {
+        return j * kAround + i % kAround;
+    };
+    auto texCoord = [](int32_t i, int32_t j) {
+        return j * (kAround + 1) + i;
+    };
+    for (int32_t j = 0; j < kAlong; ++j)
+        for (int32_t i = 0; i < kAround; ++i) {
+            Face face;
+            const int32_t ring[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+            for (const auto& corner : ring) {
+                face.positionIndices.push_back(position(corner[0], corner[1]));
+                face.texCoordIndices.push_back(texCoord(corner[0], corner[1]));
+                face.normalIndices.push_back(j < kAlong / 2 ? 0 : 1 + (i % 2)); // a crease
+            }
+            if ((i + j) % 17 == 0) { // a pentagon: one corner again, off the middle of an edge
+                face.positionIndices.insert(face.positionIndices.begin() + 2, position(i, j));
+                face.texCoordIndices.insert(face.texCoordIndices.begin() + 2, texCoord(i, j));
+                face.normalIndices.insert(face.normalIndices.begin() + 2, 2);
+            }
+            face.cornerCount = static_cast<int32_t>(face.positionIndices.size());
+            face.materialIndex = j % 3 == 0 ? 1 : 0;
+            model.groups[0]->faceIndices.push_back(static_cast<int32_t>(model.faces.size()));
+            model.faces.push_back(face);
+            if (i == j) { // a line: no surface
+                Face line = face;
+                for (auto* list :
+                     {&line.positionIndices, &line.texCoordIndices, &line.normalIndices})
+                    list->resize(2);
+                line.cornerCount = 2;
+                model.groups[0]->faceIndices.push_back(static_cast<int32_t>(model.faces.size()));
+                model.faces.push_back(line);
+            }
+        }
+    ASSERT_TRUE(checkModelTables(model));
+    computeFaceNormals(model);
+    buildVertexLinks(model);
+    computeSmoothNormals(model, false);
+    const GltfMesh mesh = buildGltfMesh(model);
+
+    // One pass over the corners.
+    struct Key {
+        int32_t position, texCoord, normal;
+        bool operator<(const Key& o) const {
+            return std::tie(position, texCoord, normal) <
+                   std::tie(o.position, o.texCoord, o.normal);
+        }
+    };
+    std::map<Key, uint32_t> numbers;
+    std::vector<Key> order;
+    size_t triangleCorners[2] = {0, 0};
+    for (const Face& face : model.faces) {
+        if (face.positionIndices.size() < 3)
+            continue;
+        for (size_t c = 0; c < face.positionIndices.size(); ++c) {
+            const Key key{face.positionIndices[c], face.texCoordIndices[c], face.normalIndices[c]};
+            if (numbers.emplace(key, static_cast<uint32_t>(order.size())).second)
+                order.push_back(key);
+        }
+        triangleCorners[face.materialIndex] += 3 * (face.positionIndices.size() - 2);
+    }
+    ASSERT_EQ(mesh.vertices.size(), order.size());
+    EXPECT_GT(order.size(), model.positions.size()); // the seams split vertices
+    for (size_t k = 0; k < order.size(); ++k) {
+        const GltfVertex& vertex = mesh.vertices[k];
+        ASSERT_EQ(vertex.position, order[k].position) << k;
+        EXPECT_EQ(vertex.u, model.texCoords[static_cast<size_t>(order[k].texCoord)].x) << k;
+        EXPECT_EQ(vertex.v, 1.0f - model.texCoords[static_cast<size_t>(order[k].texCoord)].y);
+        EXPECT_EQ(vertex.normal, unitOrZero(model.normals[static_cast<size_t>(order[k].normal)]));
+    }
+    // Each face's triangles, in face order within their material, use that face's vertices.
+    ASSERT_EQ(mesh.primitives.size(), 2u);
+    size_t next[2] = {0, 0};
+    for (const Face& face : model.faces) {
+        const size_t corners = face.positionIndices.size();
+        if (corners < 3)
+            continue;
+        std::vector<uint32_t> own;
+        for (size_t c = 0; c < corners; ++c)
+            own.push_back(numbers.at(
+                {face.positionIndices[c], face.texCoordIndices[c], face.normalIndices[c]}));
+        const auto m = static_cast<size_t>(face.materialIndex);
+        const std::vector<uint32_t>& indices = mesh.primitives[m].indices;
+        for (size_t t = 0; t < 3 * (corners - 2); ++t)
+            ASSERT_NE(std::find(own.begin(), own.end(), indices.at(next[m]++)), own.end());
+    }
+    EXPECT_EQ(next[0], triangleCorners[0]);
+    EXPECT_EQ(next[1], triangleCorners[1]);
+    EXPECT_EQ(mesh.primitives[0].indices.size(), triangleCorners[0]);
 }
 
 } // namespace

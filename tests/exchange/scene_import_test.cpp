@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace kalvex {
 namespace {
@@ -466,6 +467,131 @@ Connections:  {
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
         EXPECT_EQ(result.error.rfind("bad.fbx: ", 0), 0u) << result.error;
     }
+}
+
+struct FbxTestNode {
+    std::string name;
+    std::string properties; // as stored
+    uint32_t count = 1;     // properties declared
+};
+
+// A binary FBX 7.4 file of top-level nodes without children.
+std::string binaryFbx(const std::vector<FbxTestNode>& nodes) {
+    std::string file("Kaydara FBX Binary  \0\x1a\0", 23);
+    const uint32_t version = 7400;
+    file.append(reinterpret_cast<const char*>(&version), 4);
+    for (const auto& [name, body, count] : nodes) {
+        const auto end = static_cast<uint32_t>(file.size() + 13 + name.size() + body.size());
+        for (uint32_t v : {end, count, static_cast<uint32_t>(body.size())})
+            file.append(reinterpret_cast<const char*>(&v), 4);
+        file += static_cast<char>(name.size());
+        file += name + body;
+    }
+    return file + std::string(13, '\0');
+}
+
+std::string doubleArray(const std::vector<double>& values, bool compressed) {
+    std::string raw(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double));
+    std::string stored = raw;
+    if (compressed) {
+        uLongf length = compressBound(static_cast<uLong>(raw.size()));
+        stored.resize(length);
+        compress(reinterpret_cast<Bytef*>(stored.data()), &length,
+                 reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+        stored.resize(length);
+    }
+    std::string body = "d";
+    for (uint32_t v : {static_cast<uint32_t>(values.size()), compressed ? 1u : 0u,
+                       static_cast<uint32_t>(stored.size())})
+        body.append(reinterpret_cast<const char*>(&v), 4);
+    return body + stored;
+}
+
+// Compressed arrays are inflated together once the tree is read: the first fault in the file
+// is still the one reported, a broken stream before a broken node as a broken node before it.
+TEST(SceneImportFbx, TheFirstFaultInTheFileIsReportedWithCompressedArrays) {
+    const std::string good = doubleArray({1, 2, 3, 4}, true);
+    std::string broken = doubleArray({1, 2, 3, 4}, true);
+    broken.back() ^= 0x55; // the stream's checksum
+    const std::string cutShort = "d" + std::string(3, '\0');
+    struct Case {
+        const char* what;
+        std::vector<FbxTestNode> nodes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a broken stream after good ones",
+         {{"A", good}, {"B", good}, {"C", broken}},
+         "an array of C is not a sound zlib stream of 4 values"},
+        {"a broken stream before a broken node",
+         {{"A", broken}, {"B", good}, {"C", cutShort}},
+         "an array of A is not a sound zlib stream of 4 values"},
+        {"a broken node after good streams",
+         {{"A", good}, {"B", good}, {"C", cutShort}},
+         "an array of C is cut short"},
+        {"two broken streams",
+         {{"A", good}, {"B", broken}, {"C", broken}},
+         "an array of B is not a sound zlib stream"},
+        // The node holding the stream is gone when its next property fails.
+        {"a good stream before a broken property of its node",
+         {{"A", good + cutShort, 2}},
+         "an array of A is cut short"},
+        {"a broken stream before a broken property of its node",
+         {{"A", broken + cutShort, 2}},
+         "an array of A is not a sound zlib stream"},
+    };
+    for (const Case& c : cases) {
+        ImportedScene scene;
+        const FileResult result =
+            importScene(binaryFbx(c.nodes), SceneFormat::Fbx, "bad.fbx", "", {}, scene);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
+    }
+    ImportedScene scene;
+    const FileResult read = importScene(binaryFbx({{"A", good}, {"B", doubleArray({5}, false)}}),
+                                        SceneFormat::Fbx, "good.fbx", "", {}, scene);
+    EXPECT_NE(read.error.find("it has no Objects"), std::string::npos) << read.error;
+}
+
+// The corners of one control point share its position: they weld in order of first use, and a
+// control point no polygon uses is neither a vertex nor checked.
+TEST(SceneImportFbx, CornersOfAControlPointWeldInOrderOfFirstUse) {
+    auto fbx = [](const std::string& polygons) {
+        return R"(; FBX 7.4.0 project file
+Objects:  {
+	Geometry: 1, "Geometry::G", "Mesh" {
+		Vertices: *15 {
+			a: 1,0,0,0,1,0,0,0,1,1e999,0,0,5,5,5
+		}
+		PolygonVertexIndex: *6 {
+			a: )" +
+               polygons +
+               R"(
+		}
+	}
+	Model: 2, "Model::A", "Mesh" {
+	}
+}
+Connections:  {
+	C: "OO",1,2
+}
+)";
+    };
+    ImportedScene scene;
+    const FileResult read =
+        importScene(fbx("2,0,-2,4,0,-3"), SceneFormat::Fbx, "t.fbx", "", {}, scene);
+    ASSERT_TRUE(read) << read.error;
+    const std::vector<Vector3> expected = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}};
+    EXPECT_EQ(scene.model.positions, expected);
+    EXPECT_EQ(scene.fileVertices, 6u);
+    EXPECT_EQ(scene.seamsWelded, 2u);
+    ASSERT_EQ(scene.model.faces.size(), 2u);
+    EXPECT_EQ(std::vector<int32_t>(scene.model.faces[1].positionIndices),
+              (std::vector<int32_t>{3, 1, 0}));
+    const FileResult refused =
+        importScene(fbx("2,0,-2,3,0,-3"), SceneFormat::Fbx, "t.fbx", "", {}, scene);
+    EXPECT_EQ(refused.error,
+              "t.fbx: mesh A: vertex 3 has a coordinate that is not a finite number");
 }
 
 struct BrokenFile {

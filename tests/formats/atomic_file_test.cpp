@@ -2,9 +2,12 @@
 #include "formats/text_scan.h"
 #include "support/scratch.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <new>
 #include <sys/stat.h>
+#include <thread>
 
 namespace kalvex {
 namespace {
@@ -43,6 +46,42 @@ TEST_F(AtomicFileTest, PiecesAreWrittenInOrder) {
     fs::path target = folder / "pieces.obj";
     ASSERT_TRUE(writeFileAtomically(target.string(), pieces).ok);
     EXPECT_TRUE(contentsOf(target) == whole);
+}
+
+// Pieces made on several threads while the ones before are written: the file has them in order
+// whichever thread finishes first, and a piece that cannot be made gives the file up.
+TEST_F(AtomicFileTest, PiecesMadeWhileWrittenKeepTheirOrder) {
+    auto piece = [](size_t i) {
+        // Sizes around the gathering threshold, some pieces empty.
+        const size_t sizes[] = {1, 0, 3 << 20, 70, 1 << 20, 900 << 10};
+        return std::string(sizes[i % 6], static_cast<char>('a' + i % 26));
+    };
+    const size_t count = 60;
+    std::string whole;
+    for (size_t i = 0; i < count; ++i)
+        whole += piece(i);
+    fs::path target = folder / "made.obj";
+    for (int threads : {1, 3, 8}) {
+        ASSERT_TRUE(writeFileAtomically(
+            target.string(), count,
+            [&](size_t i, std::string& out) {
+                if (i % 7 == 0) // later pieces finish first
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                out = piece(i);
+            },
+            threads));
+        EXPECT_TRUE(contentsOf(target) == whole) << threads;
+    }
+    for (int threads : {1, 4}) {
+        auto failing = [&](size_t i, std::string& out) {
+            if (i == 41)
+                throw std::bad_alloc();
+            out = piece(i);
+        };
+        EXPECT_THROW(writeFileAtomically(target.string(), count, failing, threads), std::bad_alloc);
+        EXPECT_TRUE(contentsOf(target) == whole);
+        EXPECT_EQ(entryCount(), 1u); // no temporary left behind
+    }
 }
 
 TEST_F(AtomicFileTest, KeepsThePermissionsOfTheReplacedFile) {

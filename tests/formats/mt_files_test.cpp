@@ -1,4 +1,5 @@
 #include "formats/lmt_format.h"
+#include "formats/mt_text_reader.h"
 #include "formats/omt_format.h"
 #include "formats/text_scan.h"
 #include "support/scratch.h"
@@ -346,6 +347,79 @@ TEST(LmtFile, RefusedFileLeavesTheListAsItWas) {
                                 "basept 4");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0], smile());
+}
+
+// The text is read in chunks of whole lines on several threads; every cutting, down to a line per
+// chunk, must give what one pass over the text gives: the same records, or the same refusal.
+TEST(MorphTargetText, EveryCuttingReadsAsOnePass) {
+    const std::string body = "basept 4\r\nsource a b\r\ntarget c\r\n\r\nv 1 2 3\r\nv 4 5 6\r\n"
+                             "# 2 vertices\r\nd 0.5 0 0\r\nd 0 0.25 0\r\ni 3\r\ni 0\r\n";
+    const std::vector<std::string> texts = {
+        body,
+        "i 1\nv 9 9 9\nmorphtarget first\n" + body + "morphtarget\nb 7\nv 1\nd 2\ni 6\n",
+        "morphtarget w\n# default weight 0.5\nb 1\n# default weight nan\nv 0 0 0\nd 1 1 1\ni 0\n",
+        // settings repeated across records and chunks: the last one of each record counts
+        "morphtarget a\nb 2\nsource s1\nb 3\ni 2\nmorphtarget b\nsource s2\nb 1\nsource s3\n",
+        // refusals: an index beyond 32 bits before any record (skipped by a list), in a record,
+        // and a record of unequal lists
+        "i 4294967297\nmorphtarget a\nb 2\nv 0 0 0\nd 0 0 0\ni 1\n",
+        "morphtarget a\nb 2\nv 0 0 0\nd 0 0 0\ni 1\nmorphtarget b\nb 99999999999\n",
+        "morphtarget a\nb 2\nv 0 0 0\nv 1 1 1\nd 0 0 0\ni 1\n",
+        // lines cut at a NUL, a lone CR inside a line, no line end at the end, i without a number
+        std::string("b 3\nv 1 2\0 3\nd 1\r2 3\ni x\ni 1\nd 0 0 0\nv 4 4 4\ni 2", 48),
+    };
+    const MTReadOptions whole{1, size_t{1} << 30};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        MorphTarget once;
+        reset(once);
+        once.indices = {0}; // a single file's lists are appended to
+        MorphTargetList listOnce;
+        const FileResult omtOnce = readOmtText(text, once, "x.omt", whole);
+        const FileResult lmtOnce = readLmtText(text, listOnce, "x.lmt", whole);
+        for (size_t chunkBytes : {size_t{1}, size_t{7}, size_t{40}}) {
+            const MTReadOptions cut{3, chunkBytes};
+            MorphTarget record;
+            reset(record);
+            record.indices = {0};
+            MorphTargetList list;
+            const FileResult omt = readOmtText(text, record, "x.omt", cut);
+            const FileResult lmt = readLmtText(text, list, "x.lmt", cut);
+            EXPECT_EQ(omt.ok, omtOnce.ok);
+            EXPECT_EQ(omt.error, omtOnce.error);
+            EXPECT_EQ(record, once);
+            EXPECT_EQ(lmt.ok, lmtOnce.ok);
+            EXPECT_EQ(lmt.error, lmtOnce.error);
+            EXPECT_EQ(list, listOnce);
+        }
+    }
+    // What one pass gives, spelled out for the list with a record before the first name.
+    MorphTargetList list;
+    ASSERT_TRUE(readLmtText(texts[1], list, "x.lmt", {3, 1}));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "first");
+    EXPECT_EQ(list[0].source, "a b");
+    EXPECT_EQ(list[0].indices, (std::vector<int32_t>{3, 0}));
+    EXPECT_EQ(list[0].deltas[1], (Vector3{0, 0.25f, 0}));
+    EXPECT_EQ(list[1].name, "");
+    EXPECT_EQ(list[1].basept, 7);
+    EXPECT_EQ(list[1].vertices[0], (Vector3{1, 0, 0}));
+    // Lone CRs end a line's name: the numbers after one are not read, those before are.
+    MorphTargetList cut;
+    ASSERT_TRUE(readLmtText("morphtarget a\nbasept 5\nv \r1 2 3\nv 1\r2 3\nv 7 7 7\nd \r\n"
+                            "d 0 \r 4 5\nd 1 1 1\nd  \r9\ni \r3\ni 2\r7\ni 4\n",
+                            cut, "cr.lmt", {3, 1}));
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].vertices, (std::vector<Vector3>{{1, 2, 3}, {1, 0, 0}, {7, 7, 7}}));
+    EXPECT_EQ(cut[0].deltas, (std::vector<Vector3>{{0, 0, 0}, {1, 1, 1}, {0, 0, 0}}));
+    EXPECT_EQ(cut[0].indices, (std::vector<int32_t>{3, 2, 4}));
+    MorphTargetList refused;
+    const FileResult beyond = readLmtText(texts[5], refused, "x.lmt", {3, 1});
+    EXPECT_EQ(beyond.error, "x.lmt:7: b 99999999999 lies beyond the 32-bit range");
+    const FileResult unequal = readLmtText(texts[6], refused, "x.lmt", {3, 1});
+    EXPECT_EQ(unequal.error.rfind("x.lmt:1: morph target \"a\": 1 indices, 2 vertices", 0), 0u)
+        << unequal.error;
+    EXPECT_TRUE(refused.empty());
 }
 
 TEST(MTFileNames, RecordNameAndExtension) {

@@ -102,6 +102,27 @@ TEST(WriteObj, OneTriangle) {
                                         "# 1 elements\n");
 }
 
+// Lines are made in a small buffer: a face longer than it is written whole, between short ones.
+TEST(WriteObj, AFaceOfThousandsOfCornersIsWrittenWhole) {
+    CModel model = triangleModel();
+    Face ring;
+    std::string expected = "f";
+    for (int32_t k = 0; k < 6000; ++k) {
+        ring.positionIndices.push_back(k % 3);
+        expected += ' ';
+        expected += static_cast<char>('1' + k % 3);
+    }
+    ring.cornerCount = 6000;
+    ring.materialIndex = model.faces[0].materialIndex;
+    model.faces.push_back(ring);
+    model.faces.push_back(model.faces[0]);
+    model.groups[0]->faceIndices = {0, 1, 2};
+    std::string lines = "\nf 1 2 3\n";
+    lines += expected;
+    lines += "\nf 1 2 3\n# 3 elements\n";
+    EXPECT_NE(objText(model).find(lines), std::string::npos);
+}
+
 TEST(WriteObj, EmptyModelStillWritesTheVertexBlock) {
     CModel model;
     model.mtlLib = "lib name.mtl";

@@ -404,25 +404,34 @@ TEST_F(CubeDocument, ApplicationOnModel1GivesModel2sPositions) {
 }
 
 // An application large enough to be split over threads by vertex number: every vertex still
-// takes its displacements in list and entry order (records overlap and repeat vertices), the
-// normals stay those of a full recomputation, and the cache lists exactly the flagged vertices.
-TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
+// takes its displacements in list and entry order (records overlap and repeat vertices, in any
+// order or ascending, where each range reads only its stretch), the normals stay those of a full
+// recomputation, and the cache lists exactly the flagged vertices.
+void expectLargeApplicationMatchesOnePass(bool ascending) {
     MorphDocument doc;
     makeWavyGrid(doc.model1, 300);
     const auto count = static_cast<int32_t>(doc.model1.positions.size());
     MorphTarget a, b;
+    auto add = [](MorphTarget& record, int32_t v, Vector3 delta) {
+        record.indices.push_back(v);
+        record.deltas.push_back(delta);
+    };
+    if (ascending)
+        add(a, -1, {0.7f, 0.1f, 0.01f});
     for (int32_t v = 0; v < count; ++v) {
-        a.indices.push_back(v);
-        a.deltas.push_back({0.001f * static_cast<float>(v % 11), 0.3f, -0.2f});
+        add(a, v, {0.001f * static_cast<float>(v % 11), 0.3f, -0.2f});
+        if (ascending && (v == 5 || v == count / 2))
+            add(a, v, {0.7f, 0.1f, 0.01f});
     }
-    for (int32_t v : {5, 5, count - 1, -1, count}) {
-        a.indices.push_back(v);
-        a.deltas.push_back({0.7f, 0.1f, 0.01f});
-    }
-    for (int32_t v = count - 1; v >= 0; v -= 2) {
-        b.indices.push_back(v);
-        b.deltas.push_back({-0.3f, 0.05f, 0.9f});
-    }
+    for (int32_t v : {5, 5, count - 1, -1, count})
+        if (!ascending || v == count)
+            add(a, v, {0.7f, 0.1f, 0.01f});
+    if (ascending)
+        for (int32_t v = 1; v < count; v += 2)
+            add(b, v, {-0.3f, 0.05f, 0.9f});
+    else
+        for (int32_t v = count - 1; v >= 0; v -= 2)
+            add(b, v, {-0.3f, 0.05f, 0.9f});
     a.vertices.resize(a.indices.size());
     b.vertices.resize(b.indices.size());
     a.basept = b.basept = count;
@@ -442,6 +451,8 @@ TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
     applyAllToModel1(batch);
     for (size_t v = 0; v < batch.model1.positions.size(); ++v) {
         ASSERT_EQ(batch.model1.positions[v], doc.model2.positions[v]) << v;
+        ASSERT_EQ(doc.model2.vertexLinks[v].marked, v % 2 == (ascending ? 1u : (count - 1) % 2u))
+            << v;
     }
     EXPECT_TRUE(normalsAsPrepared(doc));
     std::vector<int32_t> listed = doc.applicationCache.changedVertices;
@@ -451,6 +462,14 @@ TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
         if (doc.model2.vertexLinks[v].changed)
             flagged.push_back(static_cast<int32_t>(v));
     EXPECT_EQ(listed, flagged);
+}
+
+TEST(ApplicationSteps, ALargeApplicationMatchesTheOnePassApplication) {
+    expectLargeApplicationMatchesOnePass(false);
+}
+
+TEST(ApplicationSteps, ALargeApplicationOfAscendingRecordsMatchesTheOnePassApplication) {
+    expectLargeApplicationMatchesOnePass(true);
 }
 
 } // namespace

@@ -20,8 +20,9 @@ TEST(FollowApplication, TheViewFollowsWhatChanged) {
     } cases[] = {
         {{}, {}}, // refused at the preconditions
         {{.evaluated = true}, {"followModelCentre"}},
+        // A step: what it moved is redrawn, not the whole model.
         {{.evaluated = true, .changed = true},
-         {"followModelCentre", "deleteDisplayLists", "redraw"}},
+         {"followModelCentre", "followMovedVertices", "redraw"}},
         {{.evaluated = true, .rebuilt = true, .changed = true, .moves = 3},
          {"followModelCentre", "deleteDisplayLists", "redraw"}},
     };

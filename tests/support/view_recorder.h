@@ -16,6 +16,7 @@ public:
     void followModelCentre() override { calls.push_back("followModelCentre"); }
     void reapplyPivotMode() override { calls.push_back("reapplyPivotMode"); }
     void deleteDisplayLists() override { calls.push_back("deleteDisplayLists"); }
+    void followMovedVertices() override { calls.push_back("followMovedVertices"); }
     void redraw() override { calls.push_back("redraw"); }
     // How often `call` was made.
     int count(std::string_view call) const {

@@ -66,8 +66,9 @@ protected:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
-    RgbImage paint() {
-        lastFrameText = paintView(viewer);
+    RgbImage paint() { return paint(viewer); }
+    RgbImage paint(CViewer& painted) {
+        lastFrameText = paintView(painted);
         return context_.readPixels();
     }
 

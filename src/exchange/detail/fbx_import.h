@@ -25,7 +25,8 @@
 
 namespace kalvex {
 
+// `owner`, when given, holds `bytes` and is emptied once the node tree is read.
 FileResult readFbxMesh(std::string_view bytes, const std::string& where,
-                       const std::string& meshName, SceneMesh& out);
+                       const std::string& meshName, SceneMesh& out, std::string* owner = nullptr);
 
 } // namespace kalvex

@@ -7,9 +7,11 @@
 // expand far beyond their bytes, the mesh itself does not. Internal to the glTF import.
 
 #include "formats/file_result.h"
+#include "model/model.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <tiny_gltf.h>
 #include <vector>
@@ -27,11 +29,14 @@ public:
     // `where` names the file in messages; `budget`: the values (components) that may be read.
     AccessorReader(const tinygltf::Model& gltf, std::string where, Budget budget);
 
-    // `components` floats per element.
-    FileResult floats(int index, int components, std::vector<float>& out, Pool pool = Pool::Mesh);
+    // Elements of `components` (2 or 3) floats, the third 0 for two.
+    FileResult vectors(int index, int components, std::vector<Vector3>& out,
+                       Pool pool = Pool::Mesh);
     FileResult indices(int index, std::vector<uint32_t>& out);
     // Takes values from the pool's budget; false when it does not hold them.
     bool spend(size_t values, Pool pool);
+    // Reads buffer `buffer` from `bytes` instead of the library's copy (a GLB's own chunk).
+    void useBytes(size_t buffer, std::span<const unsigned char> bytes);
 
 private:
     FileResult find(int index, const tinygltf::Accessor*& accessor) const;
@@ -43,11 +48,12 @@ private:
     FileResult sparseParts(int index, const tinygltf::Accessor& accessor, int components,
                            std::vector<uint32_t>& where, const unsigned char*& values) const;
     FileResult applySparse(int index, const tinygltf::Accessor& accessor, int components,
-                           std::vector<float>& out) const;
+                           std::vector<Vector3>& out) const;
 
     const tinygltf::Model& gltf_;
     std::string where_;
     Budget budget_;
+    std::vector<std::span<const unsigned char>> buffers_; // the bytes of each buffer
 };
 
 } // namespace kalvex

@@ -10,8 +10,10 @@
 
 namespace kalvex {
 
-// `folder`: where external buffers are looked for; empty refuses them.
+// `folder`: where external buffers are looked for; empty refuses them. `owner`, when given, holds
+// `bytes` and is emptied once the library has its copy of the buffers.
 FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& where,
-                        const std::string& folder, const std::string& meshName, SceneMesh& out);
+                        const std::string& folder, const std::string& meshName, SceneMesh& out,
+                        std::string* owner = nullptr);
 
 } // namespace kalvex

@@ -1,9 +1,11 @@
 #pragma once
 // A mesh as an exchange file holds it, before the weld: one entry per file vertex (a glTF vertex
 // of one primitive, an FBX polygon corner), faces indexing them, and per morph target one
-// displacement per file vertex. Positions, normals and displacements are in the coordinates the
-// import gives (the node's transform applied); texture coordinates are in OBJ's orientation.
-// Internal to the import.
+// displacement per point. A point is what holds a position and its displacements: the file vertex
+// itself in glTF, the control point of a corner in FBX, so that the corners of one control point
+// are neither copied nor compared again. Positions, normals and displacements are in the
+// coordinates the import gives (the node's transform applied); texture coordinates are in OBJ's
+// orientation. Internal to the import.
 
 #include "model/model.h"
 
@@ -30,25 +32,34 @@ struct SceneMaterial {
 };
 
 struct SceneFace {
-    std::vector<uint32_t> vertices; // file vertices, three or more
-    int32_t material = -1;          // into SceneMesh::materials, -1: none
+    size_t first = 0;      // its first file vertex in SceneMesh::corners
+    uint32_t count = 0;    // three or more
+    int32_t material = -1; // into SceneMesh::materials, -1: none
 };
 
 struct SceneTarget {
     std::string name;
     float weight = 0.0f;               // the file's default weight
-    std::vector<Vector3> displacement; // one per file vertex
+    std::vector<Vector3> displacement; // one per point
 };
 
 struct SceneMesh {
     std::string name;
-    std::vector<Vector3> positions;
+    std::vector<Vector3> positions; // one per point
+    // The point of each file vertex; empty when every file vertex is its own point.
+    std::vector<uint32_t> pointOf;
     std::vector<Vector3> normals;   // empty, or one per file vertex
     std::vector<Vector3> texCoords; // empty, or one per file vertex (u, v, 0)
+    std::vector<uint32_t> corners;  // the file vertices of the faces, face after face
     std::vector<SceneFace> faces;
     std::vector<SceneMaterial> materials;
     std::vector<SceneTarget> targets;
     size_t skippedFaces = 0; // points and lines of the file, not in `faces`
+
+    size_t fileVertexCount() const { return pointOf.empty() ? positions.size() : pointOf.size(); }
+    uint32_t pointOfVertex(uint32_t fileVertex) const {
+        return pointOf.empty() ? fileVertex : pointOf[fileVertex];
+    }
 };
 
 } // namespace kalvex
