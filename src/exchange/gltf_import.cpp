@@ -14,12 +14,17 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <nlohmann/json.hpp>
+#include <span>
 #include <tiny_gltf.h>
+#include <utility>
 
 namespace kalvex {
 namespace {
 
 using Matrix = SceneMatrix;
+// A buffer's data the library decodes in place of bytes it would otherwise copy.
+constexpr std::string_view kEmbeddedPlaceholder = "data:application/octet-stream;base64,AAAAAA==";
 constexpr Matrix kIdentity = kIdentityMatrix;
 
 Matrix localMatrix(const tinygltf::Node& node) {
@@ -225,6 +230,10 @@ public:
         return true;
     }
 
+    void useBytes(size_t buffer, std::span<const unsigned char> bytes) {
+        accessors_.useBytes(buffer, bytes);
+    }
+
 private:
     void readMaterials() {
         for (const tinygltf::Material& material : gltf_.materials) {
@@ -403,6 +412,97 @@ std::string asGiven(const std::string& path, void*) {
     return path;
 }
 
+// The buffers of a GLB that its binary chunk holds, read where the file's bytes lie: tinygltf is
+// given the JSON alone with a small placeholder for each, so that it copies none of the chunk.
+struct EmbeddedBuffers {
+    std::string glb; // what tinygltf reads instead; empty when it reads the file as it is
+    std::vector<std::pair<size_t, std::span<const unsigned char>>> bytes; // buffer, its bytes
+};
+
+uint32_t glbWord(std::string_view bytes, size_t at) {
+    uint32_t value = 0;
+    for (int k = 3; k >= 0; --k)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(k)]);
+    return value;
+}
+
+void appendGlbWord(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// The binary chunk of a GLB laid out so that the library takes it as it stands (every length in
+// place, both chunks aligned); false otherwise, and the library then reads or refuses the bytes
+// as they are.
+bool glbBinaryChunk(std::string_view bytes, std::string_view& json, std::string_view& binary) {
+    if (bytes.size() < 20 || bytes.substr(0, 4) != "glTF" || glbWord(bytes, 4) != 2 ||
+        glbWord(bytes, 8) != bytes.size() || glbWord(bytes, 16) != 0x4E4F534A)
+        return false;
+    const size_t jsonSize = glbWord(bytes, 12);
+    if (jsonSize < 1 || jsonSize % 4 != 0 || jsonSize > bytes.size() - 20 ||
+        bytes.size() - 20 - jsonSize < 12)
+        return false;
+    const size_t at = 20 + jsonSize;
+    const size_t binarySize = glbWord(bytes, at);
+    if (binarySize < 4 || binarySize % 4 != 0 || binarySize > bytes.size() - at - 8 ||
+        glbWord(bytes, at + 4) != 0x004E4942)
+        return false;
+    json = bytes.substr(20, jsonSize);
+    binary = bytes.substr(at + 8, binarySize);
+    return true;
+}
+
+// Fills `out` when every buffer without a URI takes its bytes from the binary chunk (1 up to the
+// chunk's size of them) and no image lies in a buffer view (the library would read its bytes).
+void setBinaryChunkAside(std::string_view bytes, EmbeddedBuffers& out) {
+    std::string_view text, binary;
+    if (!glbBinaryChunk(bytes, text, binary))
+        return;
+    nlohmann::json root = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (!root.is_object() || !root.contains("buffers") || !root["buffers"].is_array())
+        return;
+    if (root.contains("images")) {
+        if (!root["images"].is_array())
+            return;
+        for (const nlohmann::json& image : root["images"])
+            if (!image.is_object() || image.contains("bufferView"))
+                return;
+    }
+    std::vector<std::pair<size_t, std::span<const unsigned char>>> embedded;
+    nlohmann::json& buffers = root["buffers"];
+    for (size_t b = 0; b < buffers.size(); ++b) {
+        nlohmann::json& buffer = buffers[b];
+        if (!buffer.is_object())
+            return;
+        if (buffer.contains("uri")) {
+            if (!buffer["uri"].is_string() || buffer["uri"].get_ref<const std::string&>().empty())
+                return;
+            continue;
+        }
+        if (!buffer.contains("byteLength") || !buffer["byteLength"].is_number_unsigned())
+            return;
+        const auto size = buffer["byteLength"].get<uint64_t>();
+        if (size < 1 || size > binary.size())
+            return;
+        embedded.emplace_back(
+            b, std::span(reinterpret_cast<const unsigned char*>(binary.data()), size));
+        buffer["uri"] = std::string(kEmbeddedPlaceholder);
+        buffer["byteLength"] = 4;
+    }
+    if (embedded.empty())
+        return;
+    std::string json = root.dump();
+    json.append((4 - json.size() % 4) % 4, ' ');
+    if (json.size() > std::numeric_limits<uint32_t>::max() - 20)
+        return;
+    out.glb = "glTF";
+    appendGlbWord(out.glb, 2);
+    appendGlbWord(out.glb, static_cast<uint32_t>(20 + json.size()));
+    appendGlbWord(out.glb, static_cast<uint32_t>(json.size()));
+    appendGlbWord(out.glb, 0x4E4F534A);
+    out.glb += json;
+    out.bytes = std::move(embedded);
+}
 } // namespace
 
 FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& where,
@@ -431,7 +531,13 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
     if (FileResult prepared = prepareCompressedGltf(bytes, binary, where, rewritten, compressed);
         !prepared)
         return prepared;
-    const std::string_view input = rewritten.empty() ? bytes : std::string_view(rewritten);
+    EmbeddedBuffers embedded;
+    if (binary && rewritten.empty() && json.find("KHR_draco_mesh_compression") == json.npos &&
+        json.find("EXT_meshopt_compression") == json.npos)
+        setBinaryChunkAside(bytes, embedded);
+    const std::string_view input = !embedded.glb.empty() ? std::string_view(embedded.glb)
+                                   : rewritten.empty()   ? bytes
+                                                         : std::string_view(rewritten);
     if (input.size() > std::numeric_limits<unsigned int>::max())
         return FileResult::failure(where + ": the file is too large");
     tinygltf::Model gltf;
@@ -450,11 +556,13 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
     } catch (const std::exception& failure) {
         error = failure.what();
     }
-    // The library has its copy of the buffers: the file's bytes are not read again.
+    // Unless the buffers are read from the file's own bytes, the library has its copy of them:
+    // the file's bytes are not read again.
     const size_t fileSize = bytes.size();
-    if (owner)
+    if (owner && embedded.bytes.empty())
         std::string().swap(*owner);
     std::string().swap(rewritten);
+    std::string().swap(embedded.glb);
     if (!files.failure().empty())
         return FileResult::failure(where + ": " + files.failure());
     if (!loaded) {
@@ -486,7 +594,12 @@ FileResult readGltfMesh(std::string_view bytes, bool binary, const std::string& 
                                         (size_t{4} << 20) + 16 * held};
     FileResult result = FileResult::success();
     MeshReader reader(gltf, where, budget, out, result);
-    if (!reader.read(mesh))
+    for (const auto& [buffer, held] : embedded.bytes)
+        reader.useBytes(buffer, held);
+    const bool read = reader.read(mesh);
+    if (owner)
+        std::string().swap(*owner);
+    if (!read)
         return result;
     if (out.faces.empty())
         return FileResult::failure(where + ": mesh " + out.name + " has no triangles");

@@ -279,6 +279,21 @@ FileResult renameOver(const std::string& path, const std::string& target,
     return FileResult::success();
 }
 
+// A file of a group, from its pieces or made while written.
+FileResult writeTemporary(const FileToWrite& file, const std::string& target,
+                          TemporaryFile& temporary) {
+    if (!file.make) {
+        const std::vector<std::string_view> pieces(file.pieces.begin(), file.pieces.end());
+        return writeTemporary(file.path, target, sourceOf(pieces), temporary);
+    }
+    PieceStream stream(file.count, file.make, file.threads);
+    const PieceSource source{file.count, [&stream](size_t i) { return stream.piece(i); },
+                             [&stream](size_t i) {
+                                 stream.done(i);
+                             }};
+    return writeTemporary(file.path, target, source, temporary);
+}
+
 } // namespace
 
 FileResult writeFileAtomically(const std::string& path,
@@ -311,10 +326,7 @@ FileResult writeFilesAtomically(const std::vector<FileToWrite>& files) {
     std::vector<TemporaryFile> temporaries(files.size());
     for (size_t f = 0; f < files.size(); ++f) {
         targets.push_back(resolvedTarget(files[f].path));
-        const std::vector<std::string_view> pieces(files[f].pieces.begin(), files[f].pieces.end());
-        if (FileResult written =
-                writeTemporary(files[f].path, targets[f], sourceOf(pieces), temporaries[f]);
-            !written)
+        if (FileResult written = writeTemporary(files[f], targets[f], temporaries[f]); !written)
             return written;
     }
     // What would make a rename fail is looked for before the first one.

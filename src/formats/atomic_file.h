@@ -35,6 +35,10 @@ FileResult writeFileAtomically(const std::string& path, size_t count, const Piec
 struct FileToWrite {
     std::string path;
     std::vector<std::string> pieces;
+    // When set, instead of `pieces`: `count` pieces made while written, as above.
+    PieceMaker make = nullptr;
+    size_t count = 0;
+    int threads = 1;
 };
 FileResult writeFilesAtomically(const std::vector<FileToWrite>& files);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 namespace kalvex {
 
@@ -26,17 +27,52 @@ void appendWeightComment(std::string& out, float weight) {
     out += "\r\n";
 }
 
+// A record's opening lines: its morphtarget line and its weight.
+void appendRecordHead(std::string& out, const MorphTarget& record, LmtWeights weights) {
+    out += "\r\nmorphtarget " + writtenName(record.name) + "\r\n";
+    if (weights == LmtWeights::Written && record.weight != 0.0f)
+        appendWeightComment(out, record.weight);
+}
+
+// Table lines per piece of a streamed list.
+constexpr size_t kPieceLines = 65536;
+
 } // namespace
 
 std::string lmtText(const MorphTargetList& list, LmtWeights weights) {
     std::string out = "#Created by Kalvex\r\n";
     for (const MorphTarget& record : list) {
-        out += "\r\nmorphtarget " + writtenName(record.name) + "\r\n";
-        if (weights == LmtWeights::Written && record.weight != 0.0f)
-            appendWeightComment(out, record.weight);
+        appendRecordHead(out, record, weights);
         writeMTBody(record, out);
     }
     return out;
+}
+
+FileToWrite lmtFileToWrite(const MorphTargetList& list, std::string path, LmtWeights weights) {
+    // Piece 0 is the file's first line; first[k] the first piece of record k.
+    auto first = std::make_shared<std::vector<size_t>>();
+    size_t count = 1;
+    for (const MorphTarget& record : list) {
+        first->push_back(count);
+        count += mtBodyPieceCount(record, kPieceLines);
+    }
+    FileToWrite file{std::move(path), {}};
+    file.count = count;
+    file.threads = count > 16 ? defaultThreadCount() : 1;
+    file.make = [&list, first, weights](size_t piece, std::string& out) {
+        if (piece == 0) {
+            out += "#Created by Kalvex\r\n";
+            return;
+        }
+        const size_t k = static_cast<size_t>(std::upper_bound(first->begin(), first->end(), piece) -
+                                             first->begin()) -
+                         1;
+        const size_t part = piece - (*first)[k];
+        if (part == 0)
+            appendRecordHead(out, list[k], weights);
+        writeMTBodyPiece(list[k], part, kPieceLines, out);
+    };
+    return file;
 }
 
 FileResult writeLmt(const MorphTargetList& list, const std::string& path, LmtWeights weights) {

@@ -6,6 +6,7 @@
 // Body lines before the first morphtarget line are skipped. A record that breaks the record's
 // invariants makes the whole file be refused with the reason.
 
+#include "formats/atomic_file.h"
 #include "formats/file_result.h"
 #include "morph/morph_target.h"
 
@@ -21,6 +22,10 @@ namespace kalvex {
 enum class LmtWeights { Left, Written };
 
 std::string lmtText(const MorphTargetList& list, LmtWeights weights = LmtWeights::Left);
+// The same text to be written with files that belong with it (atomic_file.h), made in pieces
+// side by side while it is written, so that it is never whole in memory. `list` must outlive it.
+FileToWrite lmtFileToWrite(const MorphTargetList& list, std::string path,
+                           LmtWeights weights = LmtWeights::Left);
 // Writes the list to `path` without ever leaving a half-written file there.
 FileResult writeLmt(const MorphTargetList& list, const std::string& path,
                     LmtWeights weights = LmtWeights::Left);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kalvex {
 namespace {
@@ -188,11 +189,12 @@ public:
             path, jobs_.size(), [this](size_t i, std::string& out) { jobs_[i](out); },
             workers(threads));
     }
-
-private:
+    size_t count() const { return jobs_.size(); }
+    void makePiece(size_t i, std::string& out) const { jobs_[i](out); }
     // A small model is quicker made on this thread than threads are started.
     int workers(int threads) const { return rangeJobs_ > 1 ? threads : 1; }
 
+private:
     static constexpr size_t kRangeSize = 65536;
     std::vector<std::function<void(std::string&)>> jobs_;
     size_t rangeJobs_ = 0;
@@ -240,6 +242,17 @@ PieceList objPieceList(const CModel& model) {
 
 std::vector<std::string> objTextPieces(const CModel& model, int threads) {
     return objPieceList(model).make(threads > 0 ? threads : defaultThreadCount());
+}
+
+FileToWrite objFileToWrite(const CModel& model, std::string path) {
+    auto pieces = std::make_shared<const PieceList>(objPieceList(model));
+    FileToWrite file{std::move(path), {}};
+    file.count = pieces->count();
+    file.threads = pieces->workers(defaultThreadCount());
+    file.make = [pieces](size_t i, std::string& out) {
+        pieces->makePiece(i, out);
+    };
+    return file;
 }
 
 std::string objText(const CModel& model) {

@@ -8,6 +8,7 @@
 // that lacks the indices its shape calls for is written with the indices it has. Faces of no
 // group are not written.
 
+#include "formats/atomic_file.h"
 #include "formats/file_result.h"
 #include "model/model.h"
 
@@ -21,6 +22,9 @@ namespace kalvex {
 std::string objText(const CModel& model);
 // The same text in pieces, made on up to `threads` threads (0: the machine's, at most 8).
 std::vector<std::string> objTextPieces(const CModel& model, int threads = 0);
+// The text to be written with files that belong with it (atomic_file.h), made in pieces side by
+// side while it is written. `model` must outlive it.
+FileToWrite objFileToWrite(const CModel& model, std::string path);
 
 // Saves atomically: an existing file is replaced only by a completely written one.
 FileResult writeObj(const CModel& model, const std::string& path);

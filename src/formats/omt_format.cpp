@@ -7,8 +7,10 @@
 #include "formats/name_text.h"
 #include "formats/text_scan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 namespace kalvex {
 namespace {
@@ -43,29 +45,69 @@ void appendCountComment(std::string& out, size_t count, std::string_view what) {
 
 } // namespace
 
-void writeMTBody(const MorphTarget& record, std::string& out) {
-    out += "basept ";
-    appendInt(out, record.basept);
-    out += kEnd;
-    out += "source " + writtenName(record.source);
-    out += kEnd;
-    out += "target " + writtenName(record.target);
-    out += kEnd;
-    out += kEnd;
-    for (const Vector3& v : record.vertices)
-        appendVectorLine(out, 'v', v);
-    appendCountComment(out, record.vertices.size(), "vertices");
-    out += kEnd;
-    for (const Vector3& d : record.deltas)
-        appendVectorLine(out, 'd', d);
-    appendCountComment(out, record.deltas.size(), "deltas");
-    out += kEnd;
-    for (int32_t index : record.indices) {
-        out += "i ";
-        appendInt(out, index);
+namespace {
+
+size_t rangesOf(size_t count, size_t lines) {
+    return count == 0 ? 0 : (count - 1) / lines + 1;
+}
+
+} // namespace
+
+size_t mtBodyPieceCount(const MorphTarget& record, size_t lines) {
+    return 4 + rangesOf(record.vertices.size(), lines) + rangesOf(record.deltas.size(), lines) +
+           rangesOf(record.indices.size(), lines);
+}
+
+// The pieces: the head, the v lines, their count, the d lines, theirs, the i lines, theirs.
+void writeMTBodyPiece(const MorphTarget& record, size_t piece, size_t lines, std::string& out) {
+    if (piece == 0) {
+        out += "basept ";
+        appendInt(out, record.basept);
         out += kEnd;
+        out += "source " + writtenName(record.source);
+        out += kEnd;
+        out += "target " + writtenName(record.target);
+        out += kEnd;
+        out += kEnd;
+        return;
     }
-    appendCountComment(out, record.indices.size(), "indices");
+    --piece;
+    const size_t vertexPieces = rangesOf(record.vertices.size(), lines);
+    const size_t deltaPieces = rangesOf(record.deltas.size(), lines);
+    auto begin = [&](size_t range) {
+        return range * lines;
+    };
+    auto end = [&](size_t range, size_t count) {
+        return std::min(count, (range + 1) * lines);
+    };
+    if (piece < vertexPieces) {
+        for (size_t i = begin(piece), stop = end(piece, record.vertices.size()); i < stop; ++i)
+            appendVectorLine(out, 'v', record.vertices[i]);
+    } else if ((piece -= vertexPieces) == 0) {
+        appendCountComment(out, record.vertices.size(), "vertices");
+        out += kEnd;
+    } else if (--piece < deltaPieces) {
+        for (size_t i = begin(piece), stop = end(piece, record.deltas.size()); i < stop; ++i)
+            appendVectorLine(out, 'd', record.deltas[i]);
+    } else if ((piece -= deltaPieces) == 0) {
+        appendCountComment(out, record.deltas.size(), "deltas");
+        out += kEnd;
+    } else if (--piece < rangesOf(record.indices.size(), lines)) {
+        for (size_t i = begin(piece), stop = end(piece, record.indices.size()); i < stop; ++i) {
+            out += "i ";
+            appendInt(out, record.indices[i]);
+            out += kEnd;
+        }
+    } else {
+        appendCountComment(out, record.indices.size(), "indices");
+    }
+}
+
+void writeMTBody(const MorphTarget& record, std::string& out) {
+    constexpr size_t kWhole = std::numeric_limits<size_t>::max();
+    const size_t pieces = mtBodyPieceCount(record, kWhole);
+    for (size_t piece = 0; piece < pieces; ++piece)
+        writeMTBodyPiece(record, piece, kWhole, out);
 }
 
 std::string omtText(const MorphTarget& record) {

@@ -25,6 +25,10 @@ namespace kalvex {
 
 // Appends the body lines (basept to the indices comment) of one record, with CR LF ends.
 void writeMTBody(const MorphTarget& record, std::string& out);
+// The same lines in pieces of up to `lines` table lines each, made one at a time (side by side
+// for a large record): piece i for i < mtBodyPieceCount appended in order gives the body.
+size_t mtBodyPieceCount(const MorphTarget& record, size_t lines);
+void writeMTBodyPiece(const MorphTarget& record, size_t piece, size_t lines, std::string& out);
 // Whether the record's name, source or target holds a control character (name_text.h).
 bool hasControlNames(const MorphTarget& record);
 // The whole .omt text of one record.

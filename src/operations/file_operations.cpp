@@ -209,8 +209,8 @@ Warnings writeImport(const ImportedScene& scene, const std::string& objPath,
         const std::string folder = objPath.substr(0, objPath.size() - fileNamePart(objPath).size());
         files.push_back({folder + writtenLibraryName(scene.model.mtlLib), {mtlText(scene.model)}});
     }
-    files.push_back({lmtPath, {lmtText(scene.records, LmtWeights::Written)}});
-    files.push_back({objPath, objTextPieces(scene.model)});
+    files.push_back(lmtFileToWrite(scene.records, lmtPath, LmtWeights::Written));
+    files.push_back(objFileToWrite(scene.model, objPath));
     FileResult written = writeFilesAtomically(files);
     if (written && hasControlNames(scene.model))
         warnOfReplacedNames(written, objPath);

@@ -330,6 +330,55 @@ TEST(HostileValues, IndicesVersionsAndDataUrisTheLibraryWouldMisreadAreRefused) 
     EXPECT_EQ(tidy.substr(tidy.size() - 12), "third\nfourth") << tidy;
 }
 
+TEST(HostileValues, AGlbBufferHoldsOnlyItsByteLengthOfTheBinaryChunk) {
+    // One triangle's positions (36 bytes) in the binary chunk; `buffers` and `views` vary.
+    const std::string positions("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x80\x3f\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                                "\x80\x3f\0\0\0\0",
+                                36);
+    auto file = [&](const std::string& buffers, const std::string& views,
+                    const std::string& extra = "") {
+        return glb(R"({"asset": {"version": "2.0"}, "buffers": [)" + buffers +
+                       R"(], "bufferViews": [)" + views + R"(],
+            "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}],
+            "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}])" +
+                       extra + "}",
+                   positions);
+    };
+    const std::string whole = R"({"buffer": 0, "byteLength": 36})";
+    struct Case {
+        std::string bytes;
+        std::string says; // empty: read
+    };
+    const std::vector<Case> cases = {
+        {file(R"({"byteLength": 36})", whole), ""},
+        {file(R"({"byteLength": 24})", whole),
+         "crafted: buffer view 0 is too short for its accessor"},
+        {file(R"({"byteLength": 40})", whole),
+         "crafted: not a readable glTF file: Invalid `byteLength'. Must be equal or less than "
+         "binary size: `byteLength' = 40, binary size = 36"},
+        // Buffers without a URI all start at the chunk's first byte.
+        {file(R"({"byteLength": 36}, {"byteLength": 24})", R"({"buffer": 1, "byteLength": 24})"),
+         "crafted: buffer view 0 is too short for its accessor"},
+        {file(R"({"byteLength": 24}, {"byteLength": 36})", R"({"buffer": 1, "byteLength": 36})"),
+         ""},
+        // An image in a buffer view, even one past the chunk's end.
+        {file(R"({"byteLength": 36})",
+              whole + R"(, {"buffer": 0, "byteOffset": 4000, "byteLength": 8})",
+              R"(, "images": [{"bufferView": 1, "mimeType": "image/png"}])"),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        ImportedScene scene;
+        const FileResult read =
+            importScene(c.bytes, SceneFormat::GltfBinary, "crafted", "", {}, scene);
+        EXPECT_EQ(read.error, c.says);
+        if (c.says.empty() && read) {
+            EXPECT_EQ(scene.model.positions.size(), 3u);
+        }
+    }
+}
+
 TEST(HostileNames, ManyMaterialsOfOneNameStayApart) {
     std::string materials, primitives;
     for (int i = 0; i < 2000; ++i) {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <new>
 #include <sys/stat.h>
 
 namespace kalvex {
@@ -209,7 +210,25 @@ TEST_F(HostileText, FilesWrittenTogetherAreAllOrNothing) {
     EXPECT_EQ(slurp(dir / "old.obj"), "old");
     EXPECT_EQ(scratch.entryCount(), 2u); // no temporary left behind
 
-    ASSERT_TRUE(writeFilesAtomically({{path("a.mtl"), {"m"}}, {path("old.obj"), {"n", "ew"}}}));
+    // A file made while written whose piece cannot be made gives the others up too.
+    FileToWrite made{path("old.obj"), {}};
+    made.count = 40;
+    made.threads = 3;
+    made.make = [](size_t i, std::string& out) {
+        if (i == 31)
+            throw std::bad_alloc();
+        out += 'n';
+    };
+    EXPECT_THROW(writeFilesAtomically({{path("a.mtl"), {"newmtl a\n"}}, made}), std::bad_alloc);
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.mtl"));
+    EXPECT_EQ(slurp(dir / "old.obj"), "old");
+    EXPECT_EQ(scratch.entryCount(), 2u);
+
+    made.make = [](size_t i, std::string& out) {
+        out += "new"[i];
+    };
+    made.count = 3;
+    ASSERT_TRUE(writeFilesAtomically({{path("a.mtl"), {"m"}}, made}));
     EXPECT_EQ(slurp(dir / "a.mtl"), "m");
     EXPECT_EQ(slurp(dir / "old.obj"), "new");
 }

@@ -249,6 +249,45 @@ TEST(OmtFile, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(dir.entryCount(), 1u); // no temporary left behind
 }
 
+// A record of `n` vertices, deltas and indices, values that differ line by line.
+MorphTarget recordOf(size_t n) {
+    MorphTarget r = smile();
+    r.basept = static_cast<int32_t>(n + 1);
+    r.indices.clear();
+    r.vertices.clear();
+    r.deltas.clear();
+    for (size_t i = 0; i < n; ++i) {
+        r.indices.push_back(static_cast<int32_t>(i));
+        r.vertices.push_back({float(i), 0.25f, -1});
+        r.deltas.push_back({0, float(i) / 8, 2});
+    }
+    return r;
+}
+
+TEST(OmtFile, BodyPiecesJoinToTheBody) {
+    for (const MorphTarget& record : {blink(), smile(), recordOf(5), recordOf(8)})
+        for (size_t lines : {size_t{1}, size_t{2}, size_t{3}, size_t{8}, size_t{100}}) {
+            std::string body, pieces;
+            writeMTBody(record, body);
+            for (size_t p = 0; p < mtBodyPieceCount(record, lines); ++p)
+                writeMTBodyPiece(record, p, lines, pieces);
+            EXPECT_EQ(pieces, body) << record.indices.size() << " in " << lines;
+        }
+}
+
+// A list made in pieces while it is written gives the text of lmtText, also a record longer
+// than a piece and one with a weight.
+TEST(LmtFile, AListMadeWhileWrittenIsItsText) {
+    ScratchFolder dir;
+    MorphTargetList list = {smile(), blink(), recordOf(140000), recordOf(3)};
+    list[0].weight = 0.75f;
+    const std::string path = (dir.path() / "made.lmt").string();
+    ASSERT_TRUE(writeFilesAtomically({lmtFileToWrite(list, path, LmtWeights::Written)}));
+    const std::string expected = lmtText(list, LmtWeights::Written);
+    const std::string written = fileBytes(path);
+    EXPECT_TRUE(written == expected) << firstDifference(written, expected);
+}
+
 TEST(LmtFile, RoundTripKeepsRecordsNamesAndOrder) {
     ScratchFolder dir;
     MorphTarget eye = smile();
