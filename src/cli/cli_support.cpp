@@ -9,6 +9,8 @@
 #include <cmath>
 #include <iostream>
 #include <iterator>
+#include <system_error>
+#include <utility>
 
 namespace kalvex::cli {
 
@@ -131,6 +133,44 @@ void readObjOrFail(CModel& model, const std::string& path) {
 void readUsableObjOrFail(CModel& model, const std::string& path) {
     readObjOrFail(model, path);
     orFail([&] { operations::checkVertices(model, path); });
+}
+
+BaseReadAhead::BaseReadAhead(std::string path) : path_(std::move(path)) {
+    try {
+        thread_ = std::jthread([this] { read(); });
+        started_ = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: take() reads the base itself.
+    }
+}
+
+void BaseReadAhead::read() {
+    try {
+        operations::ReadModelOutput read = operations::readModel(path_);
+        model_ = std::move(read.model);
+        warnings_ = std::move(read.warnings);
+    } catch (...) {
+        readFailure_ = std::current_exception();
+        return;
+    }
+    try {
+        operations::checkVertices(model_, path_);
+    } catch (...) {
+        checkFailure_ = std::current_exception();
+    }
+}
+
+void BaseReadAhead::take(CModel& model) {
+    if (started_)
+        thread_.join();
+    else
+        read();
+    if (readFailure_)
+        orFail([&] { std::rethrow_exception(readFailure_); });
+    printWarnings(warnings_);
+    if (checkFailure_)
+        orFail([&] { std::rethrow_exception(checkFailure_); });
+    model = std::move(model_);
 }
 
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command) {
