@@ -15,7 +15,10 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <tiny_gltf.h>
 #include <utility>
 
@@ -469,8 +472,23 @@ FileResult writeGlb(tinygltf::Model& gltf, const std::string& path) {
                   head, {reinterpret_cast<const char*>(data.data()), data.size()}, tail});
 }
 
-template <class T> void releaseTable(std::vector<T>& table) {
-    std::vector<T>().swap(table);
+// What the export no longer reads once the targets are built.
+struct SpentTables {
+    CModel model2;
+    std::vector<Face> faces;
+    std::vector<VertexLink> vertexLinks;
+    std::vector<Vector3> faceNormals, normals, texCoords;
+};
+
+// Frees `spent` on a thread of its own, joined when the returned thread goes (here and now when
+// the system starts none).
+std::jthread releaseAside(SpentTables&& spent) {
+    auto tables = std::make_unique<SpentTables>(std::move(spent));
+    try {
+        return std::jthread([tables = std::move(tables)]() mutable { tables.reset(); });
+    } catch (const std::system_error&) {
+        return {};
+    }
 }
 
 // What refuses an export before any work; `weights` gets the default weights otherwise.
@@ -515,12 +533,15 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
     const bool binary = hasExtension(path, ".glb");
     // From here on only model 1's positions, materials and name are read: the rest goes, so that
     // the glTF buffer and its text are not made beside two whole models.
-    doc.model2 = CModel{};
-    releaseTable(doc.model1.faces);
-    releaseTable(doc.model1.vertexLinks);
-    releaseTable(doc.model1.faceNormals);
-    releaseTable(doc.model1.normals);
-    releaseTable(doc.model1.texCoords);
+    // Freeing millions of small lists takes about as long as packing the buffer: it is done on a
+    // thread of its own meanwhile.
+    SpentTables spent{std::move(doc.model2),
+                      std::move(doc.model1.faces),
+                      std::move(doc.model1.vertexLinks),
+                      std::move(doc.model1.faceNormals),
+                      std::move(doc.model1.normals),
+                      std::move(doc.model1.texCoords)};
+    std::jthread releasing = releaseAside(std::move(spent));
     tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights, options.dense);
     if (binary && gltf.buffers[0].data.size() > std::numeric_limits<uint32_t>::max() - 1024)
         return FileResult::failure(path + ": the mesh is too large for a .glb file (4 GiB)");

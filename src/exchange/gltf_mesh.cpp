@@ -135,30 +135,46 @@ bool isZero(const Vector3& v) {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
+namespace {
+
+// Why face f cannot be exported, or "".
+std::string faceProblem(const CModel& model, size_t f) {
+    const Face& face = model.faces[f];
+    const size_t corners = face.positionIndices.size();
+    if (static_cast<size_t>(std::max(face.cornerCount, 0)) != corners)
+        return "has " + std::to_string(corners) + " position indices for a corner count of " +
+               std::to_string(face.cornerCount);
+    std::string problem =
+        listProblem(face.positionIndices, corners, model.positions.size(), "position", false);
+    if (problem.empty())
+        problem = listProblem(face.texCoordIndices, corners, model.texCoords.size(),
+                              "texture coordinate", true);
+    if (problem.empty())
+        problem = listProblem(face.normalIndices, corners, model.normals.size(), "normal", true);
+    if (problem.empty() && !inTable(face.materialIndex, model.materials.size()))
+        problem = "uses material " + std::to_string(face.materialIndex) + " of " +
+                  std::to_string(model.materials.size());
+    return problem;
+}
+
+} // namespace
+
 FileResult checkModelTables(const CModel& model) {
-    for (size_t f = 0; f < model.faces.size(); ++f) {
-        const Face& face = model.faces[f];
-        const size_t corners = face.positionIndices.size();
-        std::string problem;
-        if (static_cast<size_t>(std::max(face.cornerCount, 0)) != corners)
-            problem = "has " + std::to_string(corners) +
-                      " position indices for a corner count of " + std::to_string(face.cornerCount);
-        if (problem.empty())
-            problem = listProblem(face.positionIndices, corners, model.positions.size(), "position",
-                                  false);
-        if (problem.empty())
-            problem = listProblem(face.texCoordIndices, corners, model.texCoords.size(),
-                                  "texture coordinate", true);
-        if (problem.empty())
-            problem =
-                listProblem(face.normalIndices, corners, model.normals.size(), "normal", true);
-        if (problem.empty() && !inTable(face.materialIndex, model.materials.size()))
-            problem = "uses material " + std::to_string(face.materialIndex) + " of " +
-                      std::to_string(model.materials.size());
-        if (!problem.empty())
-            return FileResult::failure("face " + std::to_string(f + 1) + " of " + model.name + " " +
-                                       problem);
-    }
+    // The faces are looked at in ranges side by side; the first faulty face of all is named.
+    std::atomic<size_t> first{model.faces.size()};
+    forEachRange(model.faces.size(), 65536, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end && f < first.load(std::memory_order_relaxed); ++f)
+            if (!faceProblem(model, f).empty()) {
+                size_t seen = first.load();
+                while (f < seen && !first.compare_exchange_weak(seen, f))
+                    ;
+                return;
+            }
+    });
+    const size_t f = first.load();
+    if (f < model.faces.size())
+        return FileResult::failure("face " + std::to_string(f + 1) + " of " + model.name + " " +
+                                   faceProblem(model, f));
     return FileResult::success();
 }
 
