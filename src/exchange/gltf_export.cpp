@@ -472,20 +472,16 @@ FileResult writeGlb(tinygltf::Model& gltf, const std::string& path) {
                   head, {reinterpret_cast<const char*>(data.data()), data.size()}, tail});
 }
 
-// What the export no longer reads once the targets are built.
-struct SpentTables {
-    CModel model2;
-    std::vector<Face> faces;
-    std::vector<VertexLink> vertexLinks;
-    std::vector<Vector3> faceNormals, normals, texCoords;
-};
+template <class T> void releaseTable(std::vector<T>& table) {
+    std::vector<T>().swap(table);
+}
 
-// Frees `spent` on a thread of its own, joined when the returned thread goes (here and now when
+// Frees `table` on a thread of its own, joined when the returned thread goes (here and now when
 // the system starts none).
-std::jthread releaseAside(SpentTables&& spent) {
-    auto tables = std::make_unique<SpentTables>(std::move(spent));
+template <class T> std::jthread releaseAside(std::vector<T>&& table) {
+    auto spent = std::make_unique<std::vector<T>>(std::move(table));
     try {
-        return std::jthread([tables = std::move(tables)]() mutable { tables.reset(); });
+        return std::jthread([spent = std::move(spent)]() mutable { spent.reset(); });
     } catch (const std::system_error&) {
         return {};
     }
@@ -527,21 +523,21 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
     FileResult built = buildGltfTargets(doc, mesh, targets);
     if (!built)
         return built;
-    if (FileResult result = checkFinite(doc.model1, mesh, targets, list); !result)
-        return result;
-
-    const bool binary = hasExtension(path, ".glb");
     // From here on only model 1's positions, materials and name are read: the rest goes, so that
-    // the glTF buffer and its text are not made beside two whole models.
-    // Freeing millions of small lists takes about as long as packing the buffer: it is done on a
-    // thread of its own meanwhile.
-    SpentTables spent{std::move(doc.model2),
-                      std::move(doc.model1.faces),
-                      std::move(doc.model1.vertexLinks),
-                      std::move(doc.model1.faceNormals),
-                      std::move(doc.model1.normals),
-                      std::move(doc.model1.texCoords)};
-    std::jthread releasing = releaseAside(std::move(spent));
+    // the glTF buffer and its text are not made beside two whole models. Unmapping a large table
+    // takes a while: the faces and the links go on threads of their own while the targets are
+    // checked, and are gone before the buffer is made.
+    {
+        std::jthread faces = releaseAside(std::move(doc.model1.faces));
+        std::jthread links = releaseAside(std::move(doc.model1.vertexLinks));
+        doc.model2 = CModel{};
+        releaseTable(doc.model1.faceNormals);
+        releaseTable(doc.model1.normals);
+        releaseTable(doc.model1.texCoords);
+        if (FileResult result = checkFinite(doc.model1, mesh, targets, list); !result)
+            return result;
+    }
+    const bool binary = hasExtension(path, ".glb");
     tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights, options.dense);
     if (binary && gltf.buffers[0].data.size() > std::numeric_limits<uint32_t>::max() - 1024)
         return FileResult::failure(path + ": the mesh is too large for a .glb file (4 GiB)");
