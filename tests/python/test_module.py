@@ -388,8 +388,9 @@ def test_long_calls_release_the_interpreter_lock(name):
     sys.setswitchinterval(100)
     try:
         # A released lock lets the other thread in unless the system leaves it waiting for the
-        # whole call; a few tries make that moot.
-        assert any(overlap(call) for _ in range(5))
+        # whole call, as a loaded machine may for a short call; enough tries make that moot, while
+        # a kept lock overlaps in none.
+        assert any(overlap(call) for _ in range(20))
     finally:
         sys.setswitchinterval(interval)
 
