@@ -227,10 +227,10 @@ struct OtherVertex {
 class VertexNumbering {
 public:
     VertexNumbering(const CModel& model, GltfMesh& mesh, const FaceRuns& runs)
-        : model_(model), mesh_(mesh), runs_(runs), corners_(model, mesh),
-          first_(model.positions.size()) {
+        : model_(model), mesh_(mesh), runs_(runs), corners_(model, mesh) {
         const int threads = defaultThreadCount();
         // Fresh memory costs a fault per page on first touch: the tables are mapped side by side.
+        sizeForFilling(first_, model.positions.size(), threads);
         sizeForFilling(firstKey_, model.positions.size(), threads);
         sizeForFilling(firstVertex_, model.positions.size(), threads);
         findFirstCorners(threads);
@@ -262,21 +262,21 @@ private:
     void findFirstCorners(int threads) {
         forEachRange(first_.size(), 65536, [&](size_t begin, size_t end) {
             for (size_t p = begin; p < end; ++p)
-                first_[p].store(kNoCorner, std::memory_order_relaxed);
+                first_[p] = kNoCorner;
         });
         forEachIndex(runs_.count(), threads, [&](size_t r) {
             forEachCorner(r, [&](size_t f, size_t c, size_t p) {
                 const uint64_t corner = packCorner(f, c);
-                uint64_t seen = first_[p].load(std::memory_order_relaxed);
+                std::atomic_ref<uint64_t> first(first_[p]);
+                uint64_t seen = first.load(std::memory_order_relaxed);
                 while (corner < seen &&
-                       !first_[p].compare_exchange_weak(seen, corner, std::memory_order_relaxed))
+                       !first.compare_exchange_weak(seen, corner, std::memory_order_relaxed))
                     ;
             });
         });
         forEachRange(first_.size(), 65536, [&](size_t begin, size_t end) {
             for (size_t p = begin; p < end; ++p)
-                if (const uint64_t corner = first_[p].load(std::memory_order_relaxed);
-                    corner != kNoCorner)
+                if (const uint64_t corner = first_[p]; corner != kNoCorner)
                     firstKey_[p] = corners_.keyOf(corner >> 32, corner & 0xFFFFFFFFu);
         });
     }
@@ -290,7 +290,7 @@ private:
             size_t firsts = 0; // counted here: the runs' counters share cache lines
             forEachCorner(r, [&](size_t f, size_t c, size_t p) {
                 const uint64_t corner = packCorner(f, c);
-                if (first_[p].load(std::memory_order_relaxed) == corner)
+                if (first_[p] == corner)
                     ++firsts;
                 else if (!(corners_.keyOf(f, c) == firstKey_[p]))
                     otherCorners[r].push_back(corner);
@@ -333,7 +333,7 @@ private:
             size_t other = otherBegin_[r];
             forEachCorner(r, [&](size_t f, size_t c, size_t p) {
                 const uint64_t corner = packCorner(f, c);
-                if (first_[p].load(std::memory_order_relaxed) == corner) {
+                if (first_[p] == corner) {
                     firstVertex_[p] = next;
                 } else if (other < otherBegin_[r + 1] && others_[other].first == corner) {
                     others_[other++].vertex = next;
@@ -349,20 +349,22 @@ private:
     GltfMesh& mesh_;
     const FaceRuns& runs_;
     const CornerVertices corners_;
-    std::vector<std::atomic<uint64_t>> first_; // per position, its first corner (or kNoCorner)
-    std::vector<CornerKey> firstKey_;          // that corner's key
-    std::vector<uint32_t> firstVertex_;        // and the vertex it makes
-    std::vector<size_t> firstsInRun_;          // first corners of positions in each run
-    std::vector<OtherVertex> others_;          // in the order of their first corners
-    std::vector<size_t> otherBegin_;           // run r's others: [otherBegin_[r], [r + 1])
-    std::vector<int32_t> otherHead_;           // per position, its first OtherVertex or -1
+    // Per position, its first corner (or kNoCorner); lowered atomically while the corners are met.
+    std::vector<uint64_t> first_;
+    std::vector<CornerKey> firstKey_;   // that corner's key
+    std::vector<uint32_t> firstVertex_; // and the vertex it makes
+    std::vector<size_t> firstsInRun_;   // first corners of positions in each run
+    std::vector<OtherVertex> others_;   // in the order of their first corners
+    std::vector<size_t> otherBegin_;    // run r's others: [otherBegin_[r], [r + 1])
+    std::vector<int32_t> otherHead_;    // per position, its first OtherVertex or -1
 };
 
 } // namespace
 
 GltfMesh buildGltfMesh(const CModel& model) {
     GltfMesh mesh;
-    for (const Face& face : model.faces) {
+    for (size_t f = 0; f < model.faces.size() && !(mesh.hasNormals && mesh.hasTexCoords); ++f) {
+        const Face& face = model.faces[f];
         if (face.positionIndices.size() < 3)
             continue;
         mesh.hasNormals = mesh.hasNormals || !face.normalIndices.empty();
