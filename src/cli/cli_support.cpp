@@ -1,5 +1,6 @@
 #include "cli/cli_support.h"
 
+#include "base/parallel_for.h"
 #include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/omt_format.h"
@@ -184,12 +185,27 @@ void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::st
 }
 
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first) {
+    // Two files are read at a time, each on its own threads, so that one file's serial steps
+    // (opening, mapping fresh memory, joining its chunks) overlap the other's; what is told
+    // follows the files' order, and stops at the first refused one, as one by one.
+    constexpr int kFilesAtATime = 2;
+    const size_t count = files.size() > first ? files.size() - first : 0;
+    std::vector<operations::ReadRecordsOutput> reads(count);
+    std::vector<std::exception_ptr> failures(count);
+    forEachIndex(count, kFilesAtATime, [&](size_t i) {
+        try {
+            reads[i] = operations::readRecords(files[first + i], true);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
     MorphTargetList list;
-    for (size_t i = first; i < files.size(); ++i) {
-        operations::ReadRecordsOutput read =
-            orFail([&] { return operations::readRecords(files[i], true); });
-        printWarnings(read.warnings);
-        std::move(read.records.begin(), read.records.end(), std::back_inserter(list));
+    for (size_t i = 0; i < count; ++i) {
+        if (failures[i])
+            orFail([&] { std::rethrow_exception(failures[i]); });
+        printWarnings(reads[i].warnings);
+        std::move(reads[i].records.begin(), reads[i].records.end(), std::back_inserter(list));
+        reads[i] = {};
     }
     return list;
 }
