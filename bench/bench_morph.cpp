@@ -1,5 +1,6 @@
 // Morph-target speed goals, each beside its baseline in the same run:
-// - the position map on a spatial grid against the straightforward full scan (goal: >= 100x);
+// - the position map on a spatial grid against the straightforward full scan (goal: >= 100x), and
+//   the map of the whole-process grid (1M shuffled positions, 300k stored);
 // - one trackbar step (applyMorphTargets with a new weight, normals included) against the floor
 //   of its work: the moved vertices' positions written once and the normals of the faces that use
 //   them computed once, measured beside it (goal: at most 3x; the counter x_floor);
@@ -61,6 +62,38 @@ void BM_PositionMapGrid200k(benchmark::State& state) {
     state.counters["stored"] = static_cast<double>(in.stored.size());
 }
 BENCHMARK(BM_PositionMapGrid200k)->Unit(benchmark::kMillisecond);
+
+// The whole-process grid of bench/whole_process.sh: 1M positions in shuffled order, and the
+// 30 % of them in the first columns, in grid order, as the stored source positions of a record
+// (what `apply --by-position` matches on shuffled.obj).
+const PositionMapInput& positionMapInput1M() {
+    static const PositionMapInput input = [] {
+        PositionMapInput in;
+        CModel grid;
+        makeGrid(grid, 1000, false);
+        for (const Vector3& p : grid.positions)
+            if (p.x < 3.0f)
+                in.stored.push_back(p);
+        in.tolerance = matchTolerance(grid, 0.0001f);
+        in.positions = grid.positions;
+        std::shuffle(in.positions.begin(), in.positions.end(), std::mt19937(13));
+        return in;
+    }();
+    return input;
+}
+
+// ns_per_position: the map's time over the model's positions, which it reads once to build.
+void BM_PositionMapGrid1M(benchmark::State& state) {
+    const PositionMapInput& in = positionMapInput1M();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(positionMapGrid(in.positions, in.stored, in.tolerance));
+    state.counters["positions"] = static_cast<double>(in.positions.size());
+    state.counters["stored"] = static_cast<double>(in.stored.size());
+    state.counters["ns_per_position"] = benchmark::Counter(
+        static_cast<double>(in.positions.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PositionMapGrid1M)->Unit(benchmark::kMillisecond);
 
 // A 1M-vertex grid in model 1 and a morph target that moves the 30% of its vertices in the band
 // of the first 30% of columns, applied once so that the steps measured are trackbar steps.

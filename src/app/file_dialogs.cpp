@@ -104,9 +104,17 @@ bool chooseFile(QWidget* owner, FileDialogKind kind, ShellState& shell,
         if (!start.fileName().isEmpty()) // a folder alone leaves the name field empty
             dialog.selectFile(start.fileName());
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // The file the dialog accepted: its folder may still be listing, and the file it proposed
+    // be selected once the listing is in, before exec returns.
+    QString chosen;
+    QObject::connect(&dialog, &QFileDialog::fileSelected,
+                     [&chosen](const QString& file) { chosen = file; });
+    if (dialog.exec() != QDialog::Accepted)
         return false;
-    const QString chosen = dialog.selectedFiles().first();
+    if (chosen.isEmpty() && !dialog.selectedFiles().isEmpty())
+        chosen = dialog.selectedFiles().first();
+    if (chosen.isEmpty())
+        return false;
     shell.filePath = pathBytes(chosen);
     shell.fileTitle = pathBytes(QFileInfo(chosen).fileName());
     return true;

@@ -243,7 +243,12 @@ int64_t addRecordToModel1(MorphDocument& doc, size_t k, float weight) {
     const std::vector<int32_t>& targets = byIndex ? record.indices : record.positionMap;
     const size_t count = std::min(targets.size(), record.deltas.size());
     int64_t moved = 0;
+    // A position map follows the record's order, not the model's: its targets are fetched ahead.
+    constexpr size_t kAhead = 16;
     for (size_t m = 0; m < count; ++m) {
+        if (const size_t ahead = m + kAhead;
+            ahead < count && validVertex(doc.model1, targets[ahead]))
+            __builtin_prefetch(&positions[static_cast<size_t>(targets[ahead])]);
         const int32_t target = targets[m];
         if (!validVertex(doc.model1, target))
             continue;

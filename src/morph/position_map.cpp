@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMinQueriesPerThread = 8192;
 // Model positions per thread below which the grid is built on fewer threads.
 constexpr size_t kMinPositionsPerThread = 32768;
-// Regions of the table built side by side; more than threads, so that uneven ones even out.
+// Regions of the buckets sorted side by side; more than threads, so that uneven ones even out.
 constexpr size_t kMaxRegions = 64;
 
 bool matches(const Vector3& stored, const Vector3& position, float tolerance) {
@@ -32,18 +32,25 @@ bool finite(const Vector3& p) {
 // Cell coordinates stay far inside int64 so that neighbour arithmetic cannot overflow.
 constexpr double kMaxCell = 1e15;
 
-// floor(value / T); false when it does not fit the grid (or value is not finite).
-bool cellOf(double value, double tolerance, int64_t& cell) {
-    double q = std::floor(value / tolerance);
+// Cells of 2T: the positions within T of a point lie in the 2 x 2 x 2 cells around it. The cell
+// of a value is floor(value * cellsPerUnit(T)): any monotone rounding serves, so long as the grid
+// and its searches use the same one, and a product is quicker than a quotient.
+double cellsPerUnit(float tolerance) {
+    return 0.5 / static_cast<double>(tolerance);
+}
+
+// floor(value * perUnit); false when it does not fit the grid (or value is not finite).
+bool cellOf(double value, double perUnit, int64_t& cell) {
+    double q = std::floor(value * perUnit);
     if (!(std::fabs(q) <= kMaxCell))
         return false;
     cell = static_cast<int64_t>(q);
     return true;
 }
 
-// A hash of the cell's coordinates. Two cells that share a key share a group; that costs a few
-// extra comparisons but no wrong result, since every candidate is tested exactly.
-uint64_t cellKey(int64_t x, int64_t y, int64_t z) {
+// A hash of three cell coordinates. Cells that share a bucket or a filter word cost a few extra
+// comparisons but no wrong result, since every candidate is tested exactly.
+uint64_t cellHash(int64_t x, int64_t y, int64_t z) {
     uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull +
                  static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full +
                  static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
@@ -52,6 +59,10 @@ uint64_t cellKey(int64_t x, int64_t y, int64_t z) {
     h ^= h >> 32;
     return h;
 }
+
+struct Cell {
+    int64_t x, y, z;
+};
 
 // Contiguous ranges of the model's positions, one per thread.
 struct Ranges {
@@ -67,266 +78,182 @@ struct Ranges {
     size_t end(size_t r) const { return std::min(size, (r + 1) * step); }
 };
 
-// A finite model position with its cell key and, once inserted, its slot in the table.
+// Where a cell's positions go: their bucket, and the cell's bit in the filter (word * 64 + bit).
+struct Place {
+    uint32_t bucket;
+    uint32_t filter;
+};
+
+// A model position's place, for sorting by bucket.
 struct Item {
-    uint64_t key;
+    Place place;
     int32_t index;
-    uint32_t slot;
 };
 
-// Cell keys of the model's positions; kept[j] says whether position j has one (is finite).
-// False when some finite position lies outside the grid's integer range.
-bool cellKeys(const std::vector<Vector3>& positions, double tolerance, const Ranges& ranges,
-              uint64_t* keys, uint8_t* kept, size_t& total) {
-    std::vector<size_t> keptIn(ranges.count, 0);
-    std::vector<uint8_t> outside(ranges.count, 0);
-    forEachIndex(ranges.count, ranges.threads(), [&](size_t r) {
-        size_t count = 0;
-        for (size_t j = ranges.begin(r); j < ranges.end(r); ++j) {
-            const Vector3& p = positions[j];
-            kept[j] = 0;
-            if (!finite(p))
-                continue; // a non-finite coordinate never matches a finite T
-            int64_t x, y, z;
-            if (!cellOf(p.x, tolerance, x) || !cellOf(p.y, tolerance, y) ||
-                !cellOf(p.z, tolerance, z)) {
-                outside[r] = 1;
-                return;
-            }
-            keys[j] = cellKey(x, y, z);
-            kept[j] = 1;
-            ++count;
-        }
-        keptIn[r] = count;
-    });
-    total = 0;
-    for (size_t k : keptIn)
-        total += k;
-    return std::find(outside.begin(), outside.end(), 1) == outside.end();
-}
-
-// The table cut into regions of whole home slots, their number fixed by its size alone, so that
-// each region's keys can be inserted by one thread.
-struct Regions {
-    size_t count;
-    int bits;
-    size_t mask;
-    explicit Regions(size_t capacity)
-        : count(std::clamp<size_t>(capacity >> 10, 1, kMaxRegions)),
-          bits(std::countr_zero(capacity / count)), mask(capacity - 1) {}
-    size_t of(uint64_t key) const { return static_cast<size_t>((key & mask) >> bits); }
-    size_t begin(size_t r) const { return r << bits; }
-    size_t end(size_t r) const { return (r + 1) << bits; }
-};
-
-// The kept positions sorted stably by region: start[r] to start[r + 1] holds region r's, by
-// ascending index.
-std::unique_ptr<Item[]> byRegion(const uint64_t* keys, const uint8_t* kept, size_t total,
-                                 const Ranges& ranges, const Regions& regions,
-                                 std::vector<size_t>& start) {
-    // offsets[r * regions + g]: where range r's first item of region g goes
-    std::vector<size_t> offsets(ranges.count * regions.count, 0);
-    forEachIndex(ranges.count, ranges.threads(), [&](size_t r) {
-        for (size_t j = ranges.begin(r); j < ranges.end(r); ++j)
-            if (kept[j])
-                ++offsets[r * regions.count + regions.of(keys[j])];
-    });
-    start.assign(regions.count + 1, 0);
-    size_t running = 0;
-    for (size_t g = 0; g < regions.count; ++g) {
-        start[g] = running;
-        for (size_t r = 0; r < ranges.count; ++r)
-            running += std::exchange(offsets[r * regions.count + g], running);
-    }
-    start[regions.count] = running;
-    auto items = std::make_unique_for_overwrite<Item[]>(total);
-    forEachIndex(ranges.count, ranges.threads(), [&](size_t r) {
-        size_t* next = &offsets[r * regions.count];
-        for (size_t j = ranges.begin(r); j < ranges.end(r); ++j)
-            if (kept[j])
-                items[next[regions.of(keys[j])]++] = {keys[j], static_cast<int32_t>(j), 0};
-    });
-    return items;
-}
-
-// Model positions grouped by cell key, each group's indices ascending, found through an
-// open-addressing table from key to group.
+// Model positions sorted by a hash of their cell into buckets, each bucket's positions by
+// ascending index, in one flat array. A bit per cell, one 64-bit word for a 4 x 4 x 4 block of
+// cells, tells the empty cells around a point in a cache line or two. The buckets and the words
+// are cut into regions by the block's hash, so that each region is built by one thread.
 class Grid {
 public:
     // False when some finite position lies outside the grid's integer range.
-    bool build(const std::vector<Vector3>& positions, double tolerance);
+    bool build(const std::vector<Vector3>& positions, double perUnit);
 
     // Plain floats rather than a Vector3, so that allocating the entries leaves them untouched.
     struct Entry {
         float x, y, z;
         int32_t index;
     };
-    // False when no cell of this key holds a position; a small bit table, so that the many empty
-    // neighbours of a sparse mesh cost no look-up in the large table.
-    bool mayHold(uint64_t key) const {
-        uint64_t bit = occupiedBit(key);
-        return (occupied_[bit >> 6] >> (bit & 63)) & 1;
+    // False when the cell holds no position.
+    bool mayHold(const Cell& c) const {
+        const uint64_t word = occupied_[wordOf(blockHash(c))];
+        return (word >> bitOf(c)) & 1;
     }
-    void prefetch(uint64_t key) const { __builtin_prefetch(&slots_[key & mask_]); }
-    // The positions of one cell (and of any cell sharing its key), by ascending index.
-    std::pair<const Entry*, const Entry*> cell(uint64_t key) const {
-        for (size_t slot = key & mask_;; slot = (slot + 1) & mask_) {
-            const Slot& s = slots_[slot];
-            if (s.count == 0)
-                return {nullptr, nullptr};
-            if (s.key == key)
-                return {order_.get() + (s.begin - s.count), order_.get() + s.begin};
-        }
+    uint32_t bucketOf(const Cell& c) const { return placeOf(c).bucket; }
+    void prefetchFilter(const Cell& c) const {
+        __builtin_prefetch(&occupied_[wordOf(blockHash(c))]);
+    }
+    void prefetchBounds(uint32_t b) const { __builtin_prefetch(&begins_[b]); }
+    // Once the bucket's bounds are in.
+    void prefetchEntries(uint32_t b) const { __builtin_prefetch(entries_.get() + begins_[b]); }
+    // The positions of one bucket (of the cell and of any other sharing it), by ascending index.
+    std::pair<const Entry*, const Entry*> bucket(uint32_t b) const {
+        return {entries_.get() + begins_[b], entries_.get() + begins_[b + 1]};
     }
 
 private:
-    struct Slot {
-        uint64_t key;
-        uint32_t begin; // once built: one past the group
-        uint32_t count; // 0: empty
-    };
-    size_t findOrAdd(uint64_t key) {
-        for (size_t slot = key & mask_;; slot = (slot + 1) & mask_) {
-            Slot& s = slots_[slot];
-            if (s.count == 0 || s.key == key) {
-                s.key = key;
-                return slot;
-            }
-        }
+    static uint64_t blockHash(const Cell& c) { return cellHash(c.x >> 2, c.y >> 2, c.z >> 2); }
+    size_t wordOf(uint64_t block) const { return static_cast<size_t>(block >> (64 - wordBits_)); }
+    static unsigned bitOf(const Cell& c) {
+        return static_cast<unsigned>((c.x & 3) | (c.y & 3) << 2 | (c.z & 3) << 4);
     }
-    void allocate(size_t capacity);
-    void insert(Item* items, const std::vector<size_t>& start, const Regions& regions, int threads);
-    uint32_t placeGroups(const Regions& regions, int threads);
-    void fill(const std::vector<Vector3>& positions, const Item* items,
-              const std::vector<size_t>& start, const Regions& regions, int threads);
+    // The region from the block's top bits (those of its word too), the rest from the cell's.
+    Place placeOf(const Cell& c) const {
+        const uint64_t block = blockHash(c);
+        const uint64_t region = regionBits_ == 0 ? 0 : block >> (64 - regionBits_);
+        const uint64_t inRegion = cellHash(c.x, c.y, c.z) >> (64 - regionShift_);
+        return {static_cast<uint32_t>(region << regionShift_ | inRegion),
+                static_cast<uint32_t>(wordOf(block) << 6 | bitOf(c))};
+    }
+    bool placeAll(const std::vector<Vector3>& positions, double perUnit, const Ranges& ranges,
+                  Place* places, std::vector<size_t>& perRegion) const;
+    void sortRegion(const std::vector<Vector3>& positions, const Item* items, size_t g,
+                    size_t first, size_t last);
 
-    // The key's top bits: independent of the slot, which takes the low ones.
-    uint64_t occupiedBit(uint64_t key) const { return key >> (64 - occupiedBits_); }
-    static constexpr size_t kAhead = 16; // items fetched ahead of a random access
+    static constexpr uint32_t kNoBucket = UINT32_MAX; // a position that is not finite
+    static constexpr size_t kAhead = 16;              // items fetched ahead of a random access
     std::vector<uint64_t> occupied_;
-    // Left uninitialised by allocation: the first touch of a large table's pages is its larger
-    // cost, and is shared out over the threads.
-    std::unique_ptr<Slot[]> slots_;
-    std::unique_ptr<Entry[]> order_; // beside its index, so a candidate costs no second look-up
-    size_t mask_ = 0;
-    int occupiedBits_ = 20;
+    std::unique_ptr<uint32_t[]> begins_; // bucket b holds entries begins_[b] to begins_[b + 1]
+    std::unique_ptr<Entry[]> entries_;
+    int bucketBits_ = 4;
+    int wordBits_ = 14;
+    size_t regions_ = 1;
+    int regionBits_ = 0;
+    int regionShift_ = 0; // a bucket's region: bucket >> regionShift_
 };
 
-bool Grid::build(const std::vector<Vector3>& positions, double tolerance) {
-    // Keys first, then the table: the table's random accesses can then be fetched ahead.
-    const Ranges ranges(positions.size());
-    auto keys = std::make_unique_for_overwrite<uint64_t[]>(positions.size());
-    auto kept = std::make_unique_for_overwrite<uint8_t[]>(positions.size());
-    size_t total = 0;
-    if (!cellKeys(positions, tolerance, ranges, keys.get(), kept.get(), total))
+bool Grid::build(const std::vector<Vector3>& positions, double perUnit) {
+    const size_t n = positions.size();
+    bucketBits_ = std::max(4, static_cast<int>(std::bit_width(std::max<size_t>(n, 2) - 1)));
+    const size_t bucketCount = size_t{1} << bucketBits_;
+    // About eight bits per bucket, so that few empty neighbours pass; at least 16 KiB, at most
+    // 8 MiB.
+    wordBits_ = std::clamp(bucketBits_ - 3, 11, 20);
+    occupied_.assign(size_t{1} << wordBits_, 0);
+    regions_ = std::clamp<size_t>(bucketCount >> 10, 1, kMaxRegions);
+    regionBits_ = std::countr_zero(regions_);
+    regionShift_ = bucketBits_ - regionBits_;
+
+    // Buckets first, each range's counted by region; then the positions stably by region, and
+    // each region's by bucket on one thread, its buckets and entries a slice of their own.
+    const Ranges ranges(n);
+    auto places = std::make_unique_for_overwrite<Place[]>(n);
+    std::vector<size_t> offsets; // [range * regions_ + region]
+    if (!placeAll(positions, perUnit, ranges, places.get(), offsets))
         return false;
-    size_t capacity = 16;
-    while (capacity < 2 * total)
-        capacity *= 2;
-    allocate(capacity);
-    const Regions regions(capacity);
-    std::vector<size_t> start;
-    std::unique_ptr<Item[]> items = byRegion(keys.get(), kept.get(), total, ranges, regions, start);
-    keys.reset();
-    kept.reset();
-    insert(items.get(), start, regions, ranges.threads());
-    order_ = std::make_unique_for_overwrite<Entry[]>(placeGroups(regions, ranges.threads()));
-    fill(positions, items.get(), start, regions, ranges.threads());
+    std::vector<size_t> start(regions_ + 1, 0);
+    size_t total = 0;
+    for (size_t g = 0; g < regions_; ++g) {
+        start[g] = total;
+        for (size_t r = 0; r < ranges.count; ++r)
+            total += std::exchange(offsets[r * regions_ + g], total);
+    }
+    start[regions_] = total;
+    auto items = std::make_unique_for_overwrite<Item[]>(total);
+    forEachIndex(ranges.count, ranges.threads(), [&](size_t r) {
+        size_t* next = &offsets[r * regions_];
+        for (size_t j = ranges.begin(r); j < ranges.end(r); ++j)
+            if (const Place& place = places[j]; place.bucket != kNoBucket)
+                items[next[place.bucket >> regionShift_]++] = {place, static_cast<int32_t>(j)};
+    });
+    places.reset();
+    begins_ = std::make_unique_for_overwrite<uint32_t[]>(bucketCount + 1);
+    entries_ = std::make_unique_for_overwrite<Entry[]>(total);
+    forEachIndex(regions_, ranges.threads(),
+                 [&](size_t g) { sortRegion(positions, items.get(), g, start[g], start[g + 1]); });
+    begins_[bucketCount] = static_cast<uint32_t>(total);
     return true;
 }
 
-void Grid::allocate(size_t capacity) {
-    slots_ = std::make_unique_for_overwrite<Slot[]>(capacity);
-    forEachRange(capacity, kMinPositionsPerThread, [&](size_t begin, size_t end) {
-        std::fill(slots_.get() + begin, slots_.get() + end, Slot{0, 0, 0});
-    });
-    mask_ = capacity - 1;
-    // About eight bits per slot, so that few empty neighbours pass; at least 128 KiB, at most 8 MiB
-    occupiedBits_ = std::clamp(std::countr_zero(capacity) + 3, 20, 26);
-    occupied_.assign((size_t{1} << occupiedBits_) / 64, 0);
-}
-
-// Each region's keys go in on one thread, in index order. A probe that would run past its
-// region's end is deferred and finished afterwards on one thread, wrapping as usual: slots only
-// ever fill, so every key still sits at or after its home with no empty slot between.
-void Grid::insert(Item* items, const std::vector<size_t>& start, const Regions& regions,
-                  int threads) {
-    std::vector<std::vector<size_t>> deferred(regions.count);
-    forEachIndex(regions.count, threads, [&](size_t g) {
-        const size_t regionEnd = regions.end(g);
-        const size_t last = start[g + 1];
-        for (size_t i = start[g]; i < last; ++i) {
-            if (i + kAhead < last)
-                prefetch(items[i + kAhead].key);
-            const uint64_t key = items[i].key;
-            const uint64_t bit = occupiedBit(key);
-            std::atomic_ref<uint64_t>(occupied_[bit >> 6])
-                .fetch_or(uint64_t{1} << (bit & 63), std::memory_order_relaxed);
-            size_t slot = key & mask_;
-            while (slot < regionEnd && slots_[slot].count != 0 && slots_[slot].key != key)
-                ++slot;
-            if (slot == regionEnd) {
-                deferred[g].push_back(i);
-                continue;
+// Each position's place (bucket kNoBucket when not finite); perRegion counts each range's
+// positions by region.
+bool Grid::placeAll(const std::vector<Vector3>& positions, double perUnit, const Ranges& ranges,
+                    Place* places, std::vector<size_t>& perRegion) const {
+    perRegion.assign(ranges.count * regions_, 0);
+    std::vector<uint8_t> outside(ranges.count, 0);
+    forEachIndex(ranges.count, ranges.threads(), [&, perUnit](size_t r) {
+        size_t* count = &perRegion[r * regions_];
+        for (size_t j = ranges.begin(r); j < ranges.end(r); ++j) {
+            const Vector3& p = positions[j];
+            places[j].bucket = kNoBucket;
+            if (!finite(p))
+                continue; // a non-finite coordinate never matches a finite T
+            Cell c;
+            if (!cellOf(p.x, perUnit, c.x) || !cellOf(p.y, perUnit, c.y) ||
+                !cellOf(p.z, perUnit, c.z)) {
+                outside[r] = 1;
+                return;
             }
-            slots_[slot].key = key;
-            ++slots_[slot].count;
-            items[i].slot = static_cast<uint32_t>(slot);
+            places[j] = placeOf(c);
+            ++count[places[j].bucket >> regionShift_];
         }
     });
-    for (const std::vector<size_t>& late : deferred)
-        for (size_t i : late) {
-            size_t slot = findOrAdd(items[i].key);
-            ++slots_[slot].count;
-            items[i].slot = static_cast<uint32_t>(slot);
-        }
+    return std::find(outside.begin(), outside.end(), 1) == outside.end();
 }
 
-// Sets each slot's begin to the start of its group, groups in slot order; returns their total.
-uint32_t Grid::placeGroups(const Regions& regions, int threads) {
-    std::vector<uint32_t> regionBegin(regions.count, 0);
-    forEachIndex(regions.count, threads, [&](size_t g) {
-        uint32_t sum = 0;
-        for (size_t s = regions.begin(g); s < regions.end(g); ++s)
-            sum += slots_[s].count;
-        regionBegin[g] = sum;
-    });
-    uint32_t total = 0;
-    for (uint32_t& begin : regionBegin)
-        total += std::exchange(begin, total);
-    forEachIndex(regions.count, threads, [&](size_t g) {
-        uint32_t at = regionBegin[g];
-        for (size_t s = regions.begin(g); s < regions.end(g); ++s) {
-            slots_[s].begin = at;
-            at += slots_[s].count;
-        }
-    });
-    return total;
-}
-
-// A slot's key has one home, hence one region: each group is filled by one thread, in index
-// order, which leaves it ascending. begin serves as the cursor and ends one past the group.
-void Grid::fill(const std::vector<Vector3>& positions, const Item* items,
-                const std::vector<size_t>& start, const Regions& regions, int threads) {
-    forEachIndex(regions.count, threads, [&](size_t g) {
-        const size_t last = start[g + 1];
-        for (size_t i = start[g]; i < last; ++i) {
-            if (i + kAhead < last)
-                __builtin_prefetch(&slots_[items[i + kAhead].slot]);
-            const Vector3& p = positions[static_cast<size_t>(items[i].index)];
-            order_[slots_[items[i].slot].begin++] = {p.x, p.y, p.z, items[i].index};
-        }
-    });
+// Region g's items, by ascending index, counted and placed by bucket, and their cells' bits set:
+// the region's buckets, words and entries (from `first` to `last`) are its own.
+void Grid::sortRegion(const std::vector<Vector3>& positions, const Item* items, size_t g,
+                      size_t first, size_t last) {
+    const size_t bucketBegin = g << regionShift_;
+    const size_t bucketCount = size_t{1} << regionShift_;
+    std::vector<uint32_t> next(bucketCount, 0);
+    for (size_t i = first; i < last; ++i) {
+        const Place& place = items[i].place;
+        ++next[place.bucket - bucketBegin];
+        occupied_[place.filter >> 6] |= uint64_t{1} << (place.filter & 63);
+    }
+    auto at = static_cast<uint32_t>(first);
+    for (size_t b = 0; b < bucketCount; ++b) {
+        begins_[bucketBegin + b] = at;
+        at += std::exchange(next[b], at);
+    }
+    for (size_t i = first; i < last; ++i) {
+        if (i + kAhead < last)
+            __builtin_prefetch(&positions[static_cast<size_t>(items[i + kAhead].index)]);
+        const Vector3& p = positions[static_cast<size_t>(items[i].index)];
+        entries_[next[items[i].place.bucket - bucketBegin]++] = {p.x, p.y, p.z, items[i].index};
+    }
 }
 
 // The cells that can hold a position within T of `value` on one axis. A position p with
 // |value - p| < T lies in (value - T, value + T); rounding is monotone and p is representable,
-// so floor(p / T) lies between the cells of the rounded bounds. Cells beyond the grid's range
+// so p's cell lies between the cells of the rounded bounds. Cells beyond the grid's range
 // hold nothing, so the span is clamped to it; false when it misses the range altogether.
-bool cellSpan(float value, double tolerance, int64_t& lo, int64_t& hi) {
+bool cellSpan(float value, double tolerance, double perUnit, int64_t& lo, int64_t& hi) {
     double v = value;
-    double first = std::floor((v - tolerance) / tolerance);
-    double last = std::floor((v + tolerance) / tolerance);
+    double first = std::floor((v - tolerance) * perUnit);
+    double last = std::floor((v + tolerance) * perUnit);
     if (!(first <= kMaxCell && last >= -kMaxCell))
         return false;
     lo = static_cast<int64_t>(std::max(first, -kMaxCell));
@@ -344,59 +271,119 @@ double squaredDistance(const Vector3& a, const Vector3& b) {
 // lower index).
 enum class Rule { First, Nearest };
 
-template <Rule rule> int32_t findMatch(const Grid& grid, const Vector3& stored, float tolerance) {
-    if (!finite(stored))
-        return -1;
-    const double t = tolerance;
-    int64_t x0, x1, y0, y1, z0, z1;
-    if (!cellSpan(stored.x, t, x0, x1) || !cellSpan(stored.y, t, y0, y1) ||
-        !cellSpan(stored.z, t, z0, z1))
-        return -1;
-    // The occupied neighbour cells are fetched in batches so that their look-ups overlap; a
-    // span has at most four cells a side, so one batch normally takes them all.
-    constexpr int kBatch = 64;
-    uint64_t keys[kBatch];
-    int count = 0;
-    int32_t best = -1;
-    double bestSquared = 0;
-    auto scanBatch = [&] {
-        for (int c = 0; c < count; ++c) {
-            auto [begin, end] = grid.cell(keys[c]);
-            // indices ascend within a group: its first match is its lowest
-            for (const Grid::Entry* e = begin; e != end; ++e) {
-                const Vector3 p{e->x, e->y, e->z};
-                if constexpr (rule == Rule::First) {
-                    if (best >= 0 && e->index >= best)
-                        break;
-                    if (matches(stored, p, tolerance)) {
-                        best = e->index;
-                        break;
-                    }
-                } else if (matches(stored, p, tolerance)) {
-                    const double squared = squaredDistance(stored, p);
-                    if (best < 0 || squared < bestSquared ||
-                        (squared == bestSquared && e->index < best)) {
-                        best = e->index;
-                        bestSquared = squared;
-                    }
-                }
+// The search's best so far: the lowest index matched, or the nearest with its squared distance.
+struct Best {
+    int32_t index = -1;
+    double squared = 0;
+};
+
+// Takes the bucket's positions within T of `stored` into `best` by the rule.
+template <Rule rule>
+void scanBucket(const Grid& grid, uint32_t b, const Vector3& stored, float tolerance, Best& best) {
+    auto [begin, end] = grid.bucket(b);
+    // indices ascend within a bucket: its first match is its lowest
+    for (const Grid::Entry* e = begin; e != end; ++e) {
+        const Vector3 p{e->x, e->y, e->z};
+        if constexpr (rule == Rule::First) {
+            if (best.index >= 0 && e->index >= best.index)
+                break;
+            if (matches(stored, p, tolerance)) {
+                best.index = e->index;
+                break;
             }
+        } else if (matches(stored, p, tolerance)) {
+            const double squared = squaredDistance(stored, p);
+            if (best.index < 0 || squared < best.squared ||
+                (squared == best.squared && e->index < best.index))
+                best = {e->index, squared};
         }
-        count = 0;
-    };
-    for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t y = y0; y <= y1; ++y)
-            for (int64_t z = z0; z <= z1; ++z) {
-                uint64_t key = cellKey(x, y, z);
-                if (!grid.mayHold(key))
-                    continue;
-                grid.prefetch(key);
-                keys[count++] = key;
-                if (count == kBatch)
-                    scanBatch();
+    }
+}
+
+// The cells around a stored position that can hold a position within T of it.
+struct Span {
+    int64_t x0, x1, y0, y1, z0, z1;
+    size_t cells() const {
+        return static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1) *
+               static_cast<size_t>(z1 - z0 + 1);
+    }
+    template <class Visit> void forEachCell(const Visit& visit) const {
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int64_t z = z0; z <= z1; ++z)
+                    visit(Cell{x, y, z});
+    }
+};
+
+// False when no cell of the grid can hold a match (a coordinate not finite or off the grid).
+bool spanOf(const Vector3& stored, float tolerance, Span& span) {
+    if (!finite(stored))
+        return false;
+    const double t = tolerance;
+    const double perUnit = cellsPerUnit(tolerance);
+    return cellSpan(stored.x, t, perUnit, span.x0, span.x1) &&
+           cellSpan(stored.y, t, perUnit, span.y0, span.y1) &&
+           cellSpan(stored.z, t, perUnit, span.z0, span.z1);
+}
+
+// One stored position's match, its look-ups one after another.
+template <Rule rule> int32_t findMatch(const Grid& grid, const Vector3& stored, float tolerance) {
+    Span span;
+    if (!spanOf(stored, tolerance, span))
+        return -1;
+    Best best;
+    span.forEachCell([&](const Cell& cell) {
+        if (grid.mayHold(cell))
+            scanBucket<rule>(grid, grid.bucketOf(cell), stored, tolerance, best);
+    });
+    return best.index;
+}
+
+// The matches of stored[begin, end) into map. Each look-up waits on the one before it (the
+// filter word, the bucket's bounds, its positions), so a group of stored positions goes through
+// each step together: the group's fetches of a step overlap, rather than one miss at a time.
+template <Rule rule>
+void findMatches(const Grid& grid, const std::vector<Vector3>& stored, float tolerance,
+                 size_t begin, size_t end, int32_t* map) {
+    constexpr size_t kGroup = 16;
+    constexpr size_t kMaxCells = 27; // three a side: the most that rounding leaves in a span
+    Span spans[kGroup];
+    bool grouped[kGroup];
+    uint32_t buckets[kGroup * kMaxCells];
+    size_t firstBucket[kGroup + 1];
+    for (size_t base = begin; base < end; base += kGroup) {
+        const size_t count = std::min(kGroup, end - base);
+        for (size_t q = 0; q < count; ++q) {
+            grouped[q] =
+                spanOf(stored[base + q], tolerance, spans[q]) && spans[q].cells() <= kMaxCells;
+            if (grouped[q])
+                spans[q].forEachCell([&](const Cell& cell) { grid.prefetchFilter(cell); });
+        }
+        size_t found = 0;
+        for (size_t q = 0; q < count; ++q) {
+            firstBucket[q] = found;
+            if (grouped[q])
+                spans[q].forEachCell([&](const Cell& cell) {
+                    if (!grid.mayHold(cell))
+                        return;
+                    buckets[found] = grid.bucketOf(cell);
+                    grid.prefetchBounds(buckets[found++]);
+                });
+        }
+        firstBucket[count] = found;
+        for (size_t i = 0; i < found; ++i)
+            grid.prefetchEntries(buckets[i]);
+        for (size_t q = 0; q < count; ++q) {
+            if (!grouped[q]) { // no match, or a span beyond the group's room
+                map[base + q] = findMatch<rule>(grid, stored[base + q], tolerance);
+                continue;
             }
-    scanBatch();
-    return best;
+            Best best;
+            for (size_t i = firstBucket[q]; i < firstBucket[q + 1]; ++i)
+                scanBucket<rule>(grid, buckets[i], stored[base + q], tolerance, best);
+            map[base + q] = best.index;
+        }
+    }
 }
 
 template <Rule rule>
@@ -432,13 +419,12 @@ std::vector<int32_t> gridMap(const std::vector<Vector3>& positions,
     if (std::isinf(tolerance) || positions.size() >= UINT32_MAX / 2)
         return fullScan<rule>(positions, stored, tolerance);
     Grid grid;
-    if (!grid.build(positions, tolerance))
+    if (!grid.build(positions, cellsPerUnit(tolerance)))
         return fullScan<rule>(positions, stored, tolerance);
     // Each entry reads only the finished grid: ranges of them run side by side.
     std::vector<int32_t> map(stored.size(), -1);
     forEachRange(stored.size(), kMinQueriesPerThread, [&](size_t begin, size_t end) {
-        for (size_t m = begin; m < end; ++m)
-            map[m] = findMatch<rule>(grid, stored[m], tolerance);
+        findMatches<rule>(grid, stored, tolerance, begin, end, map.data());
     });
     return map;
 }

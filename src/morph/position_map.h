@@ -15,8 +15,9 @@ namespace kalvex {
 // The straightforward scan, |stored| x |positions| comparisons; the reference for the grid.
 std::vector<int32_t> positionMapFullScan(const std::vector<Vector3>& positions,
                                          const std::vector<Vector3>& stored, float tolerance);
-// The same map from a spatial grid of cell size T. Falls back to the full scan when T is
-// infinite or the coordinates are too large for the grid's integer cells.
+// The same map from a spatial grid of cell size 2T, built on several threads for a large model.
+// Falls back to the full scan when T is infinite or the coordinates are too large for the grid's
+// integer cells.
 std::vector<int32_t> positionMapGrid(const std::vector<Vector3>& positions,
                                      const std::vector<Vector3>& stored, float tolerance);
 

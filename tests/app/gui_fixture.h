@@ -8,11 +8,13 @@
 #include "shell/chosen_files.h"
 #include "support/recorders.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QFileSystemModel>
+#include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -71,28 +73,37 @@ inline void openAndClose(QMenu* menu) {
     menu->hide();
 }
 
-// Types `path` into a file dialog's name field and presses Return. The dialog lists its folder
-// on another thread and then selects the file it proposed, which rewrites the field: the name is
-// typed once the listing is in and only confirmed when the field has kept it for a moment.
-inline void typeFileName(QWidget* modal, const std::string& path) {
+// Types `path` into a file dialog's name field and presses Return; returns the file the dialog
+// accepted (empty when it accepted none). The dialog lists its folder on another thread and then
+// may select the file it proposed, which takes precedence over the typed name: until the dialog's
+// own answer (selectedFiles) is exactly the typed file, that selection is cleared and the name
+// typed again. Return follows in the same turn, before another event can change the answer.
+inline QString typeFileName(QWidget* modal, const std::string& path) {
     auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
-    if (!name)
-        return;
-    if (auto* model = modal->findChild<QFileSystemModel*>()) {
-        const auto* dialog = qobject_cast<QFileDialog*>(modal);
-        const QModelIndex folder = model->index(dialog ? dialog->directory().absolutePath() : "");
-        (void)QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }, 2000);
-    }
-    // A loaded machine (the sanitizer builds) may select the proposed file late: the field must
-    // keep the name for 100 ms.
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!name || !dialog)
+        return {};
     const QString text = QString::fromStdString(path);
-    for (int kept = 0, tries = 0; kept < 10 && tries < 300; ++tries) {
-        kept = name->text() == text ? kept + 1 : 0;
-        if (kept == 0)
+    const QString wanted = QFileInfo(text).absoluteFilePath();
+    auto* list = modal->findChild<QAbstractItemView*>("listView");
+    const bool held = QTest::qWaitFor(
+        [&] {
+            if (dialog->selectedFiles() == QStringList{wanted})
+                return true;
+            if (list && list->selectionModel())
+                list->selectionModel()->clear();
             name->setText(text);
-        QTest::qWait(10);
-    }
+            return false;
+        },
+        4000); // within the five seconds that a watch for the next dialog waits
+    EXPECT_TRUE(held) << path << ": the dialog holds "
+                      << dialog->selectedFiles().join(", ").toStdString();
+    QString accepted;
+    const auto watch = QObject::connect(dialog, &QFileDialog::fileSelected,
+                                        [&](const QString& file) { accepted = file; });
     QTest::keyClick(name, Qt::Key_Return);
+    QObject::disconnect(watch);
+    return accepted;
 }
 
 inline const std::string kData = KALVEX_TEST_DATA;

@@ -467,11 +467,13 @@ TEST_F(WindowGui, LoadsMoveThePivotOnlyInModelCentreMode) {
 namespace kalvex {
 namespace {
 
-// Chooses `path` in the file dialog that is up, as the user types it and presses Return.
-void chooseInDialog(QWidget* modal, const std::string& path) {
-    typeFileName(modal, path);
+// Chooses `path` in the file dialog that is up, as the user types it and presses Return; returns
+// the file the dialog accepted.
+std::string chooseInDialog(QWidget* modal, const std::string& path) {
+    const QString accepted = typeFileName(modal, path);
     if (modal->isVisible())
         modal->close();
+    return pathBytes(accepted);
 }
 
 struct TransferSeen {
@@ -535,6 +537,7 @@ TEST_F(WindowGui, WrapFitsModel1OntoTheChosenCharacterAndReports) {
     const std::string fitted = pathBytes(folder.filePath("fitted.obj"));
     const std::string chosen[3] = {kExamples + "/head.obj", pairs, fitted};
     std::vector<bool> saving;
+    std::vector<std::string> accepted;
     QWidget* owner = window.get();
     std::function<void(int)> answer = [&](int k) {
         whenModal(owner, [&, k](QWidget* modal) {
@@ -546,15 +549,15 @@ TEST_F(WindowGui, WrapFitsModel1OntoTheChosenCharacterAndReports) {
             saving.push_back(dialog->acceptMode() == QFileDialog::AcceptSave);
             if (k < 2)
                 answer(k + 1);
-            chooseInDialog(modal, chosen[k]);
+            accepted.push_back(chooseInDialog(modal, chosen[k]));
         });
     };
     answer(0);
-    // The open dialog proposes the last file and may select it over the typed name (see the
-    // retarget test): let the proposed file be the one typed.
-    shell.filePath = chosen[0];
+    // The landmarks dialog proposes the target just chosen (head.obj) in its folder: the typed
+    // pairs.txt elsewhere is the file taken.
     window->runCommand(Command::WrapModel);
     EXPECT_EQ(saving, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(accepted, (std::vector<std::string>{chosen[0], chosen[1], chosen[2]}));
     EXPECT_TRUE(messages.shown.empty())
         << messages.shown.front().text << " " << messages.shown.front().detail;
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(fitted)));
@@ -683,9 +686,6 @@ TEST_F(WindowGui, RetargetCarriesTheListToAnotherCharacterAndOpensIt) {
     const std::string made = pathBytes(folder.filePath("hero.lmt"));
     const std::vector<int32_t> indices = viewer.doc.MTList[0].indices;
     messages.answers = {Answer::No}; // the made record's list is let go unsaved
-    // The open dialog proposes the last file and selects it once its folder is listed, which
-    // may rewrite the typed name: let the file it proposes be the one typed.
-    shell.filePath = target;
     TransferSeen seen = runTransfer(*window, target, made, QMessageBox::Yes, Command::RetargetMT);
     EXPECT_EQ(seen.filters[0], QStringList({QString::fromUtf8("OBJ ファイル (*.obj)")}));
     EXPECT_EQ(seen.filters[1], QStringList({QString::fromUtf8("LMTファイル (*.lmt)")}));
