@@ -19,13 +19,14 @@ void runApply(CLI::App& command, const ApplyOptions& options) {
     const std::string& basePath = options.files[0];
     orFail([&] { operations::checkOutputPath(options.output, operations::OutputKind::Obj); });
 
+    BaseReadAhead baseRead(basePath);
     MorphTargetList records = readMorphTargetFilesOrFail(options.files, 1);
     const size_t count = records.size();
     checkWeightCount(command, options.weights.size(), count);
 
     // The result is written from the base itself: nothing reads normals, links or a second model.
     CModel base;
-    readUsableObjOrFail(base, basePath);
+    baseRead.take(base);
     operations::ApplyOutput applied = orFail(command, [&] {
         return operations::apply({.base = base,
                                   .baseLabel = basePath,

@@ -1,5 +1,6 @@
 #include "cli/cli_support.h"
 
+#include "base/parallel_for.h"
 #include "formats/input_checks.h"
 #include "formats/lmt_format.h"
 #include "formats/omt_format.h"
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <iostream>
 #include <iterator>
+#include <system_error>
+#include <utility>
 
 namespace kalvex::cli {
 
@@ -133,6 +136,44 @@ void readUsableObjOrFail(CModel& model, const std::string& path) {
     orFail([&] { operations::checkVertices(model, path); });
 }
 
+BaseReadAhead::BaseReadAhead(std::string path) : path_(std::move(path)) {
+    try {
+        thread_ = std::jthread([this] { read(); });
+        started_ = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: take() reads the base itself.
+    }
+}
+
+void BaseReadAhead::read() {
+    try {
+        operations::ReadModelOutput read = operations::readModel(path_);
+        model_ = std::move(read.model);
+        warnings_ = std::move(read.warnings);
+    } catch (...) {
+        readFailure_ = std::current_exception();
+        return;
+    }
+    try {
+        operations::checkVertices(model_, path_);
+    } catch (...) {
+        checkFailure_ = std::current_exception();
+    }
+}
+
+void BaseReadAhead::take(CModel& model) {
+    if (started_)
+        thread_.join();
+    else
+        read();
+    if (readFailure_)
+        orFail([&] { std::rethrow_exception(readFailure_); });
+    printWarnings(warnings_);
+    if (checkFailure_)
+        orFail([&] { std::rethrow_exception(checkFailure_); });
+    model = std::move(model_);
+}
+
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command) {
     if (files.size() < 2)
         fail(command + " needs BASE.obj and at least one .omt or .lmt file");
@@ -144,12 +185,27 @@ void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::st
 }
 
 MorphTargetList readMorphTargetFilesOrFail(const std::vector<std::string>& files, size_t first) {
+    // Two files are read at a time, each on its own threads, so that one file's serial steps
+    // (opening, mapping fresh memory, joining its chunks) overlap the other's; what is told
+    // follows the files' order, and stops at the first refused one, as one by one.
+    constexpr int kFilesAtATime = 2;
+    const size_t count = files.size() > first ? files.size() - first : 0;
+    std::vector<operations::ReadRecordsOutput> reads(count);
+    std::vector<std::exception_ptr> failures(count);
+    forEachIndex(count, kFilesAtATime, [&](size_t i) {
+        try {
+            reads[i] = operations::readRecords(files[first + i], true);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
     MorphTargetList list;
-    for (size_t i = first; i < files.size(); ++i) {
-        operations::ReadRecordsOutput read =
-            orFail([&] { return operations::readRecords(files[i], true); });
-        printWarnings(read.warnings);
-        std::move(read.records.begin(), read.records.end(), std::back_inserter(list));
+    for (size_t i = 0; i < count; ++i) {
+        if (failures[i])
+            orFail([&] { std::rethrow_exception(failures[i]); });
+        printWarnings(reads[i].warnings);
+        std::move(reads[i].records.begin(), reads[i].records.end(), std::back_inserter(list));
+        reads[i] = {};
     }
     return list;
 }

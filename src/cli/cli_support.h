@@ -9,7 +9,9 @@
 #include "operations/operation.h"
 #include "transfer/mirror.h"
 
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kalvex::cli {
@@ -67,6 +69,29 @@ void readObjOrFail(CModel& model, const std::string& path);
 // readObjOrFail, refusing a model without vertices or with a position that is not finite
 // (input_checks.h), for the commands that make something from it.
 void readUsableObjOrFail(CModel& model, const std::string& path);
+// readUsableObjOrFail of a base read on a thread of its own, started at construction, while the
+// caller reads other files (the morph-target files): they are independent files. Its warnings
+// and refusal are told by take(), where the caller would have read the base, so every message
+// keeps its place.
+class BaseReadAhead {
+public:
+    explicit BaseReadAhead(std::string path);
+    BaseReadAhead(const BaseReadAhead&) = delete;
+    BaseReadAhead& operator=(const BaseReadAhead&) = delete;
+    // What readUsableObjOrFail(model, path) would do.
+    void take(CModel& model);
+
+private:
+    void read();
+
+    std::string path_;
+    CModel model_;
+    operations::Warnings warnings_;
+    std::exception_ptr readFailure_;  // reading refused (its warnings travel with it)
+    std::exception_ptr checkFailure_; // read, but not usable
+    bool started_ = false;
+    std::jthread thread_; // last: joined before the results go
+};
 // BASE.obj followed by at least one .omt or .lmt file, for `command`.
 void checkBaseAndMorphFiles(const std::vector<std::string>& files, const std::string& command);
 // Every record of files[first...], in order, as the GUI's load commands read them; a file

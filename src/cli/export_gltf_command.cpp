@@ -20,11 +20,12 @@ void checkFileNames(const ExportOptions& options) {
 
 void runExport(CLI::App& command, const ExportOptions& options) {
     checkFileNames(options);
+    BaseReadAhead baseRead(options.files[0]);
     MorphTargetList list = readMorphTargetFilesOrFail(options.files, 1);
     checkWeightCount(command, options.weights.size(), list.size());
 
     CModel base;
-    readUsableObjOrFail(base, options.files[0]);
+    baseRead.take(base);
     const operations::ExportGltfOutput exported = orFail(command, [&] {
         return operations::exportGltfFile({.base = base,
                                            .baseLabel = options.files[0],

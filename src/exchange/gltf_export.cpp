@@ -15,7 +15,10 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <tiny_gltf.h>
 #include <utility>
 
@@ -473,6 +476,17 @@ template <class T> void releaseTable(std::vector<T>& table) {
     std::vector<T>().swap(table);
 }
 
+// Frees `table` on a thread of its own, joined when the returned thread goes (here and now when
+// the system starts none).
+template <class T> std::jthread releaseAside(std::vector<T>&& table) {
+    auto spent = std::make_unique<std::vector<T>>(std::move(table));
+    try {
+        return std::jthread([spent = std::move(spent)]() mutable { spent.reset(); });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
 // What refuses an export before any work; `weights` gets the default weights otherwise.
 FileResult checkExport(const CModel& base, const MorphTargetList& list, const std::string& path,
                        const GltfExportOptions& options, std::vector<double>& weights) {
@@ -509,18 +523,21 @@ FileResult exportChecked(CModel&& base, const MorphTargetList& list, const std::
     FileResult built = buildGltfTargets(doc, mesh, targets);
     if (!built)
         return built;
-    if (FileResult result = checkFinite(doc.model1, mesh, targets, list); !result)
-        return result;
-
-    const bool binary = hasExtension(path, ".glb");
     // From here on only model 1's positions, materials and name are read: the rest goes, so that
-    // the glTF buffer and its text are not made beside two whole models.
-    doc.model2 = CModel{};
-    releaseTable(doc.model1.faces);
-    releaseTable(doc.model1.vertexLinks);
-    releaseTable(doc.model1.faceNormals);
-    releaseTable(doc.model1.normals);
-    releaseTable(doc.model1.texCoords);
+    // the glTF buffer and its text are not made beside two whole models. Unmapping a large table
+    // takes a while: the faces and the links go on threads of their own while the targets are
+    // checked, and are gone before the buffer is made.
+    {
+        std::jthread faces = releaseAside(std::move(doc.model1.faces));
+        std::jthread links = releaseAside(std::move(doc.model1.vertexLinks));
+        doc.model2 = CModel{};
+        releaseTable(doc.model1.faceNormals);
+        releaseTable(doc.model1.normals);
+        releaseTable(doc.model1.texCoords);
+        if (FileResult result = checkFinite(doc.model1, mesh, targets, list); !result)
+            return result;
+    }
+    const bool binary = hasExtension(path, ".glb");
     tinygltf::Model gltf = gltfModel(doc.model1, list, mesh, targets, weights, options.dense);
     if (binary && gltf.buffers[0].data.size() > std::numeric_limits<uint32_t>::max() - 1024)
         return FileResult::failure(path + ": the mesh is too large for a .glb file (4 GiB)");

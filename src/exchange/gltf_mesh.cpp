@@ -135,30 +135,46 @@ bool isZero(const Vector3& v) {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
+namespace {
+
+// Why face f cannot be exported, or "".
+std::string faceProblem(const CModel& model, size_t f) {
+    const Face& face = model.faces[f];
+    const size_t corners = face.positionIndices.size();
+    if (static_cast<size_t>(std::max(face.cornerCount, 0)) != corners)
+        return "has " + std::to_string(corners) + " position indices for a corner count of " +
+               std::to_string(face.cornerCount);
+    std::string problem =
+        listProblem(face.positionIndices, corners, model.positions.size(), "position", false);
+    if (problem.empty())
+        problem = listProblem(face.texCoordIndices, corners, model.texCoords.size(),
+                              "texture coordinate", true);
+    if (problem.empty())
+        problem = listProblem(face.normalIndices, corners, model.normals.size(), "normal", true);
+    if (problem.empty() && !inTable(face.materialIndex, model.materials.size()))
+        problem = "uses material " + std::to_string(face.materialIndex) + " of " +
+                  std::to_string(model.materials.size());
+    return problem;
+}
+
+} // namespace
+
 FileResult checkModelTables(const CModel& model) {
-    for (size_t f = 0; f < model.faces.size(); ++f) {
-        const Face& face = model.faces[f];
-        const size_t corners = face.positionIndices.size();
-        std::string problem;
-        if (static_cast<size_t>(std::max(face.cornerCount, 0)) != corners)
-            problem = "has " + std::to_string(corners) +
-                      " position indices for a corner count of " + std::to_string(face.cornerCount);
-        if (problem.empty())
-            problem = listProblem(face.positionIndices, corners, model.positions.size(), "position",
-                                  false);
-        if (problem.empty())
-            problem = listProblem(face.texCoordIndices, corners, model.texCoords.size(),
-                                  "texture coordinate", true);
-        if (problem.empty())
-            problem =
-                listProblem(face.normalIndices, corners, model.normals.size(), "normal", true);
-        if (problem.empty() && !inTable(face.materialIndex, model.materials.size()))
-            problem = "uses material " + std::to_string(face.materialIndex) + " of " +
-                      std::to_string(model.materials.size());
-        if (!problem.empty())
-            return FileResult::failure("face " + std::to_string(f + 1) + " of " + model.name + " " +
-                                       problem);
-    }
+    // The faces are looked at in ranges side by side; the first faulty face of all is named.
+    std::atomic<size_t> first{model.faces.size()};
+    forEachRange(model.faces.size(), 65536, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end && f < first.load(std::memory_order_relaxed); ++f)
+            if (!faceProblem(model, f).empty()) {
+                size_t seen = first.load();
+                while (f < seen && !first.compare_exchange_weak(seen, f))
+                    ;
+                return;
+            }
+    });
+    const size_t f = first.load();
+    if (f < model.faces.size())
+        return FileResult::failure("face " + std::to_string(f + 1) + " of " + model.name + " " +
+                                   faceProblem(model, f));
     return FileResult::success();
 }
 
@@ -211,10 +227,10 @@ struct OtherVertex {
 class VertexNumbering {
 public:
     VertexNumbering(const CModel& model, GltfMesh& mesh, const FaceRuns& runs)
-        : model_(model), mesh_(mesh), runs_(runs), corners_(model, mesh),
-          first_(model.positions.size()) {
+        : model_(model), mesh_(mesh), runs_(runs), corners_(model, mesh) {
         const int threads = defaultThreadCount();
         // Fresh memory costs a fault per page on first touch: the tables are mapped side by side.
+        sizeForFilling(first_, model.positions.size(), threads);
         sizeForFilling(firstKey_, model.positions.size(), threads);
         sizeForFilling(firstVertex_, model.positions.size(), threads);
         findFirstCorners(threads);
@@ -246,21 +262,21 @@ private:
     void findFirstCorners(int threads) {
         forEachRange(first_.size(), 65536, [&](size_t begin, size_t end) {
             for (size_t p = begin; p < end; ++p)
-                first_[p].store(kNoCorner, std::memory_order_relaxed);
+                first_[p] = kNoCorner;
         });
         forEachIndex(runs_.count(), threads, [&](size_t r) {
             forEachCorner(r, [&](size_t f, size_t c, size_t p) {
                 const uint64_t corner = packCorner(f, c);
-                uint64_t seen = first_[p].load(std::memory_order_relaxed);
+                std::atomic_ref<uint64_t> first(first_[p]);
+                uint64_t seen = first.load(std::memory_order_relaxed);
                 while (corner < seen &&
-                       !first_[p].compare_exchange_weak(seen, corner, std::memory_order_relaxed))
+                       !first.compare_exchange_weak(seen, corner, std::memory_order_relaxed))
                     ;
             });
         });
         forEachRange(first_.size(), 65536, [&](size_t begin, size_t end) {
             for (size_t p = begin; p < end; ++p)
-                if (const uint64_t corner = first_[p].load(std::memory_order_relaxed);
-                    corner != kNoCorner)
+                if (const uint64_t corner = first_[p]; corner != kNoCorner)
                     firstKey_[p] = corners_.keyOf(corner >> 32, corner & 0xFFFFFFFFu);
         });
     }
@@ -274,7 +290,7 @@ private:
             size_t firsts = 0; // counted here: the runs' counters share cache lines
             forEachCorner(r, [&](size_t f, size_t c, size_t p) {
                 const uint64_t corner = packCorner(f, c);
-                if (first_[p].load(std::memory_order_relaxed) == corner)
+                if (first_[p] == corner)
                     ++firsts;
                 else if (!(corners_.keyOf(f, c) == firstKey_[p]))
                     otherCorners[r].push_back(corner);
@@ -317,7 +333,7 @@ private:
             size_t other = otherBegin_[r];
             forEachCorner(r, [&](size_t f, size_t c, size_t p) {
                 const uint64_t corner = packCorner(f, c);
-                if (first_[p].load(std::memory_order_relaxed) == corner) {
+                if (first_[p] == corner) {
                     firstVertex_[p] = next;
                 } else if (other < otherBegin_[r + 1] && others_[other].first == corner) {
                     others_[other++].vertex = next;
@@ -333,20 +349,22 @@ private:
     GltfMesh& mesh_;
     const FaceRuns& runs_;
     const CornerVertices corners_;
-    std::vector<std::atomic<uint64_t>> first_; // per position, its first corner (or kNoCorner)
-    std::vector<CornerKey> firstKey_;          // that corner's key
-    std::vector<uint32_t> firstVertex_;        // and the vertex it makes
-    std::vector<size_t> firstsInRun_;          // first corners of positions in each run
-    std::vector<OtherVertex> others_;          // in the order of their first corners
-    std::vector<size_t> otherBegin_;           // run r's others: [otherBegin_[r], [r + 1])
-    std::vector<int32_t> otherHead_;           // per position, its first OtherVertex or -1
+    // Per position, its first corner (or kNoCorner); lowered atomically while the corners are met.
+    std::vector<uint64_t> first_;
+    std::vector<CornerKey> firstKey_;   // that corner's key
+    std::vector<uint32_t> firstVertex_; // and the vertex it makes
+    std::vector<size_t> firstsInRun_;   // first corners of positions in each run
+    std::vector<OtherVertex> others_;   // in the order of their first corners
+    std::vector<size_t> otherBegin_;    // run r's others: [otherBegin_[r], [r + 1])
+    std::vector<int32_t> otherHead_;    // per position, its first OtherVertex or -1
 };
 
 } // namespace
 
 GltfMesh buildGltfMesh(const CModel& model) {
     GltfMesh mesh;
-    for (const Face& face : model.faces) {
+    for (size_t f = 0; f < model.faces.size() && !(mesh.hasNormals && mesh.hasTexCoords); ++f) {
+        const Face& face = model.faces[f];
         if (face.positionIndices.size() < 3)
             continue;
         mesh.hasNormals = mesh.hasNormals || !face.normalIndices.empty();

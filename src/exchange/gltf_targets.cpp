@@ -67,34 +67,52 @@ bool samePlace(const Vector3& a, const Vector3& b) {
 // positions and the normals and clusters of their moved part. The rest of model 2 would equal
 // model 1 bit for bit (the same positions give the same normals), so only that part is
 // computed; restore() computes it again from the unmoved positions, which gives model 1's own
-// normals and clusters back exactly.
+// normals and clusters back exactly. Without exported normals none of that is read.
 class LocalApplication {
 public:
-    LocalApplication(CModel& model, const std::vector<Vector3>& base) : model_(model), base_(base) {
-        part_.reset(model);
+    LocalApplication(CModel& model, const std::vector<Vector3>& base, bool normals)
+        : model_(model), base_(base), normals_(normals) {
+        if (normals_)
+            part_.reset(model);
     }
 
     // After the record's displacements were added to model 1's positions.
     void refresh() {
+        if (!normals_)
+            return;
+        // The moved positions are found in ranges side by side and listed in order.
         const std::vector<Vector3>& positions = model_.positions;
-        for (size_t v = 0; v < positions.size(); ++v)
-            if (!samePlace(positions[v], base_[v]))
-                part_.add(model_, static_cast<int32_t>(v));
+        std::vector<std::vector<int32_t>> moved((positions.size() + kMinVerticesPerRange - 1) /
+                                                kMinVerticesPerRange);
+        forEachIndex(moved.size(), defaultThreadCount(), [&](size_t r) {
+            const size_t end = std::min(positions.size(), (r + 1) * kMinVerticesPerRange);
+            for (size_t v = r * kMinVerticesPerRange; v < end; ++v)
+                if (!samePlace(positions[v], base_[v]))
+                    moved[r].push_back(static_cast<int32_t>(v));
+        });
+        for (const std::vector<int32_t>& range : moved)
+            for (int32_t v : range)
+                part_.add(model_, v);
         refreshMovedPart(model_, part_, true);
     }
 
     // Whether the smooth normals at position v may differ from model 1's.
     bool reclustered(int32_t v) const { return part_.hasVertex(v); }
 
-    void restore() {
+    // Model 1's positions back, and its normals and clusters when `derived` is set.
+    void restore(bool derived) {
         model_.positions = base_;
-        refreshMovedPart(model_, part_, true);
+        if (!normals_)
+            return;
+        if (derived)
+            refreshMovedPart(model_, part_, true);
         part_.clear();
     }
 
 private:
     CModel& model_;
     const std::vector<Vector3>& base_;
+    const bool normals_;
     MovedPart part_;
 };
 
@@ -145,7 +163,7 @@ FileResult buildGltfTargets(MorphDocument& doc, const GltfMesh& mesh,
     CModel& model = doc.model1;
     const std::vector<Vector3> base = model.positions;
     const std::vector<Vector3> baseNormal = baseNormals(model, mesh);
-    LocalApplication applied(model, base);
+    LocalApplication applied(model, base, mesh.hasNormals);
     targets.clear();
     targets.reserve(doc.MTList.size());
     FileResult result = FileResult::success();
@@ -166,7 +184,7 @@ FileResult buildGltfTargets(MorphDocument& doc, const GltfMesh& mesh,
         }
         applied.refresh();
         targets.push_back(readTarget(model, base, baseNormal, applied, mesh));
-        applied.restore();
+        applied.restore(k + 1 < doc.MTList.size());
     }
     return result;
 }

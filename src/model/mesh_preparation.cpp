@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kalvex {
 namespace {
@@ -142,6 +143,20 @@ void clusterVertex(const CModel& model, const AngleTest& angleTest, VertexLink& 
     }
 }
 
+// Exactly `size` empty links. Their memory is first touched by several threads: a fault per page
+// of fresh memory costs several times the construction, which is left to one.
+void sizeLinks(std::vector<VertexLink>& links, size_t size) {
+    links.clear();
+    links.reserve(size);
+    auto* bytes = reinterpret_cast<unsigned char*>(links.data());
+    const size_t total = size * sizeof(VertexLink);
+    constexpr size_t kSlice = size_t{4} << 20;
+    forEachIndex((total + kSlice - 1) / kSlice, defaultThreadCount(), [&](size_t i) {
+        std::memset(bytes + i * kSlice, 0, std::min(kSlice, total - i * kSlice));
+    });
+    links.resize(size);
+}
+
 } // namespace
 
 void normalize(Vector3& v) {
@@ -207,7 +222,7 @@ void buildVertexLinks(CModel& model) {
                 if (validPosition(model, v))
                     ++uses[r][static_cast<size_t>(v)];
     });
-    model.vertexLinks.assign(vertexCount, VertexLink{});
+    sizeLinks(model.vertexLinks, vertexCount);
     forEachRange(vertexCount, kMinItemsPerThread, [&](size_t begin, size_t end) {
         for (size_t v = begin; v < end; ++v) {
             uint32_t total = 0;

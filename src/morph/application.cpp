@@ -6,6 +6,8 @@
 #include "morph/position_map.h"
 
 #include <algorithm>
+#include <atomic>
+#include <span>
 
 namespace kalvex {
 namespace {
@@ -256,6 +258,61 @@ int64_t addRecordToModel1(MorphDocument& doc, size_t k, float weight) {
     return moved;
 }
 
+// The vertices each record's displacements go to (empty for a record made on a mesh of another
+// vertex count), when every list ascends, as the lists that create makes do, and they are long
+// enough to be worth threads; none otherwise.
+std::vector<std::span<const int32_t>> ascendingTargets(const MorphDocument& doc) {
+    std::vector<std::span<const int32_t>> lists;
+    size_t entries = 0;
+    for (const MorphTarget& record : doc.MTList) {
+        const bool byIndex = !record.byPosition;
+        const std::vector<int32_t>& targets = byIndex ? record.indices : record.positionMap;
+        const size_t count = std::min(targets.size(), record.deltas.size());
+        if (byIndex &&
+            doc.model1.positions.size() != static_cast<size_t>(std::max(record.basept, 0)))
+            lists.emplace_back();
+        else
+            lists.emplace_back(targets.data(), count);
+        entries += lists.back().size();
+    }
+    if (entries < (size_t{1} << 16))
+        return {};
+    std::atomic<bool> ascending{true};
+    forEachIndex(lists.size(), defaultThreadCount(), [&](size_t k) {
+        if (ascending.load(std::memory_order_relaxed) &&
+            !std::is_sorted(lists[k].begin(), lists[k].end()))
+            ascending = false;
+    });
+    return ascending ? lists : std::vector<std::span<const int32_t>>{};
+}
+
+// addRecordToModel1 of every record in order, in ranges of vertices side by side: each range
+// finds its part of every list by bisection, so every vertex gets the records' displacements in
+// the same order as one pass gives them.
+int64_t addAllInRanges(MorphDocument& doc, const std::vector<std::span<const int32_t>>& lists) {
+    std::vector<Vector3>& positions = doc.model1.positions;
+    std::atomic<int64_t> moved{0};
+    forEachRange(positions.size(), 65536, [&](size_t begin, size_t end) {
+        int64_t own = 0;
+        for (size_t k = 0; k < lists.size(); ++k) {
+            const std::span<const int32_t> targets = lists[k];
+            const auto first =
+                std::lower_bound(targets.begin(), targets.end(), static_cast<int32_t>(begin));
+            const auto last =
+                std::lower_bound(first, targets.end(), static_cast<int64_t>(end),
+                                 [](int32_t target, int64_t bound) { return target < bound; });
+            const float weight = doc.MTList[k].weight;
+            const std::vector<Vector3>& deltas = doc.MTList[k].deltas;
+            for (auto m = first; m != last; ++m)
+                addWeighted(positions[static_cast<size_t>(*m)], weight,
+                            deltas[static_cast<size_t>(m - targets.begin())]);
+            own += last - first;
+        }
+        moved += own;
+    });
+    return moved.load();
+}
+
 } // namespace
 
 int64_t applyAllToModel1(MorphDocument& doc) {
@@ -264,6 +321,8 @@ int64_t applyAllToModel1(MorphDocument& doc) {
     for (size_t k = 0; k < doc.MTList.size(); ++k)
         if (doc.MTList[k].byPosition)
             buildPositionMap(doc, static_cast<int32_t>(k));
+    if (const auto lists = ascendingTargets(doc); !lists.empty())
+        return addAllInRanges(doc, lists);
     int64_t moved = 0;
     for (size_t k = 0; k < doc.MTList.size(); ++k)
         moved += addRecordToModel1(doc, k, doc.MTList[k].weight);

@@ -203,6 +203,33 @@ TEST_F(CliRun, ApplyMovesTheBaseByTheSumOfTheWeights) {
     }
 }
 
+// The base is read while the records are, and the records two files at a time: what is told
+// still comes in the order of reading the records one by one, then the weights' count, then the
+// base.
+TEST_F(CliRun, ABrokenRecordOrWeightCountIsToldBeforeABrokenBase) {
+    std::string omt = makeSmile();
+    spit(path("empty.obj"), "");
+    spit(path("notes.omt"), "these are notes\n");
+    spit(path("notes.lmt"), "these are notes\n");
+    for (const char* command : {"apply", "export-gltf"}) {
+        const std::string out = path(std::string(command) == "apply" ? "out.obj" : "out.glb");
+        CliResult record =
+            run({command, path("empty.obj"), omt, path("notes.omt"), path("notes.lmt"), "-o", out});
+        EXPECT_EQ(record.status, 1) << command;
+        EXPECT_NE(record.err.find(path("notes.omt") + ": no "), std::string::npos) << record.err;
+        EXPECT_EQ(record.err.find("notes.lmt"), std::string::npos) << record.err;
+        EXPECT_EQ(record.err.find("empty.obj"), std::string::npos) << record.err;
+        CliResult weights =
+            run({command, path("empty.obj"), omt, "--weight", "1", "--weight", "2", "-o", out});
+        EXPECT_EQ(weights.status, 2) << command;
+        EXPECT_EQ(weights.err.find("empty.obj"), std::string::npos) << weights.err;
+        CliResult base = run({command, path("empty.obj"), omt, "-o", out});
+        EXPECT_EQ(base.status, 1) << command;
+        EXPECT_NE(base.err.find(path("empty.obj") + ": no "), std::string::npos) << base.err;
+        EXPECT_FALSE(fs::exists(out)) << out;
+    }
+}
+
 TEST_F(CliRun, ApplyWeightCountMustMatchIsAUsageError) {
     std::string omt = makeSmile();
     CliResult r = run({"apply", kExamples + "/head.obj", omt, "--weight", "1", "--weight", "2",

@@ -460,6 +460,22 @@ TEST_F(GltfExport, RefusesWhatGltfCannotHold) {
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
+// A large model's faces are checked in ranges side by side: the first faulty face is named.
+TEST_F(GltfExport, NamesTheFirstFaultyFaceOfALargeModel) {
+    CModel model;
+    makeSquare(model);
+    const MorphTargetList one{makeRecord("r", model, {0}, {{1, 0, 0}})};
+    model.faces.assign(300000, model.faces[0]);
+    model.faces[250000].positionIndices[1] = 9;
+    model.faces[170001].materialIndex = 5;
+    model.faces[299999].cornerCount = 7;
+    FileResult result = exportGltf(model, one, path("a.gltf"), {});
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("face 170002 of square.obj uses material 5"), std::string::npos)
+        << result.error;
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST_F(GltfExport, ChoosesTheFormatByTheExtensionInAnyCase) {
     CModel model;
     makeSquare(model);

@@ -448,7 +448,9 @@ void expectLargeApplicationMatchesOnePass(bool ascending) {
     MorphDocument batch;
     batch.model1.assign(doc.model1);
     batch.MTList = doc.MTList;
-    applyAllToModel1(batch);
+    // By vertex ranges too when the lists ascend: the count is of the entries inside the model.
+    EXPECT_EQ(applyAllToModel1(batch),
+              static_cast<int64_t>(a.indices.size() + b.indices.size()) - 2);
     for (size_t v = 0; v < batch.model1.positions.size(); ++v) {
         ASSERT_EQ(batch.model1.positions[v], doc.model2.positions[v]) << v;
         ASSERT_EQ(doc.model2.vertexLinks[v].marked, v % 2 == (ascending ? 1u : (count - 1) % 2u))

@@ -19,9 +19,11 @@ struct GltfTarget {
 // `mesh` is the view), with the record's byPosition and doc.distanceFactor as set, and reads the
 // displacements and normal changes off the moved model, as they would be on model 2 after that
 // application. Only the moved part of model 1 is recomputed, and it is put back after each
-// record. A record without displacements becomes a target of zeros, with a warning (animations
-// address targets by index); one that moves no vertex otherwise fails with the reason. The records'
-// position maps are left built.
+// record but the last, after which only model 1's positions are put back (its face normals and
+// clusters are left as the last record made them: the export reads no more of them). A record
+// without displacements becomes a target of zeros, with a warning (animations address targets by
+// index); one that moves no vertex otherwise fails with the reason. The records' position maps are
+// left built.
 FileResult buildGltfTargets(MorphDocument& doc, const GltfMesh& mesh,
                             std::vector<GltfTarget>& targets);
 
