@@ -1,5 +1,7 @@
 #include "exchange/detail/gltf_compression.h"
 
+#include "exchange/detail/glb_words.h"
+
 #include <algorithm>
 #include <cstring>
 #include <draco/compression/decode.h>
@@ -18,34 +20,20 @@ constexpr std::string_view kDraco = "KHR_draco_mesh_compression";
 constexpr std::string_view kMeshopt = "EXT_meshopt_compression";
 // Deeper JSON is not a glTF any tool writes; the limit keeps the rewriting's recursion bounded.
 constexpr int kMaxJsonDepth = 256;
-// A placeholder buffer: tinygltf takes neither a buffer without data nor an empty data URI.
-constexpr std::string_view kPlaceholder = "data:application/octet-stream;base64,AAAAAA==";
-
-uint32_t readUint32(std::string_view in, size_t at) {
-    uint32_t value = 0;
-    for (int k = 3; k >= 0; --k)
-        value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<size_t>(k)]);
-    return value;
-}
-
-void appendUint32(std::string& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out += static_cast<char>((value >> shift) & 0xFF);
-}
 
 // The JSON chunk of a GLB and where the rest (the chunks after it) starts; false when the
 // container is not laid out as GLB 2 with every length in place (tinygltf then refuses the bytes
 // as they are: a rewritten container must not mend lengths it trusts).
 bool glbJson(std::string_view bytes, std::string_view& text, size_t& rest) {
-    if (bytes.size() < 20 || bytes.substr(0, 4) != "glTF" || readUint32(bytes, 8) != bytes.size() ||
-        readUint32(bytes, 12) > bytes.size() - 20 || readUint32(bytes, 16) != 0x4E4F534A)
+    if (bytes.size() < 20 || bytes.substr(0, 4) != "glTF" || glbWord(bytes, 8) != bytes.size() ||
+        glbWord(bytes, 12) > bytes.size() - 20 || glbWord(bytes, 16) != 0x4E4F534A)
         return false;
-    text = bytes.substr(20, readUint32(bytes, 12));
+    text = bytes.substr(20, glbWord(bytes, 12));
     rest = 20 + text.size();
     for (size_t at = rest; at < bytes.size();) {
-        if (bytes.size() - at < 8 || readUint32(bytes, at) > bytes.size() - at - 8)
+        if (bytes.size() - at < 8 || glbWord(bytes, at) > bytes.size() - at - 8)
             return false;
-        at += 8 + readUint32(bytes, at);
+        at += 8 + glbWord(bytes, at);
     }
     return true;
 }
@@ -54,9 +42,9 @@ std::string withJsonChunk(std::string_view bytes, const std::string& text, size_
     std::string padded = text;
     padded.append((4 - padded.size() % 4) % 4, ' ');
     std::string out(bytes.substr(0, 8));
-    appendUint32(out, static_cast<uint32_t>(12 + 8 + padded.size() + (bytes.size() - rest)));
-    appendUint32(out, static_cast<uint32_t>(padded.size()));
-    appendUint32(out, 0x4E4F534A);
+    appendGlbWord(out, static_cast<uint32_t>(12 + 8 + padded.size() + (bytes.size() - rest)));
+    appendGlbWord(out, static_cast<uint32_t>(padded.size()));
+    appendGlbWord(out, 0x4E4F534A);
     out += padded;
     out.append(bytes.substr(rest));
     return out;
@@ -130,7 +118,7 @@ void pointMeshoptViews(json& gltf, CompressedParts& parts) {
         for (json& buffer : *buffers)
             if (hasExtension(buffer, kMeshopt) && !buffer.contains("uri") &&
                 buffer["extensions"][std::string(kMeshopt)].value("fallback", false)) {
-                buffer["uri"] = kPlaceholder;
+                buffer["uri"] = kPlaceholderBufferUri;
                 buffer["byteLength"] = 4;
             }
 }

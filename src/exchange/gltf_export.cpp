@@ -1,6 +1,7 @@
 #include "exchange/gltf_export.h"
 
 #include "base/parallel_for.h"
+#include "exchange/detail/glb_words.h"
 #include "exchange/detail/gltf_mesh.h"
 #include "exchange/detail/gltf_targets.h"
 #include "formats/atomic_file.h"
@@ -412,18 +413,6 @@ FileResult writeGltfText(const tinygltf::Model& gltf, const std::string& path) {
     return writeFileAtomically(path, text);
 }
 
-void appendUint32(std::string& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out += static_cast<char>((value >> shift) & 0xFF);
-}
-
-uint32_t readUint32(const std::string& in, size_t at) {
-    uint32_t value = 0;
-    for (int k = 3; k >= 0; --k)
-        value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<size_t>(k)]);
-    return value;
-}
-
 // The .glb tinygltf writes, byte for byte, with the binary chunk written from the model's buffer
 // where it is: tinygltf would copy the buffer and grow a stream around it. Its JSON is made with
 // an empty buffer and gets the buffer's length back; the container is laid out as tinygltf's.
@@ -438,7 +427,7 @@ FileResult writeGlb(tinygltf::Model& gltf, const std::string& path) {
     const std::string empty = "\"buffers\":[{\"byteLength\":0}]";
     std::string json;
     if (chunkless.size() >= 20)
-        json = chunkless.substr(20, std::min<size_t>(readUint32(chunkless, 12), chunkless.size()));
+        json = chunkless.substr(20, std::min<size_t>(glbWord(chunkless, 12), chunkless.size()));
     while (!json.empty() && json.back() == ' ')
         json.pop_back(); // the chunk's padding
     const size_t at = json.find(empty);
@@ -458,14 +447,14 @@ FileResult writeGlb(tinygltf::Model& gltf, const std::string& path) {
     const auto jsonSize = static_cast<uint32_t>(json.size());
     const auto binSize = static_cast<uint32_t>(data.size());
     std::string head = "glTF";
-    appendUint32(head, 2);
-    appendUint32(head, 12 + 8 + jsonSize + padding(jsonSize) + 8 + binSize + padding(binSize));
-    appendUint32(head, jsonSize + padding(jsonSize));
-    appendUint32(head, 0x4E4F534A); // JSON
+    appendGlbWord(head, 2);
+    appendGlbWord(head, 12 + 8 + jsonSize + padding(jsonSize) + 8 + binSize + padding(binSize));
+    appendGlbWord(head, jsonSize + padding(jsonSize));
+    appendGlbWord(head, 0x4E4F534A); // JSON
     head += json;
     head.append(padding(jsonSize), ' ');
-    appendUint32(head, binSize + padding(binSize));
-    appendUint32(head, 0x004E4942); // BIN
+    appendGlbWord(head, binSize + padding(binSize));
+    appendGlbWord(head, 0x004E4942); // BIN
     const std::string tail(padding(binSize), '\0');
     return writeFileAtomically(
         path, std::vector<std::string_view>{

@@ -1,6 +1,7 @@
 #include "exchange/detail/gltf_import.h"
 
 #include "base/parallel_for.h"
+#include "exchange/detail/glb_words.h"
 #include "exchange/detail/gltf_accessors.h"
 #include "exchange/detail/gltf_compression.h"
 #include "exchange/detail/scene_transform.h"
@@ -24,7 +25,6 @@ namespace {
 
 using Matrix = SceneMatrix;
 // A buffer's data the library decodes in place of bytes it would otherwise copy.
-constexpr std::string_view kEmbeddedPlaceholder = "data:application/octet-stream;base64,AAAAAA==";
 constexpr Matrix kIdentity = kIdentityMatrix;
 
 Matrix localMatrix(const tinygltf::Node& node) {
@@ -419,18 +419,6 @@ struct EmbeddedBuffers {
     std::vector<std::pair<size_t, std::span<const unsigned char>>> bytes; // buffer, its bytes
 };
 
-uint32_t glbWord(std::string_view bytes, size_t at) {
-    uint32_t value = 0;
-    for (int k = 3; k >= 0; --k)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(k)]);
-    return value;
-}
-
-void appendGlbWord(std::string& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out += static_cast<char>((value >> shift) & 0xFF);
-}
-
 // The binary chunk of a GLB laid out so that the library takes it as it stands (every length in
 // place, both chunks aligned); false otherwise, and the library then reads or refuses the bytes
 // as they are.
@@ -486,7 +474,7 @@ void setBinaryChunkAside(std::string_view bytes, EmbeddedBuffers& out) {
             return;
         embedded.emplace_back(
             b, std::span(reinterpret_cast<const unsigned char*>(binary.data()), size));
-        buffer["uri"] = std::string(kEmbeddedPlaceholder);
+        buffer["uri"] = std::string(kPlaceholderBufferUri);
         buffer["byteLength"] = 4;
     }
     if (embedded.empty())
