@@ -40,6 +40,15 @@ def moving_key(obj, what):
     return key
 
 
+def moving_keys(obj, what):
+    """The object's shape keys other than its basis, in their order; refused when there are none."""
+    keys = obj.data.shape_keys
+    moving = [k for k in keys.key_blocks if k != keys.reference_key] if keys else []
+    if not moving:
+        raise CannotAct(f'"{obj.name}" has no shape keys to {what}')
+    return moving
+
+
 def key_record(kalvex, obj, key, distance, world=False, shape=None):
     """The record of the key as Blender shows it (its move from its own relative key, scaled by
     its vertex group), or None when it moves no vertex. `shape` gives the (relative, moved)
@@ -184,10 +193,7 @@ class CarryKeysOperator(KalvexOperator):
 
     def run(self, context, kalvex):
         source = active_mesh(context)
-        keys = source.data.shape_keys
-        moving = [k for k in keys.key_blocks if k != keys.reference_key] if keys else []
-        if not moving:
-            raise CannotAct(f'"{source.name}" has no shape keys to {self.what}')
+        moving = moving_keys(source, self.what)
         others = [o for o in context.selected_objects if o != source and o.type == "MESH"]
         targets, skipped = self.receivers(source, others)
         basis, faces, masked, raw = self.source_shapes(context, source, moving)
@@ -508,10 +514,7 @@ class KALVEX_OT_export_lmt(KalvexOperator, bpy.types.Operator, ExportHelper):
 
     def run(self, context, kalvex):
         obj = active_mesh(context)
-        keys = obj.data.shape_keys
-        moving = [k for k in keys.key_blocks if k != keys.reference_key] if keys else []
-        if not moving:
-            raise CannotAct(f'"{obj.name}" has no shape keys to export')
+        moving = moving_keys(obj, "export")
         records = []
         for key in moving:
             source, target = mesh_data.file_names(obj, key.name)

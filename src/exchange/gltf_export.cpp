@@ -26,10 +26,6 @@
 namespace kalvex {
 namespace {
 
-bool finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 std::string positionLabel(const CModel& model, int32_t position) {
     return "vertex " + std::to_string(position + 1) + " of " + model.name;
 }
@@ -38,7 +34,7 @@ std::string positionLabel(const CModel& model, int32_t position) {
 FileResult checkFinite(const CModel& model, const GltfMesh& mesh,
                        const std::vector<GltfTarget>& targets, const MorphTargetList& list) {
     for (const GltfVertex& vertex : mesh.vertices) {
-        if (!finite(model.positions[static_cast<size_t>(vertex.position)]))
+        if (!isFinite(model.positions[static_cast<size_t>(vertex.position)]))
             return FileResult::failure(positionLabel(model, vertex.position) +
                                        " has a coordinate that is not a finite number");
         if (!std::isfinite(vertex.u) || !std::isfinite(vertex.v))
@@ -48,7 +44,7 @@ FileResult checkFinite(const CModel& model, const GltfMesh& mesh,
     }
     for (size_t k = 0; k < targets.size(); ++k)
         for (size_t i = 0; i < mesh.vertices.size(); ++i)
-            if (!finite(targets[k].positionDeltas[i]))
+            if (!isFinite(targets[k].positionDeltas[i]))
                 return FileResult::failure("morph target " + std::to_string(k + 1) + " \"" +
                                            list[k].name + "\" moves " +
                                            positionLabel(model, mesh.vertices[i].position) +

@@ -46,10 +46,6 @@ bool sameFloats(const Vector3& a, const Vector3& b) {
            floatKey(a.z) == floatKey(b.z);
 }
 
-bool finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // A component that is not a finite number is written as 0.
 Vector3 finiteOrZero(Vector3 value) {
     for (float* c : {&value.x, &value.y, &value.z})
@@ -245,7 +241,7 @@ FileResult checkMesh(const SceneMesh& mesh, const std::string& where) {
         if (p >= points)
             return FileResult::failure(meshLabel + ": a vertex has no point");
     if (const size_t v =
-            firstBadVertex(mesh, points, [&](size_t p) { return !finite(mesh.positions[p]); });
+            firstBadVertex(mesh, points, [&](size_t p) { return !isFinite(mesh.positions[p]); });
         v != std::string::npos)
         return FileResult::failure(meshLabel + ": vertex " + std::to_string(v) +
                                    " has a coordinate that is not a finite number");
@@ -254,7 +250,7 @@ FileResult checkMesh(const SceneMesh& mesh, const std::string& where) {
             return FileResult::failure(meshLabel + ": morph target " + target.name +
                                        " has another vertex count than the mesh");
         if (const size_t v = firstBadVertex(
-                mesh, points, [&](size_t p) { return !finite(target.displacement[p]); });
+                mesh, points, [&](size_t p) { return !isFinite(target.displacement[p]); });
             v != std::string::npos)
             return FileResult::failure(meshLabel + ": morph target " + target.name +
                                        " moves vertex " + std::to_string(v) +

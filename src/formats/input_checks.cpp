@@ -18,10 +18,6 @@ FileResult checkModelUsable(const CModel& model, const std::string& path) {
 
 namespace {
 
-bool finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 std::string shown(const Vector3& v) {
     std::ostringstream out;
     out << v.x << ' ' << v.y << ' ' << v.z;
@@ -35,7 +31,7 @@ size_t firstNonFinite(const std::vector<Vector3>& table) {
     forEachRange(table.size(), size_t{1} << 16, [&](size_t begin, size_t end) {
         const auto found = static_cast<size_t>(
             std::find_if_not(table.begin() + static_cast<std::ptrdiff_t>(begin),
-                             table.begin() + static_cast<std::ptrdiff_t>(end), finite) -
+                             table.begin() + static_cast<std::ptrdiff_t>(end), isFinite) -
             table.begin());
         if (found == end)
             return;

@@ -6,6 +6,7 @@
 
 #include "base/inline_list.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ struct Vector3 {
 
     bool operator==(const Vector3&) const = default;
 };
+
+inline bool isFinite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Corner indices of one face: triangles and quads stay inline.
 using IndexList = InlineList<int32_t, 4>;

@@ -25,10 +25,6 @@ bool matches(const Vector3& stored, const Vector3& position, float tolerance) {
            std::fabs(stored.z - position.z) < tolerance;
 }
 
-bool finite(const Vector3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // Cell coordinates stay far inside int64 so that neighbour arithmetic cannot overflow.
 constexpr double kMaxCell = 1e15;
 
@@ -206,7 +202,7 @@ bool Grid::placeAll(const std::vector<Vector3>& positions, double perUnit, const
         for (size_t j = ranges.begin(r); j < ranges.end(r); ++j) {
             const Vector3& p = positions[j];
             places[j].bucket = kNoBucket;
-            if (!finite(p))
+            if (!isFinite(p))
                 continue; // a non-finite coordinate never matches a finite T
             Cell c;
             if (!cellOf(p.x, perUnit, c.x) || !cellOf(p.y, perUnit, c.y) ||
@@ -317,7 +313,7 @@ struct Span {
 
 // False when no cell of the grid can hold a match (a coordinate not finite or off the grid).
 bool spanOf(const Vector3& stored, float tolerance, Span& span) {
-    if (!finite(stored))
+    if (!isFinite(stored))
         return false;
     const double t = tolerance;
     const double perUnit = cellsPerUnit(tolerance);

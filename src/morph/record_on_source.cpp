@@ -19,6 +19,24 @@ std::string meshName(const CModel& model) {
     return model.name.empty() ? std::string(kNoName) : model.name;
 }
 
+std::string judgeCarriedRecords(const MorphTargetList& inputs, const MorphTargetList& carried,
+                                const CModel& target, float tolerance,
+                                std::vector<std::string>& warnings) {
+    bool anyKept = false;
+    for (size_t k = 0; k < carried.size(); ++k) {
+        if (!carried[k].indices.empty())
+            anyKept = true;
+        else
+            warnings.push_back(recordLabel(inputs[k], k) + " keeps no vertex of " +
+                               meshName(target) + " above the tolerance");
+    }
+    if (anyKept)
+        return {};
+    return "no morph target keeps a vertex of " + meshName(target) +
+           " that moves more than the tolerance " + std::to_string(tolerance) +
+           "; nothing to write";
+}
+
 std::string placeOnSource(const CModel& source, const MorphTarget& record, size_t k,
                           float distanceFactor, bool byPosition, std::string_view verb,
                           RecordOnSource& how) {

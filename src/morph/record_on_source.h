@@ -37,6 +37,12 @@ std::string placeOnSource(const CModel& source, const MorphTarget& record, size_
 std::vector<Vector3> displacementsOnSource(const CModel& source, const MorphTarget& record,
                                            const RecordOnSource& how);
 
+// The records carried onto `target` (one per input record, in input order): a warning for each
+// that keeps no vertex above the tolerance, and the refusal when none keeps any (else empty).
+std::string judgeCarriedRecords(const MorphTargetList& inputs, const MorphTargetList& carried,
+                                const CModel& target, float tolerance,
+                                std::vector<std::string>& warnings);
+
 // The model's name, or "(NoName)".
 std::string meshName(const CModel& model);
 

@@ -11,10 +11,6 @@
 namespace kalvex {
 namespace {
 
-bool finite(const Vector3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 Eigen::Vector3d toEigen(const Vector3& p) {
     return {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)};
 }
@@ -121,7 +117,7 @@ public:
         std::vector<std::pair<Key, int32_t>> keyed;
         keyed.reserve(positions.size());
         for (size_t v = 0; v < positions.size(); ++v)
-            if (finite(positions[v]))
+            if (isFinite(positions[v]))
                 keyed.emplace_back(keyOf(toEigen(positions[v])), static_cast<int32_t>(v));
         std::sort(keyed.begin(), keyed.end());
         order_.reserve(keyed.size());
@@ -177,7 +173,7 @@ bool gridFits(const CModel& model, double radius) {
         return false;
     double largest = 0;
     for (const Vector3& p : model.positions)
-        if (finite(p))
+        if (isFinite(p))
             largest = std::max({largest, std::fabs(static_cast<double>(p.x)),
                                 std::fabs(static_cast<double>(p.y)),
                                 std::fabs(static_cast<double>(p.z))});
@@ -189,7 +185,7 @@ LocalFrame wholeFrame(const CModel& source, const CModel& target) {
     const size_t count = std::min(source.positions.size(), target.positions.size());
     size_t origin = count;
     for (size_t v = 0; v < count; ++v) {
-        if (!finite(source.positions[v]) || !finite(target.positions[v]))
+        if (!isFinite(source.positions[v]) || !isFinite(target.positions[v]))
             continue;
         if (origin == count)
             origin = v;
@@ -245,14 +241,14 @@ LocalFrame LocalFrames::at(int32_t vertex) const {
     const auto i = static_cast<size_t>(vertex);
     const Vector3& pi = source_.positions[i];
     const Vector3& qi = target_.positions[i];
-    if (search_->wholeMesh || !finite(pi) || !finite(qi))
+    if (search_->wholeMesh || !isFinite(pi) || !isFinite(qi))
         return whole_;
     const Eigen::Vector3d p = toEigen(pi), q = toEigen(qi);
     const double r = search_->radius;
     Moments m;
     auto add = [&](int32_t j) {
         const Vector3& qj = target_.positions[static_cast<size_t>(j)];
-        if (finite(qj))
+        if (isFinite(qj))
             m.add(toEigen(source_.positions[static_cast<size_t>(j)]) - p, toEigen(qj) - q);
     };
     if (search_->grid)
@@ -264,7 +260,7 @@ LocalFrame LocalFrames::at(int32_t vertex) const {
         const int32_t j = rings.list[e];
         const Vector3& pj = source_.positions[static_cast<size_t>(j)];
         // Ring vertices inside the ball are counted already.
-        if (finite(pj) && (!search_->grid || (toEigen(pj) - p).squaredNorm() > r * r))
+        if (isFinite(pj) && (!search_->grid || (toEigen(pj) - p).squaredNorm() > r * r))
             add(j);
     }
     LocalFrame frame;
@@ -276,7 +272,7 @@ LocalFrame LocalFrames::atPoint(const Vector3& point, int32_t vertex) const {
     const Eigen::Vector3d margin = Eigen::Vector3d::Constant(search_->radius);
     // A point beyond the box's ball-wide margin has no vertex in its ball (and may lie beyond
     // the grid's cells).
-    if (search_->wholeMesh || !search_->grid || !finite(point) ||
+    if (search_->wholeMesh || !search_->grid || !isFinite(point) ||
         (p.array() < (search_->low - margin).array()).any() ||
         (p.array() > (search_->high + margin).array()).any())
         return at(vertex);
@@ -284,7 +280,7 @@ LocalFrame LocalFrames::atPoint(const Vector3& point, int32_t vertex) const {
     Moments m;
     search_->grid->within(p, search_->radius, [&](int32_t j) {
         const Vector3& qj = target_.positions[static_cast<size_t>(j)];
-        if (finite(qj))
+        if (isFinite(qj))
             m.add(toEigen(source_.positions[static_cast<size_t>(j)]) - p, toEigen(qj) - q);
     });
     LocalFrame frame;

@@ -263,18 +263,10 @@ RetargetResult retargetMorphTargets(const CModel& source, const MorphTargetList&
         }
     }
 
-    bool anyKept = false;
-    for (size_t k = 0; k < result.records.size(); ++k) {
-        if (!result.records[k].indices.empty())
-            anyKept = true;
-        else
-            result.warnings.push_back(recordLabel(records[k], k) + " keeps no vertex of " +
-                                      meshName(target) + " above the tolerance");
-    }
-    if (!anyKept)
-        return failure("no morph target keeps a vertex of " + meshName(target) +
-                       " that moves more than the tolerance " + std::to_string(tolerance) +
-                       "; nothing to write");
+    if (std::string refusal =
+            judgeCarriedRecords(records, result.records, target, tolerance, result.warnings);
+        !refusal.empty())
+        return failure(std::move(refusal));
     result.ok = true;
     return result;
 }

@@ -31,10 +31,6 @@ Point3 cross(const Point3& a, const Point3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-bool finite(const Vector3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // The unit vector of v in float, or zero when v has no usable length.
 Vector3 unitOrZero(const Point3& v) {
     const double length = std::sqrt(dot(v, v));
@@ -162,7 +158,7 @@ Scene buildScene(RTCDevice device, const CModel& source, const SourceTriangles& 
     if (vertices && indices) {
         for (size_t i = 0; i < source.positions.size(); ++i) {
             // No triangle uses a non-finite position; zero keeps the buffer clean.
-            const Vector3& p = finite(source.positions[i]) ? source.positions[i] : Vector3{};
+            const Vector3& p = isFinite(source.positions[i]) ? source.positions[i] : Vector3{};
             vertices[3 * i] = p.x;
             vertices[3 * i + 1] = p.y;
             vertices[3 * i + 2] = p.z;
@@ -249,7 +245,7 @@ bool visitTriangle(RTCPointQueryFunctionArguments* args) {
 SurfacePoint queryPoint(RTCScene scene, const CModel& source, const SourceTriangles& triangles,
                         const Vector3& point, const Vector3& normal, const SurfaceQuery& query,
                         int64_t& hint) {
-    if (!finite(point))
+    if (!isFinite(point))
         return {};
     QueryState state{&source.positions,
                      &triangles,
@@ -328,7 +324,7 @@ Vector3 blendAt(const SurfacePoint& at, const std::vector<Vector3>& values) {
 SourceTriangles sourceTriangles(const CModel& source) {
     const auto count = static_cast<int64_t>(source.positions.size());
     auto usable = [&](int32_t v) {
-        return v >= 0 && v < count && finite(source.positions[static_cast<size_t>(v)]);
+        return v >= 0 && v < count && isFinite(source.positions[static_cast<size_t>(v)]);
     };
     // Every triangle in its slot, in parallel (a polygon of n corners gives n - 2); those without
     // an area are dropped after.
@@ -374,7 +370,7 @@ std::vector<Vector3> vertexNormals(const CModel& model) {
     const size_t count = model.positions.size();
     auto valid = [&](int32_t v) {
         return v >= 0 && static_cast<size_t>(v) < count &&
-               finite(model.positions[static_cast<size_t>(v)]);
+               isFinite(model.positions[static_cast<size_t>(v)]);
     };
     // Per face, in parallel: Newell's normal (the area-weighted normal of a polygon of any
     // corner count) and its corners copied to one flat table, each corner once, -1 for a face

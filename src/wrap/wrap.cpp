@@ -2,6 +2,7 @@
 
 #include "model/mesh_preparation.h"
 #include "morph/morph_target.h"
+#include "morph/record_on_source.h"
 #include "transfer/surface_query.h"
 #include "wrap/wrap_mesh.h"
 #include "wrap/wrap_solver.h"
@@ -29,14 +30,6 @@ WrapResult failure(std::string message) {
     WrapResult result;
     result.error = std::move(message);
     return result;
-}
-
-std::string meshName(const CModel& model) {
-    return model.name.empty() ? std::string(kNoName) : model.name;
-}
-
-bool finite(const Vector3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 Eigen::Vector3d toEigen(const Vector3& p) {
@@ -88,18 +81,6 @@ double percentile(std::vector<double> values, double fraction) {
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at),
                      values.end());
     return values[at];
-}
-
-Vector3 surfacePoint(const SurfacePoint& match, const std::vector<Vector3>& positions) {
-    double x = 0, y = 0, z = 0;
-    for (size_t k = 0; k < 3; ++k) {
-        const Vector3& p = positions[static_cast<size_t>(match.corners[k])];
-        const double w = match.weights[k];
-        x += w * p.x;
-        y += w * p.y;
-        z += w * p.z;
-    }
-    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
 
 // Whether the closest point lies on TARGET's open border (an edge only one face uses, or a
@@ -274,7 +255,7 @@ std::vector<double> surfaceDistances(const std::vector<Vector3>& points, const C
     for (size_t i = 0; i < points.size(); ++i)
         if (matches[i].reached())
             distances[i] =
-                (toEigen(surfacePoint(matches[i], target.positions)) - toEigen(points[i])).norm();
+                (toEigen(blendAt(matches[i], target.positions)) - toEigen(points[i])).norm();
     return distances;
 }
 
@@ -284,7 +265,7 @@ WrapResult wrapModel(const CModel& source, const CModel& target,
     for (const CModel* model : {&source, &target}) {
         if (model->positions.empty())
             return failure(meshName(*model) + " has no vertices");
-        if (!std::all_of(model->positions.begin(), model->positions.end(), finite))
+        if (!std::all_of(model->positions.begin(), model->positions.end(), isFinite))
             return failure(meshName(*model) + " has a vertex whose coordinates are not all finite");
     }
     if (std::string problem = landmarkPairsProblem(pairs, source, target); !problem.empty())
@@ -349,8 +330,7 @@ WrapResult wrapModel(const CModel& source, const CModel& target,
             data.clear();
             for (size_t s = 0; s < skinVertices.size(); ++s)
                 if (matches[s].reached() && !onBorder(matches[s], border))
-                    data.push_back(
-                        {skinVertices[s], surfacePoint(matches[s], workTarget.positions)});
+                    data.push_back({skinVertices[s], blendAt(matches[s], workTarget.positions)});
             std::string error;
             std::vector<Vector3> next =
                 system.solve(alpha * alpha, data, landmarkVertices, targets, beta2, error);
